@@ -1,0 +1,19 @@
+#pragma once
+
+#include "dbtools/solvik3/contract.h"
+
+namespace solvik3 {
+
+class clsTestApptOverlappings : public ISolvikTest {
+ public:
+  std::string Name() const override;
+  std::string Description() const override;
+  bool UsableForDBVersion(std::int32_t nDBVersion) const override;
+  void init(clsTestEnvironment* env) override { env_ = env; }
+  std::int32_t RunTest() override;
+
+ private:
+  clsTestEnvironment* env_ = nullptr;
+};
+
+}  // namespace solvik3

@@ -1,0 +1,66 @@
+#pragma once
+// Message boxes, input box and choice dialog. Three implementations: Qt 6 Widgets when a display
+// is there, the console form otherwise (written to standard output, answered from standard
+// input), and a recording fake for tests. MakeDialogs() picks one as ARCHITECTURE.md says:
+// KALIVO_UI=console|qt forces one; else Qt when DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM is
+// set; else console.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Button sets and icons, numbered as the classic message box numbers them, so that callers can
+// combine them into one style value as the original code did (vbYesNoCancel + vbCritical).
+enum MsgBoxStyle : int {
+  mbOKOnly = 0,
+  mbOKCancel = 1,
+  mbAbortRetryIgnore = 2,
+  mbYesNoCancel = 3,
+  mbYesNo = 4,
+  mbRetryCancel = 5,
+  mbCritical = 16,
+  mbQuestion = 32,
+  mbExclamation = 48,  // the warning icon
+  mbInformation = 64,
+  mbDefaultButton2 = 256,
+  mbDefaultButton3 = 512,
+};
+
+// Results, numbered as the classic message box returns them.
+enum MsgBoxResult : int {
+  mrOK = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // style = buttons + icon (+ default button). An empty caption means the application title.
+  virtual MsgBoxResult MsgBox(const std::string& text, int style = mbOKOnly,
+                              const std::string& caption = {}) = 0;
+  // Returns the entered text, or std::nullopt on Cancel / end of input.
+  virtual std::optional<std::string> InputBox(const std::string& prompt,
+                                              const std::string& title = {},
+                                              const std::string& defaultText = {}) = 0;
+  // Modal choice among options (shown in order). Returns the 1-based number of the chosen
+  // option, or -1 when the user cancels.
+  virtual int Choose(const std::string& title, const std::string& question,
+                     const std::vector<std::string>& options) = 0;
+};
+
+// The application title used when a caption is empty (the executable's name by default).
+void SetApplicationTitle(const std::string& title);
+const std::string& ApplicationTitle();
+
+// The implementation for this process, chosen as described above.
+std::unique_ptr<Dialogs> MakeDialogs();
+
+}  // namespace platform
