@@ -51,4 +51,8 @@ void SaveError();
 void RestoreError();
 void ClearError();
 
+// Hands "Eine interne Zusicherung wurde verletzt: ", CR LF and the text to WriteWarning when
+// the condition is false.
+void Assert(bool condition, const std::string& text);
+
 }  // namespace errmgr

@@ -15,6 +15,7 @@ class clsTestAllowZeroLength : public ISolvikTest, public IRepairable, public IJ
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  std::int32_t TheTest(bool blRepair);
   clsTestEnvironment* env_ = nullptr;
 };
 

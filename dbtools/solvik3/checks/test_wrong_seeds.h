@@ -15,6 +15,8 @@ class clsTestWrongSeeds : public ISolvikTest, public IRepairable, public IJetSpe
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  std::int32_t TheTest(bool blRepair);
+  std::int32_t pGetSeedIdeal(const std::string& sTable, const std::string& sColumn);
   clsTestEnvironment* env_ = nullptr;
 };
 

@@ -1,0 +1,56 @@
+// kalivo-refgen: writes the schema reference of a scheduling database into a reference
+// database, without the questions of the check tool's maintenance button. The build uses it to
+// deliver the reference for the clean schema of the demo's database versions.
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "db/ado.h"
+#include "dbtools/common/errmgr.h"
+#include "dbtools/solvik3/struct_info.h"
+#include "runtime/app_error.h"
+
+int main(int argc, char** argv) {
+  std::string dbPath, refPath;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc) {
+      dbPath = argv[++i];
+    } else if (std::strcmp(argv[i], "--refdb") == 0 && i + 1 < argc) {
+      refPath = argv[++i];
+    } else {
+      std::cerr << "Aufruf: kalivo-refgen --db DATENBANK --refdb REFERENZDATEI\n"
+                   "Schreibt die Tabellen-, Feld- und Indexstruktur der Datenbank als Referenz für\n"
+                   "deren Version (praxis.version) in die Referenzdatenbank; sie wird bei Bedarf angelegt.\n";
+      return 2;
+    }
+  }
+  if (dbPath.empty() || refPath.empty()) {
+    std::cerr << "kalivo-refgen: --db und --refdb sind erforderlich (--help zeigt die Hilfe).\n";
+    return 2;
+  }
+  try {
+    auto cn = std::make_shared<db::Connection>();
+    cn->SetCursorLocation(db::CursorLocation::Client);
+    cn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dbPath);
+    solvik3::CreateReferenceDbIfMissing(refPath);
+    solvik3::clsCreateStructInfo builder(refPath);
+    builder.OpenConfigDB();
+    builder.OpenKalivoDB(cn);
+    std::int32_t version = -1;
+    builder.GetKalivoDbBaseData(version);
+    if (version < 0) {
+      std::cerr << "kalivo-refgen: Die Tabelle praxis enthält keine Version.\n";
+      return 1;
+    }
+    builder.BuildTableInfo();
+    builder.BuildIndexInfo();
+    std::cout << "Referenz für DB-Version " << version << " in " << refPath << " geschrieben.\n";
+  } catch (const runtime::AppError& e) {
+    std::cerr << "kalivo-refgen: Fehler " << e.number << ": " << e.description << "\n";
+    return 1;
+  }
+  return 0;
+}
