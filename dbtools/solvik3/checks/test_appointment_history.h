@@ -13,6 +13,8 @@ class clsTestAppointmentHistory : public ISolvikTest {
   std::int32_t RunTest() override;
 
  private:
+  std::int32_t TheTest();
+
   clsTestEnvironment* env_ = nullptr;
 };
 

@@ -15,6 +15,9 @@ class clsTestApptOutOfRange : public ISolvikTest, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  // Check, or with `blRepair` delete the appointments found and list them.
+  std::int32_t TheTest(bool blRepair);
+
   clsTestEnvironment* env_ = nullptr;
 };
 

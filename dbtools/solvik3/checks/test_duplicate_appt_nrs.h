@@ -15,6 +15,9 @@ class clsTestDuplicateApptNrs : public ISolvikTest, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  // Check, or with `blRepair` delete every row of each duplicated number.
+  std::int32_t TheTest(bool blRepair);
+
   clsTestEnvironment* env_ = nullptr;
 };
 

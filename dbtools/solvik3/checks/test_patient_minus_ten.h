@@ -15,6 +15,8 @@ class clsTestPatientMinusTen : public ISolvikTest, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  std::int32_t TheTest();
+
   clsTestEnvironment* env_ = nullptr;
 };
 

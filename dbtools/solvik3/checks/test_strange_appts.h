@@ -2,6 +2,10 @@
 
 #include "dbtools/solvik3/contract.h"
 
+namespace db {
+class Recordset;
+}
+
 namespace solvik3 {
 
 class clsTestStrangeAppts : public ISolvikTest, public IRepairable {
@@ -15,6 +19,11 @@ class clsTestStrangeAppts : public ISolvikTest, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  // Check, or with `blRepair` delete each failing row as it is read.
+  std::int32_t TheTest(bool blRepair);
+  // True when the current row of `rs` is a plausible appointment.
+  bool pCheckAppt(const db::Recordset& rs);
+
   clsTestEnvironment* env_ = nullptr;
 };
 

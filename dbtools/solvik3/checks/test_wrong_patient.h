@@ -13,6 +13,8 @@ class clsTestWrongPatient : public ISolvikTest, public IOnlyForInternalDb {
   std::int32_t RunTest() override;
 
  private:
+  std::int32_t TheTest();
+
   clsTestEnvironment* env_ = nullptr;
 };
 
