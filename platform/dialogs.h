@@ -56,11 +56,29 @@ class Dialogs {
                      const std::vector<std::string>& options) = 0;
 };
 
+// The buttons of a style's button set in display order (an unknown set counts as OK only),
+// and the one chosen on Enter (mbDefaultButton2/3; the first when the set has fewer buttons).
+std::vector<MsgBoxResult> MsgBoxButtons(int style);
+MsgBoxResult DefaultButton(int style);
+
 // The application title used when a caption is empty (the executable's name by default).
 void SetApplicationTitle(const std::string& title);
 const std::string& ApplicationTitle();
 
-// The implementation for this process, chosen as described above.
+// The implementation for this process, chosen as described above. When Qt is chosen but no
+// toolkit implementation has been registered (RegisterGuiDialogs), the console one is used.
+// The console implementation answers from std::cin and writes to std::cout.
 std::unique_ptr<Dialogs> MakeDialogs();
+
+enum class DialogsKind { Console, Qt };
+// The choice MakeDialogs makes from the environment: KALIVO_UI=console|qt (any case) forces one;
+// otherwise Qt when DISPLAY or WAYLAND_DISPLAY is non-empty or QT_QPA_PLATFORM is set.
+DialogsKind ChooseDialogsKind();
+
+// The toolkit implementation registers itself here, so that kalivo_platform does not depend on
+// the toolkit: a Qt program calls platform::qt::RegisterQtDialogs() once at start (see
+// platform/qt/qt_dialogs.h). Registering again replaces the factory; nullptr removes it.
+using DialogsFactory = std::unique_ptr<Dialogs> (*)();
+void RegisterGuiDialogs(DialogsFactory factory);
 
 }  // namespace platform

@@ -1,0 +1,70 @@
+#include "platform/dialogs.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "platform/console/console_dialogs.h"
+#include "platform/system_info.h"
+#include "runtime/text.h"
+
+namespace platform {
+
+namespace {
+
+std::string& TitleStorage() {
+  static std::string title = ExecutableName();
+  return title;
+}
+
+DialogsFactory& GuiFactory() {
+  static DialogsFactory factory = nullptr;
+  return factory;
+}
+
+bool IsSetNonEmpty(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
+}
+
+}  // namespace
+
+std::vector<MsgBoxResult> MsgBoxButtons(int style) {
+  switch (style & 0x0F) {
+    case mbOKCancel: return {mrOK, mrCancel};
+    case mbAbortRetryIgnore: return {mrAbort, mrRetry, mrIgnore};
+    case mbYesNoCancel: return {mrYes, mrNo, mrCancel};
+    case mbYesNo: return {mrYes, mrNo};
+    case mbRetryCancel: return {mrRetry, mrCancel};
+    default: return {mrOK};
+  }
+}
+
+MsgBoxResult DefaultButton(int style) {
+  std::vector<MsgBoxResult> buttons = MsgBoxButtons(style);
+  size_t index = (static_cast<unsigned>(style) >> 8) & 0x0Fu;
+  return index < buttons.size() ? buttons[index] : buttons[0];
+}
+
+void SetApplicationTitle(const std::string& title) { TitleStorage() = title; }
+const std::string& ApplicationTitle() { return TitleStorage(); }
+
+void RegisterGuiDialogs(DialogsFactory factory) { GuiFactory() = factory; }
+
+DialogsKind ChooseDialogsKind() {
+  if (const char* ui = std::getenv("KALIVO_UI")) {
+    std::string forced = runtime::ToLowerText(ui);
+    if (forced == "console") return DialogsKind::Console;
+    if (forced == "qt") return DialogsKind::Qt;
+  }
+  if (IsSetNonEmpty("DISPLAY") || IsSetNonEmpty("WAYLAND_DISPLAY") ||
+      std::getenv("QT_QPA_PLATFORM") != nullptr)
+    return DialogsKind::Qt;
+  return DialogsKind::Console;
+}
+
+std::unique_ptr<Dialogs> MakeDialogs() {
+  if (ChooseDialogsKind() == DialogsKind::Qt && GuiFactory() != nullptr) return GuiFactory()();
+  return std::make_unique<ConsoleDialogs>(std::cin, std::cout);
+}
+
+}  // namespace platform

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/console/console_dialogs.h"
+#include "platform/dialogs.h"
+#include "platform/fake_dialogs.h"
+#include "platform/testing/scoped_env.h"
+
+namespace platform {
+namespace {
+
+struct Transcript {
+  std::istringstream in;
+  std::ostringstream out;
+  ConsoleDialogs dialogs{in, out};
+  explicit Transcript(const std::string& input) : in(input) {}
+};
+
+TEST(ConsoleDialogsTest, MessageBoxTranscript) {
+  Transcript t("vielleicht\nJa\n");
+  EXPECT_EQ(t.dialogs.MsgBox("Erste Zeile\r\nZweite Zeile", mbYesNoCancel + mbQuestion, "Solvik3"),
+            mrYes);
+  EXPECT_EQ(t.out.str(),
+            "[Solvik3] (icon: question; buttons: YesNoCancel)\n"
+            "Erste Zeile\n"
+            "Zweite Zeile\n"
+            "> Bitte antworten Sie mit ja, nein oder abbrechen (leer: ja).\n"
+            "> ");
+}
+
+TEST(ConsoleDialogsTest, EmptyCaptionShowsTheApplicationTitle) {
+  std::string saved = ApplicationTitle();
+  SetApplicationTitle("Linkfix");
+  Transcript t("\n");
+  EXPECT_EQ(t.dialogs.MsgBox("Fertig.", mbInformation), mrOK);
+  SetApplicationTitle(saved);
+  EXPECT_EQ(t.out.str(), "[Linkfix] (icon: information; buttons: OK)\nFertig.\n> ");
+}
+
+TEST(ConsoleDialogsTest, HeaderNamesIconsAndButtons) {
+  struct Case {
+    int style;
+    const char* header;
+  };
+  const Case cases[] = {
+      {mbOKOnly, "(icon: none; buttons: OK)"},
+      {mbOKCancel + mbCritical, "(icon: critical; buttons: OKCancel)"},
+      {mbYesNo + mbExclamation, "(icon: warning; buttons: YesNo)"},
+      {mbYesNoCancel + mbInformation, "(icon: information; buttons: YesNoCancel)"},
+      {mbRetryCancel + mbQuestion, "(icon: question; buttons: RetryCancel)"},
+      {mbAbortRetryIgnore + mbCritical, "(icon: critical; buttons: AbortRetryIgnore)"},
+  };
+  for (const Case& c : cases) {
+    Transcript t("\n");
+    t.dialogs.MsgBox("x", c.style, "C");
+    EXPECT_EQ(t.out.str(), std::string("[C] ") + c.header + "\nx\n> ") << c.style;
+  }
+}
+
+TEST(ConsoleDialogsTest, AnswerWords) {
+  struct Case {
+    int style;
+    const char* input;
+    MsgBoxResult expected;
+  };
+  const Case cases[] = {
+      {mbYesNoCancel, "j\n", mrYes},        {mbYesNoCancel, "ja\n", mrYes},
+      {mbYesNoCancel, "Y\n", mrYes},        {mbYesNoCancel, " YES \n", mrYes},
+      {mbYesNoCancel, "n\n", mrNo},         {mbYesNoCancel, "Nein\n", mrNo},
+      {mbYesNoCancel, "no\r\n", mrNo},      {mbYesNoCancel, "a\n", mrCancel},
+      {mbYesNoCancel, "ABBRECHEN\n", mrCancel}, {mbYesNoCancel, "c\n", mrCancel},
+      {mbYesNoCancel, "cancel\n", mrCancel},
+      // empty line = default button
+      {mbYesNoCancel, "\n", mrYes},
+      {mbYesNoCancel + mbDefaultButton2, "\n", mrNo},
+      {mbYesNoCancel + mbDefaultButton3, "\n", mrCancel},
+      {mbYesNo + mbDefaultButton3, "\n", mrYes},  // beyond the set: first button
+      {mbOKCancel + mbDefaultButton2, "  \n", mrCancel},
+      // end of input = Cancel, OK for an OK-only box
+      {mbYesNoCancel, "", mrCancel},
+      {mbOKCancel, "", mrCancel},
+      {mbYesNo, "", mrCancel},
+      {mbOKOnly, "", mrOK},
+      {mbAbortRetryIgnore, "", mrAbort},
+      // words for other buttons
+      {mbOKCancel, "ok\n", mrOK},           {mbOKCancel, "ja\n", mrOK},
+      {mbOKOnly, "abbrechen\n", mrOK},      {mbRetryCancel, "w\n", mrRetry},
+      {mbRetryCancel, "retry\n", mrRetry},  {mbAbortRetryIgnore, "a\n", mrAbort},
+      {mbAbortRetryIgnore, "ignorieren\n", mrIgnore},
+      // a word for a button the box lacks is asked again
+      {mbYesNo, "abbrechen\nn\n", mrNo},    {mbOKCancel, "nein\n\n", mrOK},
+      {mbYesNo, "x\njaja\n", mrCancel},
+  };
+  for (const Case& c : cases) {
+    Transcript t(c.input);
+    EXPECT_EQ(t.dialogs.MsgBox("Frage", c.style, "T"), c.expected)
+        << "style " << c.style << " input '" << c.input << "'";
+  }
+}
+
+TEST(ConsoleDialogsTest, SuccessiveDialogsReadOneLineEach) {
+  Transcript t("n\nj\n");
+  EXPECT_EQ(t.dialogs.MsgBox("1", mbYesNo, "T"), mrNo);
+  EXPECT_EQ(t.dialogs.MsgBox("2", mbYesNo, "T"), mrYes);
+  EXPECT_EQ(t.dialogs.MsgBox("3", mbYesNo, "T"), mrCancel);
+}
+
+TEST(ConsoleDialogsTest, ChoiceTranscriptAndAnswers) {
+  const std::vector<std::string> options{"Datensätze löschen", "Umschreiben auf 'Dr. A'",
+                                         "Umschreiben auf 'Dr. B'"};
+  {
+    Transcript t("0\nzwei\n3\n");
+    EXPECT_EQ(t.dialogs.Choose("Reparaturmodus wählen", "Wie?", options), 3);
+    EXPECT_EQ(t.out.str(),
+              "[Reparaturmodus wählen] (choice: 1-3)\n"
+              "Wie?\n"
+              "1) Datensätze löschen\n"
+              "2) Umschreiben auf 'Dr. A'\n"
+              "3) Umschreiben auf 'Dr. B'\n"
+              "> Bitte eine Nummer von 1 bis 3 eingeben (leer: abbrechen).\n"
+              "> Bitte eine Nummer von 1 bis 3 eingeben (leer: abbrechen).\n"
+              "> ");
+  }
+  struct Case {
+    const char* input;
+    int expected;
+  };
+  for (const Case& c : {Case{"1\n", 1}, Case{" 2 \r\n", 2}, Case{"\n", -1}, Case{"", -1},
+                        Case{"abbrechen\n", -1}, Case{"4\n-1\n1x\n", -1}, Case{"+1\n2\n", 2}}) {
+    Transcript t(c.input);
+    EXPECT_EQ(t.dialogs.Choose("T", "Q", options), c.expected) << c.input;
+  }
+  Transcript none("1\n");
+  EXPECT_EQ(none.dialogs.Choose("T", "Q", {}), -1);
+}
+
+TEST(ConsoleDialogsTest, InputBox) {
+  {
+    Transcript t("  Server 1 \r\n");
+    EXPECT_EQ(t.dialogs.InputBox("Adresse:", "Linkfix", "http://x/"), "  Server 1 ");
+    EXPECT_EQ(t.out.str(), "[Linkfix] (input; default: http://x/)\nAdresse:\n> ");
+  }
+  {
+    Transcript t("\n");
+    EXPECT_EQ(t.dialogs.InputBox("Adresse:", "Linkfix", "http://x/"), "http://x/");
+  }
+  {
+    Transcript t("");
+    EXPECT_EQ(t.dialogs.InputBox("Adresse:", "Linkfix"), std::nullopt);
+    EXPECT_EQ(t.out.str(), "[Linkfix] (input)\nAdresse:\n> \n");
+  }
+}
+
+TEST(FakeDialogsTest, RecordsCallsAndAnswersFromQueues) {
+  FakeDialogs fake;
+  fake.QueueMsgBox(mrNo);
+  fake.QueueInput(std::nullopt);
+  fake.QueueChoice(2);
+  EXPECT_EQ(fake.MsgBox("Sicher?", mbYesNo + mbQuestion, "Cap"), mrNo);
+  EXPECT_EQ(fake.MsgBox("Noch einmal?", mbYesNoCancel + mbDefaultButton2), mrNo);  // default
+  EXPECT_EQ(fake.InputBox("Name:", "T", "vorgabe"), std::nullopt);
+  EXPECT_EQ(fake.InputBox("Name:", "T", "vorgabe"), "vorgabe");  // default
+  EXPECT_EQ(fake.Choose("Wahl", "Welche?", {"a", "b"}), 2);
+  EXPECT_EQ(fake.Choose("Wahl", "Welche?", {"a", "b"}), -1);  // default
+
+  ASSERT_EQ(fake.calls().size(), 6u);
+  const DialogCall& first = fake.calls()[0];
+  EXPECT_EQ(first.kind, DialogCall::Kind::MsgBox);
+  EXPECT_EQ(first.text, "Sicher?");
+  EXPECT_EQ(first.style, mbYesNo + mbQuestion);
+  EXPECT_EQ(first.caption, "Cap");
+  const DialogCall& input = fake.calls()[2];
+  EXPECT_EQ(input.kind, DialogCall::Kind::InputBox);
+  EXPECT_EQ(input.defaultText, "vorgabe");
+  auto choices = fake.CallsOf(DialogCall::Kind::Choose);
+  ASSERT_EQ(choices.size(), 2u);
+  EXPECT_EQ(choices[0].caption, "Wahl");
+  EXPECT_EQ(choices[0].text, "Welche?");
+  EXPECT_EQ(choices[0].options, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(DialogsSelectionTest, ChoosesFromTheEnvironment) {
+  struct Case {
+    std::optional<std::string> ui, display, wayland, qpa;
+    DialogsKind expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, DialogsKind::Console},
+      {std::nullopt, ":0", std::nullopt, std::nullopt, DialogsKind::Qt},
+      {std::nullopt, "", std::nullopt, std::nullopt, DialogsKind::Console},
+      {std::nullopt, std::nullopt, "wayland-0", std::nullopt, DialogsKind::Qt},
+      {std::nullopt, std::nullopt, std::nullopt, "offscreen", DialogsKind::Qt},
+      {"console", ":0", "wayland-0", "xcb", DialogsKind::Console},
+      {"QT", std::nullopt, std::nullopt, std::nullopt, DialogsKind::Qt},
+      {"unsinn", ":0", std::nullopt, std::nullopt, DialogsKind::Qt},
+  };
+  for (const Case& c : cases) {
+    testing::ScopedEnv env;
+    env.Set("KALIVO_UI", c.ui).Set("DISPLAY", c.display).Set("WAYLAND_DISPLAY", c.wayland)
+        .Set("QT_QPA_PLATFORM", c.qpa);
+    EXPECT_EQ(ChooseDialogsKind(), c.expected)
+        << c.ui.value_or("-") << " " << c.display.value_or("-");
+  }
+}
+
+std::unique_ptr<Dialogs> MakeFake() { return std::make_unique<FakeDialogs>(); }
+
+TEST(DialogsSelectionTest, QtWithoutRegisteredToolkitFallsBackToConsole) {
+  testing::ScopedEnv env;
+  env.Set("KALIVO_UI", "qt");
+  RegisterGuiDialogs(nullptr);
+  EXPECT_NE(dynamic_cast<ConsoleDialogs*>(MakeDialogs().get()), nullptr);
+  RegisterGuiDialogs(&MakeFake);
+  EXPECT_NE(dynamic_cast<FakeDialogs*>(MakeDialogs().get()), nullptr);
+  env.Set("KALIVO_UI", "console");
+  EXPECT_NE(dynamic_cast<ConsoleDialogs*>(MakeDialogs().get()), nullptr);
+  RegisterGuiDialogs(nullptr);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// A recording Dialogs for tests: every call is kept in calls() and answered from the scripted
+// queues. An empty queue answers as a user pressing Enter would: a message box with its default
+// button, an input box with its default text; a choice dialog with -1 (cancelled), so that an
+// unscripted choice never triggers a repair.
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs.h"
+
+namespace platform {
+
+struct DialogCall {
+  enum class Kind { MsgBox, InputBox, Choose };
+  Kind kind = Kind::MsgBox;
+  std::string text;     // message, prompt or question
+  int style = 0;        // message boxes only
+  std::string caption;  // caption or title as passed (empty stays empty)
+  std::string defaultText;           // input boxes only
+  std::vector<std::string> options;  // choice dialogs only
+};
+
+class FakeDialogs : public Dialogs {
+ public:
+  MsgBoxResult MsgBox(const std::string& text, int style = mbOKOnly,
+                      const std::string& caption = {}) override;
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title = {},
+                                      const std::string& defaultText = {}) override;
+  int Choose(const std::string& title, const std::string& question,
+             const std::vector<std::string>& options) override;
+
+  // Scripted answers, used first in first out, one queue per kind of dialog.
+  void QueueMsgBox(MsgBoxResult answer) { msgBoxAnswers_.push_back(answer); }
+  void QueueInput(std::optional<std::string> answer) { inputAnswers_.push_back(std::move(answer)); }
+  void QueueChoice(int answer) { choiceAnswers_.push_back(answer); }
+
+  const std::vector<DialogCall>& calls() const { return calls_; }
+  // The calls of one kind, in order.
+  std::vector<DialogCall> CallsOf(DialogCall::Kind kind) const;
+  void Clear() { calls_.clear(); }
+
+ private:
+  std::vector<DialogCall> calls_;
+  std::deque<MsgBoxResult> msgBoxAnswers_;
+  std::deque<std::optional<std::string>> inputAnswers_;
+  std::deque<int> choiceAnswers_;
+};
+
+}  // namespace platform
