@@ -49,7 +49,7 @@ CheckHarness::CheckHarness(std::int32_t version, bool withPraxisRow)
     : fixture_(std::make_unique<dbgen::Fixture>((folder_.path / "kalivo.db").string(), version,
                                                 withPraxisRow)),
       clock_(std::make_shared<platform::FixedClock>(Serial(2024, 3, 15))),
-      dialogs_(std::make_shared<FakeDialogs>()),
+      dialogs_(std::make_shared<platform::FakeDialogs>()),
       reportPath_((folder_.path / "REPORT.TXT").string()) {
   auto cn = std::make_shared<db::Connection>();
   cn->SetCursorLocation(db::CursorLocation::Client);

@@ -6,13 +6,14 @@
 //   clsTestHolidays t;
 //   EXPECT_EQ(h.Run(t), trWarning);
 //   EXPECT_EQ(h.ReportLines(), (std::vector<std::string>{"  ...", ...}));
-//   h.dialogs().msgBoxAnswers.push_back(platform::mrYes);
+//   h.dialogs().QueueMsgBox(platform::mrYes);        // unscripted boxes take the default button
 //   h.Repair(t);
 //
 // It owns a temporary folder (removed at the end), a dbgen::Fixture "kalivo.db" in it, a
 // db::Connection with client-side cursors opened on the fixture, and a clsTestEnvironment that
 // carries that connection, the version, blInternalPats = false, a FixedClock (15.03.2024
-// 10:30:00 until SetToday/SetNow) and a FakeDialogs. The report is "REPORT.TXT" in the folder.
+// 10:30:00 until SetToday/SetNow) and a platform::FakeDialogs. The report is "REPORT.TXT" in
+// the folder.
 // The schema reference path of the environment is left empty (the default place).
 
 #include <cstdint>
@@ -23,8 +24,8 @@
 
 #include "dbtools/solvik3/contract.h"
 #include "dbtools/solvik3/environment.h"
-#include "dbtools/solvik3/testing/fake_dialogs.h"
 #include "platform/clock.h"
+#include "platform/fake_dialogs.h"
 #include "tools/dbgen/dbgen.h"
 
 namespace solvik3::testing {
@@ -40,7 +41,7 @@ class CheckHarness {
 
   dbgen::Fixture& db() { return *fixture_; }
   clsTestEnvironment& env() { return env_; }
-  FakeDialogs& dialogs() { return *dialogs_; }
+  platform::FakeDialogs& dialogs() { return *dialogs_; }
   platform::FixedClock& clock() { return *clock_; }
 
   // init(&env), indentation 0, the report opened anew (emptied), RunTest. Returns the level;
@@ -76,7 +77,7 @@ class CheckHarness {
   TempFolder folder_;
   std::unique_ptr<dbgen::Fixture> fixture_;
   std::shared_ptr<platform::FixedClock> clock_;
-  std::shared_ptr<FakeDialogs> dialogs_;
+  std::shared_ptr<platform::FakeDialogs> dialogs_;
   std::string reportPath_;
   clsTestEnvironment env_;
 };
