@@ -15,6 +15,7 @@ class clsTestInvalidRooms : public ISolvikTest, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  std::int32_t TheTest();
   clsTestEnvironment* env_ = nullptr;
 };
 

@@ -15,6 +15,9 @@ class clsTestPhysicianBiggerMax : public ISolvikTest, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  std::int32_t TheTest(bool blRepair);
+  // Offers deleting or rewriting the nCount rows TheTest found and does what the user chose.
+  void DoRepair(std::int64_t nCount);
   clsTestEnvironment* env_ = nullptr;
 };
 

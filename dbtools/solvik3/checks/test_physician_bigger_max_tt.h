@@ -15,6 +15,8 @@ class clsTestPhysicianBiggerMaxTT : public ISolvikTest, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  std::int32_t TheTest(bool blRepair);
+  void DoRepair();
   clsTestEnvironment* env_ = nullptr;
 };
 

@@ -13,6 +13,7 @@ class clsTestPhysicianSmallerNull : public ISolvikTest {
   std::int32_t RunTest() override;
 
  private:
+  std::int32_t TheTest();
   clsTestEnvironment* env_ = nullptr;
 };
 

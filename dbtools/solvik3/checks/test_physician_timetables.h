@@ -15,6 +15,8 @@ class clsTestPhysicianTimetables : public ISolvikTest, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  // In repair mode deletes the invalid rows without listing them first.
+  std::int32_t TheTest(bool blRepair);
   clsTestEnvironment* env_ = nullptr;
 };
 
