@@ -1,0 +1,111 @@
+#include "dbtools/common/db_backup.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "runtime/app_error.h"
+#include "runtime/variant.h"
+
+namespace dbtools {
+
+namespace {
+
+struct DbCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
+
+[[noreturn]] void Fail(const std::string& what, const std::string& why) {
+  throw runtime::AppError(runtime::kErrPathFileAccess, what + ": " + why, "dbtools.BackupSqliteDatabase");
+}
+
+DbHandle Open(const std::string& path, int flags, const std::string& what) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  DbHandle db(raw);
+  if (rc != SQLITE_OK) {
+    Fail(what, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+  }
+  sqlite3_busy_timeout(raw, 10000);
+  return db;
+}
+
+// Removes a partial copy unless released.
+class PartialFile {
+ public:
+  explicit PartialFile(std::string path) : path_(std::move(path)) {}
+  ~PartialFile() {
+    if (!path_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(path_, ec);
+    }
+  }
+  void Release() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+std::string BackupFileName(const std::string& dbFile, double nowSerial, int n) {
+  std::filesystem::path p(dbFile);
+  std::string name = p.stem().string() + "_Sicherung_" +
+                     runtime::FormatDate(nowSerial, "yyyymmdd_hhnnss");
+  if (n > 1) name += "_" + std::to_string(n);
+  name += p.extension().string();
+  return (p.parent_path() / name).string();
+}
+
+std::string BackupSqliteDatabase(const std::string& dbFile, double nowSerial) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(dbFile, ec)) {
+    Fail("Die Datenbankdatei '" + dbFile + "' kann nicht gesichert werden",
+         "die Datei wurde nicht gefunden");
+  }
+  DbHandle source = Open(dbFile, SQLITE_OPEN_READONLY,
+                         "Die Datenbankdatei '" + dbFile + "' kann nicht gelesen werden");
+
+  // Claim a free name by creating the file exclusively, so that no existing file is replaced.
+  std::string target;
+  for (int n = 1; n <= 100 && target.empty(); ++n) {
+    std::string candidate = BackupFileName(dbFile, nowSerial, n);
+    if (std::FILE* f = std::fopen(candidate.c_str(), "wbx")) {
+      std::fclose(f);
+      target = candidate;
+    }
+  }
+  if (target.empty()) {
+    Fail("Die Sicherungskopie von '" + dbFile + "' kann nicht angelegt werden",
+         "kein freier Dateiname oder der Ordner ist schreibgeschützt");
+  }
+  PartialFile partial(target);
+  const std::string what = "Die Sicherungskopie '" + target + "' konnte nicht geschrieben werden";
+  {
+    DbHandle dest = Open(target, SQLITE_OPEN_READWRITE, what);
+    sqlite3_backup* backup = sqlite3_backup_init(dest.get(), "main", source.get(), "main");
+    if (!backup) Fail(what, sqlite3_errmsg(dest.get()));
+    int rc = sqlite3_backup_step(backup, -1);
+    int finish = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) Fail(what, sqlite3_errstr(rc));
+    if (finish != SQLITE_OK) Fail(what, sqlite3_errmsg(dest.get()));
+
+    sqlite3_stmt* stmt = nullptr;
+    std::string verdict;
+    if (sqlite3_prepare_v2(dest.get(), "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(stmt, 0);
+      verdict = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    sqlite3_finalize(stmt);
+    if (verdict != "ok") Fail(what, "die Kopie ist nicht lesbar (" + verdict + ")");
+  }
+  partial.Release();
+  return target;
+}
+
+}  // namespace dbtools

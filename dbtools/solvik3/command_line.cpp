@@ -1,0 +1,176 @@
+#include "dbtools/solvik3/command_line.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "dbtools/solvik3/contract.h"
+#include "runtime/app_error.h"
+#include "runtime/text.h"
+
+namespace solvik3 {
+
+namespace {
+
+[[noreturn]] void UsageError(const std::string& text) {
+  throw runtime::AppError(runtime::kErrInvalidCall,
+                          text + " (Hilfe: Solvik3 --help)", "Solvik3.CommandLine");
+}
+
+// A row number as the options take it: decimal digits only, 1 to 9999.
+std::int32_t ParseRow(const std::string& text, const std::string& option) {
+  std::int32_t value = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (text.empty() || ec != std::errc() || end != last || value < 1 || value > 9999) {
+    UsageError("Ungültige Testnummer '" + text + "' bei " + option +
+               ": erwartet wird eine Zahl ab 1.");
+  }
+  return value;
+}
+
+void SetMode(CommandLine& cl, RunMode mode, const std::string& option) {
+  if (cl.mode != RunMode::Window && cl.mode != mode) {
+    UsageError("Die Option " + option + " lässt sich nicht mit --run, --repair oder "
+               "--build-reference kombinieren.");
+  }
+  cl.mode = mode;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cl;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) cl.rawText += ' ';
+    cl.rawText += args[i];
+  }
+  cl.conf = runtime::ToLowerText(cl.rawText).find("conf") != std::string::npos;
+
+  bool help = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0) continue;  // free words such as "conf"
+    std::string name = arg;
+    std::string value;
+    bool hasValue = false;
+    if (auto eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      hasValue = true;
+    }
+    auto takeValue = [&]() -> std::string {
+      if (hasValue) return value;
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+        UsageError("Die Option " + name + " braucht einen Wert.");
+      }
+      return args[++i];
+    };
+    auto noValue = [&]() {
+      if (hasValue) UsageError("Die Option " + name + " nimmt keinen Wert.");
+    };
+
+    if (name == "--help") {
+      noValue();
+      help = true;
+    } else if (name == "--db") {
+      cl.db = takeValue();
+      if (cl.db.empty()) UsageError("Die Option --db braucht eine Verbindung oder eine Datei.");
+    } else if (name == "--refdb") {
+      cl.refdb = takeValue();
+      if (cl.refdb.empty()) UsageError("Die Option --refdb braucht einen Dateinamen.");
+    } else if (name == "--report") {
+      cl.report = takeValue();
+      if (cl.report.empty()) UsageError("Die Option --report braucht einen Dateinamen.");
+    } else if (name == "--run") {
+      noValue();
+      SetMode(cl, RunMode::Run, name);
+    } else if (name == "--only") {
+      std::string list = takeValue();
+      cl.onlyGiven = true;
+      std::size_t start = 0;
+      while (true) {
+        std::size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
+                                                                         : comma - start);
+        std::int32_t row = ParseRow(item, "--only");
+        if (std::find(cl.only.begin(), cl.only.end(), row) == cl.only.end()) {
+          cl.only.push_back(row);
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+    } else if (name == "--repair") {
+      SetMode(cl, RunMode::Repair, name);
+      cl.repairRow = ParseRow(takeValue(), "--repair");
+    } else if (name == "--build-reference") {
+      noValue();
+      SetMode(cl, RunMode::BuildReference, name);
+    } else {
+      UsageError("Unbekannte Option '" + arg + "'.");
+    }
+  }
+  if (cl.onlyGiven && cl.mode != RunMode::Run) {
+    UsageError("Die Option --only gilt nur zusammen mit --run.");
+  }
+  if (help) cl.mode = RunMode::Help;
+  return cl;
+}
+
+int ExitStatusForLevel(std::int32_t worstLevel) {
+  if (worstLevel >= trError) return kExitError;
+  if (worstLevel >= trSevere) return kExitSevere;
+  if (worstLevel > trOk) return kExitWarning;
+  return kExitOk;
+}
+
+std::string UsageText() {
+  return
+      "Solvik3 - Logische Konsistenzprüfung der KALIVO-Datenbank\n"
+      "\n"
+      "Aufruf:\n"
+      "  Solvik3 [conf] [--db VERBINDUNG] [--refdb DATEI] [--report DATEI]\n"
+      "      Öffnet das Prüffenster (ohne Bildschirm die Konsolenform).\n"
+      "  Solvik3 --run [--only N,N,...]\n"
+      "      Lädt die Datenbank und führt die Tests einmal durch wie die Schaltfläche\n"
+      "      \"Tests durchführen\", ohne Fenster. Ohne --only sind die Tests markiert, die für\n"
+      "      die Datenbank sinnvoll sind; mit --only genau die genannten Zeilen. Danach steht\n"
+      "      je Zeile der Testliste eine Zeile auf der Standardausgabe: Test, Tabulator,\n"
+      "      1 oder 0 (markiert), Tabulator, Flags, Tabulator, Status.\n"
+      "  Solvik3 --repair N\n"
+      "      Führt Test N aus wie ein Testlauf und fragt, wenn eine Reparatur angeboten wird,\n"
+      "      auf der Konsole nach (Antworten von der Standardeingabe) und repariert.\n"
+      "  Solvik3 [conf] --build-reference\n"
+      "      Baut die Strukturreferenz aus der aktuellen Datenbank auf wie die Schaltfläche\n"
+      "      \"Solvik aufbauen\"; eine fehlende Referenzdatei wird dabei neu angelegt.\n"
+      "  Solvik3 --help\n"
+      "      Zeigt diese Hilfe.\n"
+      "\n"
+      "Optionen (für jede Aufrufform):\n"
+      "  --db VERBINDUNG   Verbindungszeichenfolge oder Pfad der Datenbankdatei. Ohne --db\n"
+      "                    gilt die Umgebungsvariable KALIVO_DB, danach der Registry-Wert\n"
+      "                    ConnectionString unter HKEY_LOCAL_MACHINE\\SOFTWARE\\OV\\KALIVO.\n"
+      "  --refdb DATEI     Datei der Strukturreferenz (sonst Solvik3.refdb neben dem Programm).\n"
+      "  --report DATEI    Reportdatei (sonst REPORT.TXT neben dem Programm).\n"
+      "  conf              Das Wort \"conf\" irgendwo im Aufruf zeigt die Schaltfläche\n"
+      "                    \"Solvik aufbauen\".\n"
+      "\n"
+      "Vor jeder Reparatur wird neben der Datenbankdatei eine Sicherungskopie mit Datum und\n"
+      "Uhrzeit im Namen angelegt; ihr Pfad steht im Report. Misslingt die Kopie, wird nicht\n"
+      "repariert. Bei einer ODBC-Verbindung wird keine Kopie angelegt; die Rückfrage sagt das.\n"
+      "\n"
+      "Rückgabewerte von --run und --repair:\n"
+      "  0  kein markierter Test über OK\n"
+      "  1  schlimmstes Ergebnis WARNING\n"
+      "  2  schlimmstes Ergebnis SEVERE\n"
+      "  3  mindestens ein Test mit ERROR OCCURRED\n"
+      "  4  die Datenbank konnte nicht geladen werden (die Fehlermeldung steht auf der Konsole)\n"
+      "  5  fehlerhafter Aufruf\n"
+      "Rückgabewerte von --build-reference: 0 aufgebaut, 4 Datenbank nicht geladen,\n"
+      "  5 fehlerhafter Aufruf, 6 nicht aufgebaut (abgelehnt, falscher Code oder Fehler).\n"
+      "\n"
+      "Ohne Bildschirm (oder mit KALIVO_UI=console) erscheinen Rückfragen auf der Konsole und\n"
+      "werden zeilenweise beantwortet: j/ja, n/nein, a/abbrechen, leere Zeile = Vorgabe.\n";
+}
+
+}  // namespace solvik3

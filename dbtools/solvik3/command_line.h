@@ -1,0 +1,56 @@
+#pragma once
+// The command line of Solvik3, for service partners and scripts:
+//
+//   Solvik3 [conf] [--db CONNECTION] [--refdb FILE] [--report FILE]
+//   Solvik3 --run [--only N,N,...]
+//   Solvik3 --repair N
+//   Solvik3 [conf] --build-reference
+//   Solvik3 --help
+//
+// The options --db, --refdb and --report go with every mode. Options take their value as the
+// next word or after "=" (--db=FILE). Words that do not begin with "--" are accepted and
+// ignored, as the program always did; the letters "conf" anywhere in the command line (any
+// case, also inside a longer word or a value) show the maintenance button.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace solvik3 {
+
+enum class RunMode { Window, Run, Repair, BuildReference, Help };
+
+struct CommandLine {
+  RunMode mode = RunMode::Window;
+  std::string rawText;         // the arguments after the program name, joined by blanks
+  bool conf = false;           // "conf" occurs in rawText
+  std::string db;              // --db: connection string or file path; empty = DbLocator
+  std::string refdb;           // --refdb: schema reference file; empty = the default place
+  std::string report;          // --report: report file; empty = REPORT.TXT beside the program
+  std::vector<std::int32_t> only;  // --only: rows to tick, in the order given, no duplicates
+  bool onlyGiven = false;
+  std::int32_t repairRow = 0;  // --repair N
+};
+
+// Parses the arguments after the program name. Throws runtime::AppError (number 5) with a German
+// description on an unknown option, a missing or malformed value, or conflicting modes.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The German usage text of --help.
+std::string UsageText();
+
+// Exit statuses of the modes without a window.
+enum ExitStatus : int {
+  kExitOk = 0,            // no ticked check ended above trOk / reference built
+  kExitWarning = 1,
+  kExitSevere = 2,
+  kExitError = 3,
+  kExitLoadFailed = 4,    // the database could not be opened or read
+  kExitUsage = 5,         // the command line is wrong
+  kExitNotBuilt = 6,      // --build-reference: declined, code rejected, or failed
+};
+
+// The exit status for the worst level of the ticked checks of a run.
+int ExitStatusForLevel(std::int32_t worstLevel);
+
+}  // namespace solvik3

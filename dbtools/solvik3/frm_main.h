@@ -1,0 +1,205 @@
+#pragma once
+// frmMain: the model of the one window of Solvik3, free of toolkit types. It holds everything
+// the window shows (grid rows with tick, flags, status text and picture, repair link; the two
+// labels; caption; button states; current cell; busy state) and carries out every event of the
+// window. The Qt view and the console view only render it and forward events; they learn of
+// changes through frmMainView.
+//
+// Grid rows are numbered as the grid numbers them: row 0 is the fixed header row, row r >= 1
+// belongs to catalogue index r.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbtools/solvik3/contract.h"
+#include "dbtools/solvik3/environment.h"
+
+namespace platform {
+class Dialogs;
+class Clock;
+}  // namespace platform
+
+namespace solvik3 {
+
+// What the window needs of the catalogue of checks.
+class TestCatalogue {
+ public:
+  virtual ~TestCatalogue() = default;
+  virtual std::int32_t CountTests() const = 0;
+  // Check number `index` (1-based); raises error 1309 out of range. The catalogue owns it.
+  virtual ISolvikTest& GetTest(std::int16_t index) = 0;
+  // The text of a result level ("OK", "WARNING", ...; "!! UNKNOWN RESULT !!" for others).
+  virtual std::string TestResultStr(std::int32_t result) const = 0;
+};
+
+// The schema-reference builder as the maintenance button drives it.
+class SchemaReferenceBuilder {
+ public:
+  virtual ~SchemaReferenceBuilder() = default;
+  // Creates the reference file with its empty tables when it does not exist yet.
+  virtual void CreateIfMissing() = 0;
+  virtual void OpenConfigDB() = 0;
+  virtual void OpenKalivoDB(std::shared_ptr<db::Connection> cn) = 0;
+  virtual void GetKalivoDbBaseData(std::int32_t& lVersion) = 0;
+  virtual void BuildTableInfo() = 0;
+  virtual void BuildIndexInfo() = 0;
+};
+
+// Pictures of the image list.
+enum class StatusPicture { None, Ok, Warn, Boese, Fehler };
+// "ok", "warn", "boese", "fehler"; "" for None.
+const char* PictureKey(StatusPicture p);
+
+enum class MousePointer { Default, Hourglass, Hand };
+
+struct GridRow {
+  std::string test;        // col 0: "07. Name"
+  std::int32_t tick = 0;   // col 1: -1 ticked, 0 not
+  std::string flags;       // col 2
+  std::string status;      // col 3: level text
+  StatusPicture picture = StatusPicture::None;
+  std::string repair;      // col 4: "Repair" for repairable checks
+  bool repairLink = false; // col 4 underlined and blue: a repair is offered
+  // Level of the check's latest run in this grid, when it ran (not shown; for --run).
+  std::optional<std::int32_t> lastLevel;
+};
+
+inline constexpr int kGridColumns = 6;
+// Header texts and widths (twips) of the grid columns 0 to 5; column 5 is hidden.
+extern const char* const kColumnHeaders[kGridColumns];
+extern const int kColumnWidthsTwips[kGridColumns];
+
+// Where the window learns that the model changed. All methods run on the caller's thread,
+// inside the model's event methods.
+class frmMainView {
+ public:
+  virtual ~frmMainView() = default;
+  virtual void GridChanged() {}         // rows added or removed
+  virtual void RowChanged(int /*row*/) {}
+  virtual void StateChanged() {}        // caption, labels, buttons, busy state, current cell
+  // A run is about to start check `name`, the n-th of m ticked checks.
+  virtual void Progress(int /*n*/, int /*m*/, const std::string& /*name*/) {}
+  virtual void CloseRequested() {}      // the window is to be unloaded
+};
+
+// Everything the window reaches outside itself. Defaults for the program come from
+// MakeProgramServices(); tests replace single members.
+struct FrmMainServices {
+  std::shared_ptr<platform::Dialogs> dialogs;
+  std::shared_ptr<platform::Clock> clock;
+  std::function<void()> doEvents;             // lets pending window messages through
+  std::string commandLine;                    // the arguments, joined ("conf" shows the button)
+  std::function<bool()> privileged;           // PrivilegeCheck
+  std::string programFolder;                  // ending in "/"
+  std::string reportPath;                     // empty = programFolder + "REPORT.TXT"
+  std::string connectionOverride;             // --db: connection string or file path
+  std::string referenceDbPath;                // --refdb; empty = the default place
+  std::function<std::string()> locateDatabase;  // DbLocator: the connection string
+  std::function<std::unique_ptr<TestCatalogue>()> makeCatalogue;
+  std::function<std::unique_ptr<SchemaReferenceBuilder>(const std::string& referenceDbPath)>
+      makeReferenceBuilder;
+  // FileAssociation: the program registered for the file; empty when there is none.
+  std::function<std::string(const std::string& file)> associatedProgram;
+  std::string fallbackViewer = "xdg-open";    // the program used without an association
+  // Starts a program with arguments, detached, without waiting; throws on failure.
+  std::function<void(const std::string& program, const std::vector<std::string>& args)>
+      startDetached;
+  // Copies the SQLite file beside itself before a repair; returns the copy's path.
+  std::function<std::string(const std::string& dbFile, double nowSerial)> backupDatabase;
+  // Classic date format whose text for today, read backwards, is the authorisation code of the
+  // maintenance button ("ddmm" unless a setting says otherwise).
+  std::function<std::string()> authCodeDateFormat;
+};
+
+class frmMain {
+ public:
+  explicit frmMain(FrmMainServices services);
+  ~frmMain();
+  frmMain(const frmMain&) = delete;
+  frmMain& operator=(const frmMain&) = delete;
+
+  void SetView(frmMainView* view) { view_ = view; }
+
+  // --- events -------------------------------------------------------------------------------
+  void Start();       // before the window is shown: caption, maintenance button
+  void Form_Load();   // catalogue, database, base information, rows
+  void cmdRunTest_Click();
+  void fg_Click(int row, int col);
+  void fg_RowColChange(int row, int col);  // the user moved the current cell
+  MousePointer fg_MouseMove(int row, int col);  // the pointer over a grid cell
+  void cmdToggleTests_Click();
+  void cmdShowReport_Click();
+  enum class BuildResult { Built, Declined, Failed };
+  BuildResult cmdBuildDB_Click();
+  // Ends the program; during a run the run stops after the current check first.
+  void cmdEnde_Click();
+
+  // --- what the window shows ----------------------------------------------------------------
+  const std::string& Caption() const { return caption_; }
+  bool BuildButtonVisible() const { return buildVisible_; }
+  const std::string& BaseInfo() const { return baseInfo_; }  // lblBaseInfo, three lines
+  const std::string& Info() const { return info_; }          // lblInfo
+  int RowCount() const { return static_cast<int>(rows_.size()); }  // check rows
+  const GridRow& Row(int row) const;  // row 1..RowCount()
+  int CurrentRow() const { return currentRow_; }
+  int CurrentCol() const { return currentCol_; }
+  bool RunEnabled() const { return !busy_; }
+  // While busy (run, repair, build) the other commands are refused as well, so that the grid
+  // cannot change under a run; only "Beenden" is taken (it ends the run first).
+  bool Busy() const { return busy_; }
+  MousePointer ScreenPointer() const { return busy_ ? MousePointer::Hourglass : MousePointer::Default; }
+  bool ExitRequested() const { return exitRequested_; }
+  bool LoadFailed() const { return loadFailed_; }
+  bool RunFailed() const { return runFailed_; }
+  const std::string& ReportPath() const { return reportPath_; }
+
+  // Direct tick setting for scripted runs (--only); same meaning as column 1.
+  void SetTick(int row, bool ticked);
+
+  clsTestEnvironment& Environment() { return *env_; }
+  // The database connection string in the form the window opened it.
+  const std::string& ConnectionString() const { return connectionString_; }
+
+ private:
+  void AddTest(ISolvikTest& test, bool ticked);
+  void FindBaseInfos();
+  void OpenDatabase();
+  void FillGrid(bool ticked);
+  void SetCurrentCell(int row, int col);
+  void ShowRowInfo(int row);
+  void ShowStatus(int row, std::int32_t level);
+  std::int32_t SandboxedRunTest(ISolvikTest& test);
+  void RunRepair(int row);
+  std::string RepairBackup();
+  void ShowUnexpected(const std::string& handler);
+  void SetBusy(bool busy);
+  void Pump();
+  void NotifyState();
+  void NotifyRow(int row);
+  std::string ExpectedAuthCode() const;
+
+  FrmMainServices s_;
+  frmMainView* view_ = nullptr;
+  std::unique_ptr<TestCatalogue> binder_;
+  std::unique_ptr<clsTestEnvironment> env_;
+  std::vector<GridRow> rows_;
+  std::string caption_ = "Solvik3 - Logische DB-Integritätsprüfung für den ORV KALIVO";
+  bool buildVisible_ = false;
+  std::string baseInfo_;
+  std::string info_;
+  int infoRow_ = -1;  // the row whose description lblInfo shows; -1 = none
+  int currentRow_ = 0;
+  int currentCol_ = 0;
+  bool busy_ = false;
+  bool exitRequested_ = false;
+  bool loadFailed_ = false;
+  bool runFailed_ = false;
+  std::string reportPath_;
+  std::string connectionString_;
+};
+
+}  // namespace solvik3
