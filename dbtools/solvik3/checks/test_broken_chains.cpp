@@ -1,17 +1,228 @@
 #include "dbtools/solvik3/checks/test_broken_chains.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "dbtools/common/errmgr.h"
+#include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/environment.h"
+#include "runtime/app_error.h"
 
 namespace solvik3 {
+namespace {
+
+constexpr std::int32_t kErrFlags = errmgr::errReraise | errmgr::errMarkHandled;
+constexpr const char* kLineBreak = "\r\n";
+constexpr const char* kListingIndent = "         ";
+constexpr int kChainPositions = 20;  // k1 .. k20
+
+}  // namespace
 
 std::string clsTestBrokenChains::Name() const { return "Unvollständige Kettendefinitionen/Terminketten"; }
 
-std::string clsTestBrokenChains::Description() const { return ""; }
+std::string clsTestBrokenChains::Description() const {
+  return std::string("Testet, ob Kettenleistungen Löcher durch ") +
+         "gelöschte Leistungen enthalten und sucht nach gebrochenen Terminketten im Kalender";
+}
 
 bool clsTestBrokenChains::UsableForDBVersion(std::int32_t nDBVersion) const {
   return nDBVersion >= 15 && nDBVersion < 60;
 }
 
-std::int32_t clsTestBrokenChains::RunTest() { return trNotImplemented; }
+std::int32_t clsTestBrokenChains::RunTest() {
+  // A failing definition check ends the whole test before the booked chains are looked at.
+  const std::int32_t definitions = env_->nDBVersion > 40 ? TheTest41() : TheTest();
+  const std::int32_t booked = TheTestCalendarChains();
+  return std::max(definitions, booked);
+}
+
+clsTestBrokenChains::ServiceLookup clsTestBrokenChains::ReadServices() {
+  ServiceLookup services;
+  auto rs = env_->cn->OpenRecordset("SELECT leistungsnr,leistungsname FROM leistung");
+  while (!rs->IsEOF()) {
+    // A NULL number or name cannot be looked up and is an error (94), as is a repeated number.
+    std::string key = (*rs)["leistungsnr"].ToString() + "#";
+    if (!services.emplace(std::move(key), (*rs)["leistungsname"].ToString()).second) {
+      throw runtime::AppError(runtime::kErrKeyExists);
+    }
+    rs->MoveNext();
+  }
+  rs->Close();
+  return services;
+}
+
+std::int32_t clsTestBrokenChains::TheTest() {
+  try {
+    const ServiceLookup services = ReadServices();
+    std::vector<std::string> serviceListing;
+    std::int32_t brokenRows = 0;
+
+    auto rs = env_->cn->OpenRecordset("SELECT * FROM kette");
+    while (!rs->IsEOF()) {
+      bool broken = false;
+      for (int k = 1; k <= kChainPositions; ++k) {
+        const std::string service =
+            StringTools::NzValue((*rs)["k" + std::to_string(k)], runtime::Variant(0)).ToString();
+        if (service == "0") break;  // the first 0 ends the chain
+        if (!services.contains(service + "#")) {
+          serviceListing.push_back(StringTools::FillPlaceholders(
+              "Kettenname='[*]';k[*]=[*]",
+              {StringTools::NzText((*rs)["kettenname"], ""), k, service}));
+          broken = true;
+        }
+      }
+      if (broken) ++brokenRows;
+      rs->MoveNext();
+    }
+    rs->Close();
+
+    std::int32_t result = trOk;
+    if (brokenRows > 0) {
+      env_->Log(std::to_string(brokenRows) + " gebrochene Kettenleistung(en) entdeckt");
+      env_->Indent();
+      for (const std::string& entry : serviceListing) env_->Log(entry);
+      result = trSevere;
+    }
+    env_->IndentZero();
+    return result;
+  } catch (...) {
+    errmgr::ErrorIn("clsTestBrokenChains.TheTest", {}, kErrFlags);
+  }
+  return trOk;  // not reached: ErrorIn rethrows
+}
+
+std::int32_t clsTestBrokenChains::TheTest41() {
+  try {
+    const ServiceLookup services = ReadServices();
+    std::int32_t total = 0;
+    std::vector<std::string> serviceListing;
+
+    auto rs = env_->cn->OpenRecordset("SELECT fktreatment FROM chainlink GROUP BY fktreatment");
+    while (!rs->IsEOF()) {
+      const std::string service = StringTools::NzText((*rs)["fktreatment"], "");
+      if (service != "0" && !services.contains(service + "#")) {
+        ++total;
+        serviceListing.push_back(
+            StringTools::FillPlaceholders("fktreatment=[*]", {runtime::Variant(service)}));
+      }
+      rs->MoveNext();
+    }
+    rs->Close();
+
+    // Links come sorted by chain and position; a chain is the run of rows with one fkChain.
+    std::string chainListing;
+    std::string chainId;
+    std::int32_t outOfSequence = 0;
+    std::int32_t prevPosition = 0;
+    bool inChain = false;
+    auto closeChain = [&] {
+      if (!inChain || outOfSequence == 0) return;
+      ++total;
+      if (!chainListing.empty()) chainListing += kListingIndent;
+      chainListing += StringTools::FillPlaceholders(
+          "Die Ketten-ID='[*]' hat [*] fehlende Verknüpfung(en).",
+          {runtime::Variant(chainId), outOfSequence});
+      chainListing += kLineBreak;
+    };
+    rs = env_->cn->OpenRecordset("SELECT * FROM chainlink ORDER BY fkchain, LinkPosition ASC");
+    while (!rs->IsEOF()) {
+      const std::string id = StringTools::NzValue((*rs)["fkChain"], runtime::Variant(0)).ToString();
+      const std::int32_t position =
+          StringTools::NzValue((*rs)["LinkPosition"], runtime::Variant(0)).ToLong();
+      const bool first = !inChain || id != chainId;
+      if (first) {
+        closeChain();
+        chainId = id;
+        outOfSequence = 0;
+        inChain = true;
+      }
+      if (position <= 0 || (!first && position != prevPosition + 1)) ++outOfSequence;
+      prevPosition = position;
+      rs->MoveNext();
+    }
+    rs->Close();
+    closeChain();
+
+    std::int32_t result = trOk;
+    if (total > 0) {
+      env_->IndentZero();
+      env_->Log(std::to_string(total) + " unvollständige Kettendefinition(en) entdeckt");
+      env_->Log(chainListing);
+      env_->Log("");
+      env_->Indent();
+      for (const std::string& entry : serviceListing) env_->Log(entry);
+      result = trSevere;
+    }
+    env_->IndentZero();
+    return result;
+  } catch (...) {
+    errmgr::ErrorIn("clsTestBrokenChains.TheTest41", {}, kErrFlags);
+  }
+  return trOk;  // not reached: ErrorIn rethrows
+}
+
+std::int32_t clsTestBrokenChains::TheTestCalendarChains() {
+  try {
+    // Every chained appointment once, in ascending number, and a lookup by number so that each
+    // existence test is one lookup.
+    std::vector<std::pair<std::int32_t, ChainNeighbours>> ordered;
+    ChainLookup chained;
+    auto rs = env_->cn->OpenRecordset(
+        "SELECT nr,tkvor,tknach FROM termine WHERE (leistungsnr<90000) AND NOT (tknr IS NULL) "
+        "ORDER BY nr");
+    const runtime::Variant zero(0);
+    while (!rs->IsEOF()) {
+      const std::int32_t nr = (*rs)["nr"].ToLong();
+      const ChainNeighbours links{StringTools::NzValue((*rs)["tkvor"], zero).ToLong(),
+                                  StringTools::NzValue((*rs)["tknach"], zero).ToLong()};
+      if (!chained.emplace(nr, links).second) throw runtime::AppError(runtime::kErrKeyExists);
+      ordered.emplace_back(nr, links);
+      rs->MoveNext();
+    }
+    rs->Close();
+
+    std::int32_t count = 0;
+    std::string listing;
+    for (const auto& [nr, links] : ordered) {
+      const std::string text = pCheckChainIncomplete(nr, links, chained);
+      if (text.empty()) continue;
+      if (count > 0) listing += kListingIndent;
+      listing += text;
+      listing += kLineBreak;
+      ++count;
+    }
+    if (count == 0) return trOk;
+    env_->Log(std::to_string(count) + " gebrochene Terminketten entdeckt");
+    env_->Log(listing);
+    return trWarning;
+  } catch (...) {
+    errmgr::ErrorIn("clsTestBrokenChains.TheTestCalendarChains", {}, kErrFlags);
+  }
+  return trOk;  // not reached: ErrorIn rethrows
+}
+
+std::string clsTestBrokenChains::pCheckChainIncomplete(std::int32_t nr,
+                                                       const ChainNeighbours& links,
+                                                       const ChainLookup& chained) {
+  try {
+    const std::vector<runtime::Variant> values{links.tkvor, nr, links.tknach};
+    // The successor of an appointment with a predecessor is not examined.
+    if (links.tkvor != 0) {
+      if (chained.contains(links.tkvor)) return {};
+      return StringTools::FillPlaceholders(
+          "Chain broken:  Nr [0000000] <== Nr [000000] ==> Nr. [0000000] (Missing predecessor)",
+          values);
+    }
+    if (links.tknach != 0 && !chained.contains(links.tknach)) {
+      return StringTools::FillPlaceholders(
+          "Chain broken:  Nr [0000000] <== Nr [000000] ==> Nr. [0000000] (Missing successor)",
+          values);
+    }
+    return {};
+  } catch (...) {
+    errmgr::ErrorIn("clsTestBrokenChains.pCheckChainIncomplete", {}, kErrFlags);
+  }
+  return {};  // not reached: ErrorIn rethrows
+}
 
 }  // namespace solvik3

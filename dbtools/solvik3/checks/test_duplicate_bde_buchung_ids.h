@@ -4,6 +4,8 @@
 
 namespace solvik3 {
 
+// Booking rows of the time recording that are present more than once; the repair deletes every
+// row of each such group.
 class clsTestDuplicateBDEBuchungIDs : public ISolvikTest, public IRepairable {
  public:
   std::string Name() const override;
@@ -15,6 +17,8 @@ class clsTestDuplicateBDEBuchungIDs : public ISolvikTest, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  std::int32_t TheTest(bool blRepair);
+
   clsTestEnvironment* env_ = nullptr;
 };
 

@@ -4,6 +4,8 @@
 
 namespace solvik3 {
 
+// Numbers that occur more than once in the change journal; the repair deletes every row that
+// carries such a number.
 class clsTestDuplicateJournalIDs : public ISolvikTest, public IRepairable {
  public:
   std::string Name() const override;
@@ -15,6 +17,8 @@ class clsTestDuplicateJournalIDs : public ISolvikTest, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  std::int32_t TheTest(bool blRepair);
+
   clsTestEnvironment* env_ = nullptr;
 };
 

@@ -4,6 +4,8 @@
 
 namespace solvik3 {
 
+// Day entries (holiday and absence kinds) entered more than once for the same person and day;
+// the repair keeps the entry with the highest number.
 class clsTestHolidays : public ISolvikTest, public IRepairable {
  public:
   std::string Name() const override;
@@ -15,6 +17,8 @@ class clsTestHolidays : public ISolvikTest, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  std::int32_t TheTest(bool blRepair);
+
   clsTestEnvironment* env_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 namespace solvik3 {
 
+// Employee holiday entries whose employee no longer exists; the repair deletes them.
 class clsTestOrphanHolidays : public ISolvikTest, public IRepairable {
  public:
   std::string Name() const override;
@@ -15,6 +16,8 @@ class clsTestOrphanHolidays : public ISolvikTest, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  std::int32_t TheTest(bool blRepair);
+
   clsTestEnvironment* env_ = nullptr;
 };
 

@@ -1,21 +1,236 @@
 #include "dbtools/solvik3/checks/test_stafftime_closings.h"
 
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "dbtools/common/errmgr.h"
+#include "dbtools/common/string_tools.h"
+#include "dbtools/solvik3/checks/stafftime_common.h"
 #include "dbtools/solvik3/environment.h"
+#include "runtime/app_error.h"
 
 namespace solvik3 {
+namespace {
+
+constexpr std::int32_t kErrFlags = errmgr::errReraise | errmgr::errMarkHandled;
+
+std::vector<std::int32_t> ReadPersonIds(db::Connection& cn, const std::string& sql) {
+  std::vector<std::int32_t> ids;
+  auto rs = cn.OpenRecordset(sql);
+  while (!rs->IsEOF()) {
+    ids.push_back((*rs)["pid"].ToLong());
+    rs->MoveNext();
+  }
+  rs->Close();
+  return ids;
+}
+
+}  // namespace
 
 std::string clsTestStafftimeClosings::Name() const { return "Stafftime: Inkonsistente Abschlüsse"; }
 
-std::string clsTestStafftimeClosings::Description() const { return ""; }
+std::string clsTestStafftimeClosings::Description() const {
+  return std::string("Hier wird geprüft, ob die Abschlussdaten ") +
+         "von Stafftime in sich halbwegs konsistent " + "sind. " +
+         "Dieser Test ist nur ab KV38-DB (DBVersion 32) anwendbar.";
+}
 
 bool clsTestStafftimeClosings::UsableForDBVersion(std::int32_t nDBVersion) const {
   return nDBVersion >= 32 && nDBVersion <= 35;
 }
 
-std::int32_t clsTestStafftimeClosings::RunTest() { return trNotImplemented; }
+std::int32_t clsTestStafftimeClosings::RunTest() { return TheTest(false); }
 
-void clsTestStafftimeClosings::RunRepair() {}
+void clsTestStafftimeClosings::RunRepair() { TheTest(true); }
 
-std::string clsTestStafftimeClosings::GetRepairQuestionPrompt() const { return ""; }
+std::string clsTestStafftimeClosings::GetRepairQuestionPrompt() const {
+  return std::string("Die Reparatur ist KRITISCH. Zwar werden theoretisch nur falsche ") +
+         "Daten gelöscht, die Reparatur ist aber so komplex, dass Seiteneffekte nicht "
+         "vollständig ausgeschlossen " +
+         "werden können.";
+}
+
+std::int32_t clsTestStafftimeClosings::TheTest(bool blRepair) {
+  try {
+    // The first pass may delete persons in repair mode; the second must see the result.
+    const bool persons = TestStafftimeClosings01(blRepair);
+    const bool months = TestStafftimeClosings02(blRepair);
+    return persons && months ? trOk : trWarning;
+  } catch (...) {
+    errmgr::ErrorIn("clsTestStafftimeClosings.TheTest", {}, kErrFlags);
+  }
+  return trOk;  // not reached: ErrorIn rethrows
+}
+
+void clsTestStafftimeClosings::DeletePersonsLogged(const std::vector<std::int32_t>& ids) {
+  const bool withTransactions = env_->nDBVersion > 32;
+  for (std::int32_t id : ids) {
+    for (const std::string& statement : stafftime::PersonDeleteStatements(id, withTransactions)) {
+      env_->Log(statement);
+      env_->cn->Execute(statement);
+    }
+  }
+}
+
+bool clsTestStafftimeClosings::TestStafftimeClosings01(bool blRepair) {
+  try {
+    const std::vector<std::int32_t> withoutPerson = ReadPersonIds(
+        *env_->cn, std::string("SELECT DISTINCT a.fkperson AS pid ") + "FROM bdeabschluss a " +
+                       "WHERE NOT EXISTS" + "  (SELECT id FROM person WHERE id=a.fkperson)");
+    for (std::int32_t id : withoutPerson) {
+      env_->Log(StringTools::FillPlaceholders(
+          "BDEABSCHLUSS records exist for PersonID #[*], but person is missing PERSON.", {id}));
+    }
+    if (blRepair && !withoutPerson.empty()) {
+      env_->Log(" -- Deleting bdeperson zombies from all bde tables");
+      env_->Indent();
+      DeletePersonsLogged(withoutPerson);
+      env_->IndentDec();
+    }
+
+    const std::vector<std::int32_t> withoutBdePerson = ReadPersonIds(
+        *env_->cn, std::string("SELECT DISTINCT a.fkperson AS pid ") + "FROM bdeabschluss a " +
+                       "WHERE NOT EXISTS" + "  (SELECT id FROM BDEPerson WHERE id=a.fkperson)");
+    for (std::int32_t id : withoutBdePerson) {
+      env_->Log(StringTools::FillPlaceholders(
+          "BDEABSCHLUSS records exist for PersonID #[*], but person is missing BDEPERSON.", {id}));
+    }
+
+    const bool found = !withoutPerson.empty() || !withoutBdePerson.empty();
+    if (!blRepair || !found) return !found;
+
+    env_->Log(" -- Deleting undead bdepersons from all bde tables");
+    env_->Indent();
+    DeletePersonsLogged(withoutBdePerson);
+    env_->IndentDec();
+    return false;
+  } catch (...) {
+    errmgr::ErrorIn("clsTestStafftimeClosings.TestStafftimeClosings01", {}, kErrFlags);
+  }
+  return false;  // not reached: ErrorIn rethrows
+}
+
+bool clsTestStafftimeClosings::TestStafftimeClosings02(bool blRepair) {
+  try {
+    std::int32_t nPrevPerson = -1;
+    std::int32_t nPrevYM = -1;
+    bool blProblem = false;
+
+    auto rs = env_->cn->OpenRecordset("SELECT * FROM bdeabschluss ORDER BY fkperson,jahrmonat");
+    while (!rs->IsEOF()) {
+      const std::int32_t nPerson = (*rs)["fkperson"].ToLong();
+      const std::int32_t nYM = (*rs)["jahrmonat"].ToLong();
+      if (nPerson == nPrevPerson) {
+        if (nYM != IncMonthYear(nPrevYM)) {
+          env_->Log(StringTools::FillPlaceholders(
+              "BDEAbschluss not following immediately; PersonId=[*], nPrevYM=[*] but followed by [*]",
+              {nPerson, nPrevYM, nYM}));
+          blProblem = true;
+        }
+        nPrevYM = nYM;
+      } else {
+        // The previous year-month is the previous person's latest closing.
+        if (!IsClosingInBDEPerson(nPrevPerson, nPrevYM)) blProblem = true;
+        nPrevPerson = nPerson;
+        nPrevYM = nYM;
+      }
+      rs->MoveNext();
+    }
+    rs->Close();
+    if (!IsClosingInBDEPerson(nPrevPerson, nPrevYM)) blProblem = true;
+
+    if (!blRepair || !blProblem) return !blProblem;
+
+    env_->Log(" -- Removing closings above latest bdeperson closing");
+    env_->Indent();
+    rs = env_->cn->OpenRecordset("SELECT id,abschlussjm FROM bdeperson ORDER BY id");
+    while (!rs->IsEOF()) {
+      const runtime::Variant& id = (*rs)["id"];
+      const runtime::Variant& noted = (*rs)["abschlussjm"];
+      // A person with no noted closing has no limit to cut at: "jahrmonat > NULL" would not
+      // even parse once filled in, and dropping all of the person's closings would lose data.
+      // The person's latest closing gets noted in the next step instead.
+      if (!id.IsNull() && !noted.IsNull()) {
+        const std::string statement = StringTools::FillPlaceholders(
+            "DELETE FROM bdeabschluss WHERE fkperson=[*] AND jahrmonat > [*]",
+            {id.ToLong(), noted.ToLong()});
+        env_->Log(statement);
+        env_->cn->Execute(statement);
+      }
+      rs->MoveNext();
+    }
+    rs->Close();
+    env_->IndentDec();
+
+    env_->Log(" -- correcting bdeperson closings");
+    env_->Indent();
+    rs = env_->cn->OpenRecordset(
+        "SELECT fkperson, Max(jahrmonat) AS maxvalue FROM bdeabschluss GROUP BY fkperson");
+    while (!rs->IsEOF()) {
+      const std::string statement =
+          StringTools::FillPlaceholders("UPDATE bdeperson SET abschlussjm=[*] WHERE id=[*]",
+                                        {(*rs)["maxvalue"].ToLong(), (*rs)["fkperson"].ToLong()});
+      env_->Log(statement);
+      env_->cn->Execute(statement);
+      rs->MoveNext();
+    }
+    rs->Close();
+    env_->IndentDec();
+    return false;
+  } catch (...) {
+    errmgr::ErrorIn("clsTestStafftimeClosings.TestStafftimeClosings02", {}, kErrFlags);
+  }
+  return false;  // not reached: ErrorIn rethrows
+}
+
+bool clsTestStafftimeClosings::IsClosingInBDEPerson(std::int32_t nPersonID,
+                                                    std::int32_t nLastClosingYM) {
+  try {
+    if (nPersonID <= 0) return true;
+    auto rs = env_->cn->OpenRecordset(
+        StringTools::FillPlaceholders("SELECT * FROM bdeperson WHERE id=[*]", {nPersonID}));
+    if (rs->IsEOF()) return true;
+    const runtime::Variant noted = (*rs)["abschlussjm"];
+    rs->Close();
+    if (noted.IsNull()) return true;
+    const std::int32_t nNoted = noted.ToLong();
+    if (nLastClosingYM > nNoted) {
+      env_->Log(StringTools::FillPlaceholders(
+          "Latest BDEAbschluss for PersonID [*] is not yet noted in BDEPerson; "
+          "BDEAbschluss.jahrmonat=[*], but BDEPerson.AbschlussJM=[*]",
+          {nPersonID, nLastClosingYM, nNoted}));
+      return false;
+    }
+    if (nLastClosingYM < nNoted) {
+      env_->Log(StringTools::FillPlaceholders(
+          "Latest BDEAbschluss for PersonID [*] is earlier than noted in BDEPerson; "
+          "BDEAbschluss.jahrmonat=[*], but BDEPerson.AbschlussJM=[*]",
+          {nPersonID, nLastClosingYM, nNoted}));
+      return false;
+    }
+    return true;
+  } catch (...) {
+    errmgr::ErrorIn("clsTestStafftimeClosings.IsClosingInBDEPerson(nPersonID,nLastClosingYM)",
+                    {nPersonID, nLastClosingYM}, kErrFlags);
+  }
+  return false;  // not reached: ErrorIn rethrows
+}
+
+std::int32_t clsTestStafftimeClosings::IncMonthYear(std::int32_t nMonthYearNumber) {
+  try {
+    const std::int64_t m = nMonthYearNumber;
+    const std::int64_t next = m % 100 < 12 ? m + 1 : (m / 100 + 1) * 100 + 1;
+    if (next > std::numeric_limits<std::int32_t>::max()) {
+      throw runtime::AppError(runtime::kErrOverflow);
+    }
+    return static_cast<std::int32_t>(next);
+  } catch (...) {
+    errmgr::ErrorIn("clsTestStafftimeClosings.IncMonthYear(nMonthYearNumber)", {nMonthYearNumber},
+                    kErrFlags);
+  }
+  return 0;  // not reached: ErrorIn rethrows
+}
 
 }  // namespace solvik3

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "dbtools/solvik3/contract.h"
 
 namespace solvik3 {
 
+// Monthly closings of the time recording: closings of persons that are gone, gaps between the
+// closed months of a person, and a latest closing that differs from the one noted for the
+// person. The repair removes the persons that are gone and the closings after the noted one,
+// then notes the latest remaining closing of every person.
 class clsTestStafftimeClosings : public ISolvikTest, public IRepairable {
  public:
   std::string Name() const override;
@@ -15,6 +22,18 @@ class clsTestStafftimeClosings : public ISolvikTest, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  std::int32_t TheTest(bool blRepair);
+  // Each returns true when it found nothing.
+  bool TestStafftimeClosings01(bool blRepair);
+  bool TestStafftimeClosings02(bool blRepair);
+  // True when nLastClosingYM is the closing noted in the person's bdeperson row, or when
+  // there is nothing to compare with.
+  bool IsClosingInBDEPerson(std::int32_t nPersonID, std::int32_t nLastClosingYM);
+  // The year-month number (year * 100 + month) of the month after nMonthYearNumber.
+  std::int32_t IncMonthYear(std::int32_t nMonthYearNumber);
+
+  void DeletePersonsLogged(const std::vector<std::int32_t>& ids);
+
   clsTestEnvironment* env_ = nullptr;
 };
 

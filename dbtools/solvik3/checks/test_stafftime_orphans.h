@@ -4,6 +4,8 @@
 
 namespace solvik3 {
 
+// Persons of the time recording whose staff row is gone; the repair removes their
+// time-recording data.
 class clsTestStafftimeOrphans : public ISolvikTest, public IRepairable {
  public:
   std::string Name() const override;
@@ -15,6 +17,8 @@ class clsTestStafftimeOrphans : public ISolvikTest, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  std::int32_t TheTest(bool blRepair);
+
   clsTestEnvironment* env_ = nullptr;
 };
 
