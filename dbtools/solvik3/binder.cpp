@@ -1,0 +1,137 @@
+#include "dbtools/solvik3/binder.h"
+
+#include "dbtools/common/errmgr.h"
+#include "dbtools/common/string_tools.h"
+#include "dbtools/solvik3/checks/test_allow_zero_length.h"
+#include "dbtools/solvik3/checks/test_appointment_history.h"
+#include "dbtools/solvik3/checks/test_appt_out_of_range.h"
+#include "dbtools/solvik3/checks/test_appt_overlappings.h"
+#include "dbtools/solvik3/checks/test_assistant_wrong.h"
+#include "dbtools/solvik3/checks/test_broken_chains.h"
+#include "dbtools/solvik3/checks/test_double_performance_time.h"
+#include "dbtools/solvik3/checks/test_duplicate_appt_nrs.h"
+#include "dbtools/solvik3/checks/test_duplicate_bde_buchung_ids.h"
+#include "dbtools/solvik3/checks/test_duplicate_journal_ids.h"
+#include "dbtools/solvik3/checks/test_fixed_char.h"
+#include "dbtools/solvik3/checks/test_holidays.h"
+#include "dbtools/solvik3/checks/test_invalid_rooms.h"
+#include "dbtools/solvik3/checks/test_nullable.h"
+#include "dbtools/solvik3/checks/test_orphan_holidays.h"
+#include "dbtools/solvik3/checks/test_orphaned_appointment.h"
+#include "dbtools/solvik3/checks/test_patient_minus_ten.h"
+#include "dbtools/solvik3/checks/test_physician_bigger_max.h"
+#include "dbtools/solvik3/checks/test_physician_bigger_max_prio2.h"
+#include "dbtools/solvik3/checks/test_physician_bigger_max_tt.h"
+#include "dbtools/solvik3/checks/test_physician_smaller_null.h"
+#include "dbtools/solvik3/checks/test_physician_timetables.h"
+#include "dbtools/solvik3/checks/test_report_general.h"
+#include "dbtools/solvik3/checks/test_stafftime_closings.h"
+#include "dbtools/solvik3/checks/test_stafftime_orphans.h"
+#include "dbtools/solvik3/checks/test_strange_appts.h"
+#include "dbtools/solvik3/checks/test_structure.h"
+#include "dbtools/solvik3/checks/test_wrong_patient.h"
+#include "dbtools/solvik3/checks/test_wrong_seeds.h"
+#include "dbtools/solvik3/checks/test_wrong_status.h"
+#include "dbtools/solvik3/environment.h"
+#include "runtime/app_error.h"
+
+namespace solvik3 {
+namespace {
+
+template <class T>
+std::unique_ptr<ISolvikTest> Make() {
+  return std::make_unique<T>();
+}
+
+// The catalogue in index order; the order is the grid's and the report's.
+using Factory = std::unique_ptr<ISolvikTest> (*)();
+constexpr Factory kCatalogue[] = {
+    Make<clsTestReportGeneral>,          Make<clsTestStructure>,
+    Make<clsTestNullable>,               Make<clsTestDoublePerformanceTime>,
+    Make<clsTestPhysicianSmallerNull>,   Make<clsTestPhysicianBiggerMax>,
+    Make<clsTestPhysicianBiggerMaxPrio2>, Make<clsTestPhysicianBiggerMaxTT>,
+    Make<clsTestInvalidRooms>,           Make<clsTestApptOutOfRange>,
+    Make<clsTestApptOverlappings>,       Make<clsTestAssistantWrong>,
+    Make<clsTestHolidays>,               Make<clsTestOrphanHolidays>,
+    Make<clsTestPhysicianTimetables>,    Make<clsTestBrokenChains>,
+    Make<clsTestAppointmentHistory>,     Make<clsTestPatientMinusTen>,
+    Make<clsTestWrongPatient>,           Make<clsTestOrphanedAppointment>,
+    Make<clsTestFixedChar>,              Make<clsTestAllowZeroLength>,
+    Make<clsTestWrongSeeds>,             Make<clsTestDuplicateApptNrs>,
+    Make<clsTestDuplicateJournalIDs>,    Make<clsTestDuplicateBDEBuchungIDs>,
+    Make<clsTestStrangeAppts>,           Make<clsTestStafftimeOrphans>,
+    Make<clsTestStafftimeClosings>,      Make<clsTestWrongStatus>,
+};
+
+}  // namespace
+
+clsTESTBINDER::clsTESTBINDER() {
+  try {
+    tests_.reserve(std::size(kCatalogue));
+    for (Factory make : kCatalogue) AddTest(make());
+  } catch (...) {
+    errmgr::ErrorIn("clsBinder.Class_Initialize", {}, errmgr::errReraise | errmgr::errMarkHandled);
+  }
+}
+
+clsTESTBINDER::~clsTESTBINDER() = default;
+
+void clsTESTBINDER::AddTest(std::unique_ptr<ISolvikTest> test) {
+  try {
+    if (!test) throw runtime::AppError(runtime::kErrObjectNotSet);
+    tests_.push_back(std::move(test));
+  } catch (...) {
+    errmgr::ErrorIn("clsBinder.AddTest", {}, errmgr::errReraise | errmgr::errMarkHandled);
+  }
+}
+
+std::int32_t clsTESTBINDER::CountTests() const { return static_cast<std::int32_t>(tests_.size()); }
+
+std::string clsTESTBINDER::TestResultStr(std::int32_t result) const {
+  switch (result) {
+    case trNotImplemented: return "NOT IMPLEMENTED";
+    case trNotDone: return "NOT DONE";
+    case trOk: return "OK";
+    case trWarning: return "WARNING";
+    case trSevere: return "SEVERE";
+    case trError: return "ERROR OCCURRED";
+    default: return "!! UNKNOWN RESULT !!";
+  }
+}
+
+ISolvikTest& clsTESTBINDER::GetTest(std::int16_t index) {
+  try {
+    if (index <= 0 || index > CountTests()) {
+      throw runtime::AppError(
+          kErrTestIndex,
+          StringTools::FillPlaceholders("clsTESTBINDER.GetTest([*]) => Index außerhalb des gültigen "
+                                        "Bereichs, Testindexe liegen zwischen 1 und [*]",
+                                        {runtime::Variant(index), runtime::Variant(CountTests())}));
+    }
+    return *tests_[static_cast<std::size_t>(index - 1)];
+  } catch (...) {
+    errmgr::ErrorIn("clsBinder.GetTest(index)", {runtime::Variant(index)},
+                    errmgr::errReraise | errmgr::errMarkHandled);
+    throw;  // not reached: ErrorIn throws with errReraise
+  }
+}
+
+std::string FlagsText(const ISolvikTest& test, std::int32_t nDBVersion) {
+  std::string flags;
+  if (dynamic_cast<const IOnlyForInternalDb*>(&test)) flags += "[I]";
+  if (dynamic_cast<const IJetSpecific*>(&test)) flags += "[A]";
+  if (!test.UsableForDBVersion(nDBVersion)) flags += "[!DB(" + std::to_string(nDBVersion) + ")]";
+  return flags;
+}
+
+bool InitiallyTicked(const ISolvikTest& test, const clsTestEnvironment& env) {
+  if (dynamic_cast<const IOnlyForInternalDb*>(&test) && !env.blInternalPats) return false;
+  if (!test.UsableForDBVersion(env.nDBVersion)) return false;
+  if (dynamic_cast<const IJetSpecific*>(&test)) {
+    const std::string cs = env.cn ? env.cn->ConnectionString() : std::string();
+    if (!StringTools::Contains(cs, "Microsoft.JET", StringTools::TextCompare)) return false;
+  }
+  return true;
+}
+
+}  // namespace solvik3
