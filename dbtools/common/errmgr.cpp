@@ -386,6 +386,7 @@ void ResetState() { S() = State{}; }
 
 runtime::AppError& Err() { return S().current; }
 void ClearCurrentError() { S().current = AppError(); }
+void CaptureCurrentException() { TakeCurrentException(); }
 
 bool ReportInProgress() { return S().inProgress; }
 std::uint64_t CompletedReports() { return S().completed; }

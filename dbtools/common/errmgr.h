@@ -76,6 +76,8 @@ void ErrorIn(const std::string& method, const Values& values = {}, std::int32_t 
 // by ClearCurrentError. number == 0 means no current error.
 runtime::AppError& Err();
 void ClearCurrentError();
+// Called in a catch block: the exception being handled becomes Err(). Elsewhere it does nothing.
+void CaptureCurrentException();
 
 // The report when it is not empty; else, while a report is in progress, the current error's
 // description; else "".

@@ -20,7 +20,7 @@ constexpr UserMessage kUserMessages[] = {
      "Es ist keine Verbindung zur KALIVO-Datenbank eingerichtet. Bitte geben Sie die Datenbank "
      "mit der Option --db an, setzen Sie die Umgebungsvariable KALIVO_DB oder tragen Sie den "
      "Wert 'ConnectionString' unter 'HKEY_LOCAL_MACHINE\\SOFTWARE\\OV\\KALIVO' ein."},
-    {8102, "Die KALIVO-Datenbank '[p1]' wurde nicht gefunden ([p2])."},
+    {8102, "Die KALIVO-Datenbank '[p1]' (angegeben über [p2]) wurde nicht gefunden."},
 };
 
 }  // namespace
