@@ -1,0 +1,449 @@
+#include "platform/reg_text.h"
+
+#include <cstdio>
+
+#include "platform/code_page.h"
+#include "runtime/text.h"
+
+namespace platform::regtext {
+
+namespace {
+
+constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
+
+std::string_view TrimBlanks(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && runtime::EqualsIgnoreCase(s.substr(0, prefix.size()), prefix);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Hexadecimal number of 1..maxDigits digits making up all of `s`.
+bool ParseHex(std::string_view s, size_t maxDigits, std::uint64_t& out) {
+  if (s.empty() || s.size() > maxDigits) return false;
+  out = 0;
+  for (char c : s) {
+    int d = HexDigit(c);
+    if (d < 0) return false;
+    out = out << 4 | static_cast<std::uint64_t>(d);
+  }
+  return true;
+}
+
+// Turns the file's bytes into UTF-8 text. Byte order marks: FF FE is UTF-16LE, EF BB BF and
+// none are UTF-8 (checked line by line later, so that the line of a bad byte can be named).
+bool DecodeFile(std::string_view bytes, std::string& text, ParseError& error) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+      static_cast<unsigned char>(bytes[1]) == 0xFF) {
+    error = {1, "UTF-16 in Big-Endian-Reihenfolge wird nicht unterstützt"};
+    return false;
+  }
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    int line = 1;
+    text.clear();
+    text.reserve(bytes.size() / 2);
+    auto unit = [&](size_t i) {
+      return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]) |
+                                   static_cast<unsigned char>(bytes[i + 1]) << 8);
+    };
+    size_t i = 2;
+    for (; i + 1 < bytes.size(); i += 2) {
+      char32_t u = unit(i);
+      if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
+          unit(i + 2) <= 0xDFFF) {
+        u = 0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+        i += 2;
+      } else if (u >= 0xD800 && u <= 0xDFFF) {
+        error = {line, "ungültiges UTF-16-Zeichen"};
+        return false;
+      }
+      if (u == '\n') ++line;
+      AppendUtf8(text, u);
+    }
+    if (i < bytes.size()) {
+      error = {line, "die Datei endet mitten in einem UTF-16-Zeichen"};
+      return false;
+    }
+    return true;
+  }
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  text.assign(bytes);
+  return true;
+}
+
+// A quoted name or string starting at line[pos] == '"'. Only \\ and \" are escapes; any other
+// backslash is kept as it stands, as the registry editor does.
+bool ParseQuoted(std::string_view line, size_t& pos, std::string& out) {
+  out.clear();
+  for (size_t i = pos + 1; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '"') {
+      pos = i + 1;
+      return true;
+    }
+    if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '\\' || line[i + 1] == '"')) {
+      out += line[++i];
+      continue;
+    }
+    out += c;
+  }
+  return false;
+}
+
+std::vector<std::string> SplitPath(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t sep = path.find('\\', start);
+    parts.emplace_back(path.substr(start, sep == std::string_view::npos ? sep : sep - start));
+    if (sep == std::string_view::npos) return parts;
+    start = sep + 1;
+  }
+}
+
+class Parser {
+ public:
+  Parser(std::string_view text, RegistryRoot hiveRoot, Key& root)
+      : text_(text), aliases_(RootAliasesFor(hiveRoot)), root_(root) {}
+
+  bool Run(ParseError& error) {
+    std::string_view line;
+    bool headerSeen = false;
+    while (NextLine(line)) {
+      if (!IsValidUtf8(line)) return Fail(error, "ungültige UTF-8-Zeichenfolge");
+      std::string_view t = TrimBlanks(line);
+      if (t.empty()) continue;
+      if (!headerSeen) {
+        if (t != kHeader)
+          return Fail(error, "die erste Zeile muss \"" + std::string(kHeader) + "\" lauten");
+        headerSeen = true;
+        continue;
+      }
+      if (t.front() == ';') continue;
+      bool ok = t.front() == '[' ? KeyLine(t, error)
+                : (t.front() == '"' || t.front() == '@') ? ValueLine(t, error)
+                                                         : Fail(error, "unverständliche Zeile");
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool NextLine(std::string_view& line) {
+    if (pos_ >= text_.size()) return false;
+    size_t end = text_.find('\n', pos_);
+    if (end == std::string_view::npos) end = text_.size();
+    line = text_.substr(pos_, end - pos_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos_ = end + 1;
+    ++lineNumber_;
+    return true;
+  }
+
+  bool Fail(ParseError& error, std::string reason) {
+    error = {lineNumber_, std::move(reason)};
+    return false;
+  }
+
+  bool KeyLine(std::string_view t, ParseError& error) {
+    if (t.back() != ']') return Fail(error, "Schlüsselzeile ohne abschließende \"]\"");
+    std::string_view inner = t.substr(1, t.size() - 2);
+    bool remove = !inner.empty() && inner.front() == '-';
+    if (remove) inner.remove_prefix(1);
+    std::vector<std::string> parts = SplitPath(inner);
+    const RootAlias* alias = nullptr;
+    for (const RootAlias& a : aliases_)
+      if (runtime::EqualsIgnoreCase(parts.front(), a.name)) alias = &a;
+    if (alias == nullptr)
+      return Fail(error, "der Schlüssel \"" + parts.front() + "\" gehört nicht in diese Datei");
+    std::vector<std::string> path = alias->prefix;
+    for (size_t i = 1; i < parts.size(); ++i) {
+      if (parts[i].empty()) return Fail(error, "leerer Schlüsselname");
+      path.push_back(parts[i]);
+    }
+    if (remove) {
+      current_ = nullptr;
+      if (path.empty()) return Fail(error, "der Stammschlüssel kann nicht entfernt werden");
+      std::vector<std::string> parentPath(path.begin(), path.end() - 1);
+      if (Key* parent = FindPath(root_, parentPath)) parent->Remove(path.back());
+      return true;
+    }
+    Key* key = &root_;
+    for (const std::string& part : path) key = &key->FindOrCreate(part);
+    current_ = key;
+    return true;
+  }
+
+  bool ValueLine(std::string_view t, ParseError& error) {
+    size_t pos = 0;
+    std::string name;
+    if (t.front() == '@') {
+      pos = 1;
+    } else if (!ParseQuoted(t, pos, name)) {
+      return Fail(error, "der Wertname endet nicht mit einem Anführungszeichen");
+    }
+    std::string_view rest = TrimBlanks(t.substr(pos));
+    if (rest.empty() || rest.front() != '=') return Fail(error, "\"=\" fehlt nach dem Wertnamen");
+    std::string_view data = TrimBlanks(rest.substr(1));
+    if (data.empty()) return Fail(error, "Daten fehlen");
+    RegistryValue value;
+    bool removeValue = false;
+    if (data.front() == '"') {
+      size_t p = 0;
+      std::string s;
+      if (!ParseQuoted(data, p, s)) return Fail(error, "die Zeichenfolge endet nicht");
+      if (!TrimBlanks(data.substr(p)).empty())
+        return Fail(error, "Zeichen nach dem Ende der Zeichenfolge");
+      value = RegistryValue::String(s);
+    } else if (data == "-") {
+      removeValue = true;
+    } else if (StartsWithNoCase(data, "dword:")) {
+      std::uint64_t n = 0;
+      if (!ParseHex(TrimBlanks(data.substr(6)), 8, n))
+        return Fail(error, "ungültige DWORD-Angabe");
+      value = RegistryValue::Dword(static_cast<std::uint32_t>(n));
+    } else if (StartsWithNoCase(data, "hex")) {
+      if (!HexValue(data.substr(3), value, error)) return false;
+    } else {
+      return Fail(error, "unbekannte Datenangabe");
+    }
+    if (current_ == nullptr) return Fail(error, "Wert außerhalb eines Schlüssels");
+    if (removeValue) current_->RemoveValue(name);
+    else current_->SetValue(name, std::move(value));
+    return true;
+  }
+
+  // "(N):bytes" or ":bytes", the bytes possibly continued over lines ending in "\".
+  bool HexValue(std::string_view s, RegistryValue& value, ParseError& error) {
+    value.type = REG_BINARY;
+    if (!s.empty() && s.front() == '(') {
+      size_t close = s.find(')');
+      std::uint64_t type = 0;
+      if (close == std::string_view::npos || !ParseHex(s.substr(1, close - 1), 8, type))
+        return Fail(error, "ungültige Typangabe in hex(...)");
+      value.type = static_cast<std::uint32_t>(type);
+      s.remove_prefix(close + 1);
+    }
+    if (s.empty() || s.front() != ':') return Fail(error, "\":\" fehlt nach \"hex\"");
+    std::string bytes(TrimBlanks(s.substr(1)));
+    while (!bytes.empty() && bytes.back() == '\\') {
+      bytes.pop_back();
+      std::string_view next;
+      if (!NextLine(next)) return Fail(error, "die Fortsetzungszeile fehlt");
+      bytes += TrimBlanks(next);
+    }
+    std::string_view list = TrimBlanks(bytes);
+    if (!list.empty() && list.back() == ',') list.remove_suffix(1);
+    if (list.empty()) return true;
+    size_t start = 0;
+    for (;;) {
+      size_t comma = list.find(',', start);
+      std::string_view token =
+          TrimBlanks(list.substr(start, comma == std::string_view::npos ? comma : comma - start));
+      std::uint64_t b = 0;
+      if (!ParseHex(token, 2, b)) return Fail(error, "ungültiges Byte \"" + std::string(token) + "\"");
+      value.data.push_back(static_cast<std::uint8_t>(b));
+      if (comma == std::string_view::npos) return true;
+      start = comma + 1;
+    }
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  int lineNumber_ = 0;
+  std::vector<RootAlias> aliases_;
+  Key& root_;
+  Key* current_ = nullptr;
+};
+
+void AppendQuoted(std::string& out, std::string_view s) {
+  out += '"';
+  for (char c : s) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+// REG_SZ data that the quoted form gives back byte for byte.
+bool IsPlainString(const RegistryValue& v, std::string& text) {
+  if (v.type != REG_SZ || v.data.size() < 2 || v.data.size() % 2 != 0) return false;
+  std::u16string units;
+  for (size_t i = 0; i < v.data.size(); i += 2)
+    units += static_cast<char16_t>(v.data[i] | v.data[i + 1] << 8);
+  if (units.back() != u'\0') return false;
+  units.pop_back();
+  for (size_t i = 0; i < units.size(); ++i) {
+    char16_t c = units[i];
+    if (c < 0x20 && c != u'\t') return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  text = Utf16ToUtf8(units);
+  return true;
+}
+
+void AppendHex(std::string& out, size_t lineStart, const std::vector<std::uint8_t>& data) {
+  char buf[4];
+  for (size_t i = 0; i < data.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%02x", data[i]);
+    out += buf;
+    if (i + 1 < data.size()) {
+      out += ',';
+      if (out.size() - lineStart > 76) {
+        out += "\\\n  ";
+        lineStart = out.size() - 2;
+      }
+    }
+  }
+}
+
+void AppendValue(std::string& out, const Value& v) {
+  size_t lineStart = out.size();
+  if (v.name.empty()) out += '@';
+  else AppendQuoted(out, v.name);
+  out += '=';
+  std::string text;
+  if (IsPlainString(v.value, text)) {
+    AppendQuoted(out, text);
+  } else if (v.value.type == REG_DWORD && v.value.data.size() == 4) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "dword:%08x", *v.value.AsDword());
+    out += buf;
+  } else {
+    if (v.value.type == REG_BINARY) {
+      out += "hex:";
+    } else {
+      char buf[24];
+      std::snprintf(buf, sizeof buf, "hex(%x):", v.value.type);
+      out += buf;
+    }
+    AppendHex(out, lineStart, v.value.data);
+  }
+  out += '\n';
+}
+
+void AppendKey(std::string& out, const Key& key, const std::string& path, bool isRoot) {
+  if (!isRoot || !key.Values().empty()) {
+    out += '[';
+    out += path;
+    out += "]\n";
+    for (const Value& v : key.Values()) AppendValue(out, v);
+    out += '\n';
+  }
+  for (const Key* child : key.Children()) AppendKey(out, *child, path + '\\' + child->Name(), false);
+}
+
+}  // namespace
+
+std::string FoldName(std::string_view name) { return runtime::ToUpperText(name); }
+
+Key::Key(const Key& other) : name_(other.name_), values_(other.values_) {
+  for (const auto& [folded, child] : other.children_)
+    children_.emplace(folded, std::make_unique<Key>(*child));
+}
+
+Key* Key::Find(std::string_view name) const {
+  auto it = children_.find(FoldName(name));
+  return it == children_.end() ? nullptr : it->second.get();
+}
+
+Key& Key::FindOrCreate(std::string_view name, bool* created) {
+  auto [it, inserted] = children_.try_emplace(FoldName(name));
+  if (inserted) it->second = std::make_unique<Key>(std::string(name));
+  if (created) *created = inserted;
+  return *it->second;
+}
+
+bool Key::Remove(std::string_view name) { return children_.erase(FoldName(name)) > 0; }
+
+std::vector<const Key*> Key::Children() const {
+  std::vector<const Key*> out;
+  out.reserve(children_.size());
+  for (const auto& [folded, child] : children_) out.push_back(child.get());
+  return out;
+}
+
+const Value* Key::FindValue(std::string_view name) const {
+  for (const Value& v : values_)
+    if (runtime::EqualsIgnoreCase(v.name, name)) return &v;
+  return nullptr;
+}
+
+void Key::SetValue(std::string_view name, RegistryValue value) {
+  for (Value& v : values_) {
+    if (runtime::EqualsIgnoreCase(v.name, name)) {
+      v.value = std::move(value);
+      return;
+    }
+  }
+  values_.push_back({std::string(name), std::move(value)});
+}
+
+bool Key::RemoveValue(std::string_view name) {
+  for (auto it = values_.begin(); it != values_.end(); ++it) {
+    if (runtime::EqualsIgnoreCase(it->name, name)) {
+      values_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+Key* FindPath(Key& root, const std::vector<std::string>& path) {
+  Key* key = &root;
+  for (const std::string& part : path) {
+    key = key->Find(part);
+    if (key == nullptr) return nullptr;
+  }
+  return key;
+}
+
+const Key* FindPath(const Key& root, const std::vector<std::string>& path) {
+  const Key* key = &root;
+  for (const std::string& part : path) {
+    key = key->Find(part);
+    if (key == nullptr) return nullptr;
+  }
+  return key;
+}
+
+std::vector<RootAlias> RootAliasesFor(RegistryRoot hiveRoot) {
+  std::vector<std::string> classes{"Software", "Classes"};
+  if (hiveRoot == HKEY_LOCAL_MACHINE)
+    return {{"HKEY_LOCAL_MACHINE", {}}, {"HKLM", {}},
+            {"HKEY_CLASSES_ROOT", classes}, {"HKCR", classes}};
+  return {{"HKEY_CURRENT_USER", {}}, {"HKCU", {}},
+          {"HKEY_CLASSES_ROOT", classes}, {"HKCR", classes}};
+}
+
+bool Parse(std::string_view bytes, RegistryRoot hiveRoot, Key& root, ParseError& error) {
+  std::string text;
+  if (!DecodeFile(bytes, text, error)) return false;
+  return Parser(text, hiveRoot, root).Run(error);
+}
+
+std::string Serialize(const Key& root, RegistryRoot hiveRoot) {
+  std::string out(kHeader);
+  out += "\n\n";
+  AppendKey(out, root, RegistryRootName(hiveRoot), true);
+  return out;
+}
+
+}  // namespace platform::regtext
