@@ -248,16 +248,38 @@ TEST_F(RegistryTest, AccessRightsOfAnOpenKey) {
   EXPECT_EQ(Slurp(UserFile()).find("Neu"), std::string::npos);
 }
 
-TEST_F(RegistryTest, SystemHiveOfAnotherOwnerCannotBeOpenedForWriting) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write everywhere";
+TEST_F(RegistryTest, HiveInAFolderWithoutWriteRightsCannotBeOpenedForWriting) {
   fs::create_directories(dir_ + "/ro");
-  Registry reg(RegistryFiles{UserFile(), dir_ + "/ro/system.reg"});
-  fs::permissions(dir_ + "/ro", fs::perms::owner_read | fs::perms::owner_exec);
-  RegistryKey key;
-  EXPECT_EQ(reg.OpenKey(HKEY_LOCAL_MACHINE, "", KEY_WRITE, key), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(reg.OpenKey(HKEY_LOCAL_MACHINE, "", KEY_READ, key), ERROR_SUCCESS);
-  EXPECT_EQ(reg.WriteDword(HKEY_LOCAL_MACHINE, "A", "x", 1), ERROR_ACCESS_DENIED);
-  fs::permissions(dir_ + "/ro", fs::perms::owner_all);
+  Registry(RegistryFiles::InFolder(dir_ + "/ro")).WriteDword(HKEY_LOCAL_MACHINE, "A", "x", 1);
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(dir_ + "/ro", fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+  auto check = [&] {
+    Registry reg(RegistryFiles::InFolder(dir_ + "/ro"));
+    RegistryKey key;
+    return reg.OpenKey(HKEY_LOCAL_MACHINE, "A", KEY_WRITE, key) == ERROR_ACCESS_DENIED &&
+           reg.OpenKey(HKEY_LOCAL_MACHINE, "A", KEY_READ, key) == ERROR_SUCCESS &&
+           reg.ReadDword(HKEY_LOCAL_MACHINE, "A", "x") == 1u &&
+           reg.WriteDword(HKEY_LOCAL_MACHINE, "A", "y", 1) == ERROR_ACCESS_DENIED &&
+           reg.LastErrorMessage().find("system.reg") != std::string::npos;
+  };
+  if (geteuid() != 0) {
+    fs::permissions(dir_ + "/ro", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_TRUE(check());
+    return;
+  }
+  // root may write everywhere: check as an ordinary user in a child process.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(RegistryTest, KeysValuesAndErrorCodes) {

@@ -1,0 +1,45 @@
+#pragma once
+// Starting programs and documents the way the Windows shell did: detached, never awaited.
+// A started program runs in its own session with standard input and output on /dev/null; it
+// is reaped without waiting (waitpid WNOHANG) on the next start or ReapDetachedChildren(), so
+// that no zombie stays behind for long. The pids of started programs are the only state this
+// keeps.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Splits a command line as Windows does for a program's arguments: blanks separate arguments
+// outside double quotes; 2n backslashes before a quote give n backslashes and the quote opens or
+// closes quoting; 2n+1 backslashes before a quote give n backslashes and a literal quote; other
+// backslashes are literal; "" inside quotes is a literal quote. The first argument (the
+// program) ends at the next quote when quoted, at the next blank otherwise, without backslash
+// rules.
+std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// Starts argv[0] (looked up in PATH) with the arguments, detached. False with a German reason
+// in *error when it cannot be started (program not found, no permission).
+bool StartDetached(const std::vector<std::string>& argv, std::string* error = nullptr);
+// SplitCommandLine, then StartDetached.
+bool StartCommandLine(std::string_view commandLine, std::string* error = nullptr);
+
+// Opens a file or address with the program the desktop associates with it ("xdg-open"), as the
+// verb "open" did. A local file that does not exist is refused at once.
+bool OpenWithDefaultProgram(const std::string& path, std::string* error = nullptr);
+
+// The program the desktop associates with a file (xdg-mime), as the name or path to start it
+// with, or "" when none is known. Text files without a type the desktop recognises count as
+// text/plain.
+std::string AssociatedProgramForFile(const std::string& path);
+// The program of a desktop entry's Exec line ("" when the text has none), without arguments.
+std::string DesktopEntryProgram(std::string_view desktopFileText);
+
+// Reaps the programs started by StartDetached that have ended.
+void ReapDetachedChildren();
+
+// True for root and for members of the groups sudo, wheel or admin (the administrators).
+bool IsPrivileged();
+
+}  // namespace platform
