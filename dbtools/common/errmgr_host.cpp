@@ -8,6 +8,7 @@
 #include "dbtools/common/errmgr.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/registry.h"
 #include "platform/system_info.h"
 
 namespace errmgr {
@@ -47,7 +48,16 @@ Host MakeDefaultHost() {
   };
   h.adoVersion = [] { return std::make_shared<db::Connection>()->Version(); };
   h.systemErrorText = [](std::int32_t code) { return std::system_category().message(code); };
-  h.warningSetting = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+  // A value of another type than text or number counts as missing.
+  h.warningSetting = [](const std::string& exeName) -> std::optional<std::string> {
+    auto value = platform::ReadValue(platform::HKEY_CURRENT_USER,
+                                     "Software\\VB and VBA Program Settings\\BugAssert\\" + exeName,
+                                     "message");
+    if (!value) return std::nullopt;
+    if (auto text = value->AsString()) return text;
+    if (auto number = value->AsDword()) return std::to_string(*number);
+    return std::nullopt;
+  };
   h.dialogs = []() -> platform::Dialogs& { return ProcessDialogs(); };
   h.resetMousePointer = [] {};
   return h;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/fake_dialogs.h"
+#include "platform/registry.h"
 #include "runtime/day_number.h"
 #include "runtime/dictionary.h"
 
@@ -519,6 +520,29 @@ TEST_F(ErrMgrTest, WarningSettingZeroOnlyLogs) {
   errmgr::WriteWarning("zwei");
   EXPECT_EQ(ReadFile("Solvik3.log"), "15.03.2024 14:05:09 eins\r\n15.03.2024 14:05:09 zwei\r\n");
   EXPECT_TRUE(dialogs_.calls().empty());
+}
+
+TEST_F(ErrMgrTest, WarningSettingFromThePerUserRegistry) {
+  ASSERT_EQ(setenv("KALIVO_REGISTRY_DIR", folder_.c_str(), 1), 0);
+  errmgr::GetHost().warningSetting = errmgr::MakeDefaultHost().warningSetting;
+  const char* key = "Software\\VB and VBA Program Settings\\BugAssert\\Solvik3";
+  struct Case {
+    std::optional<std::string> value;
+    bool shown;
+  };
+  const Case cases[] = {{std::nullopt, true}, {"0", false}, {"1", true}, {"-1", true}, {"nein", false}};
+  for (const auto& c : cases) {
+    errmgr::ResetState();
+    dialogs_.Clear();
+    if (c.value)
+      ASSERT_EQ(platform::WriteString(platform::HKEY_CURRENT_USER, key, "message", *c.value), 0);
+    else
+      platform::DeleteValue(platform::HKEY_CURRENT_USER, key, "message");
+    errmgr::WriteWarning("w");
+    EXPECT_EQ(dialogs_.calls().size(), c.shown ? 1u : 0u) << c.value.value_or("(missing)");
+  }
+  EXPECT_EQ(Count(ReadFile("Solvik3.log"), " w\r\n"), 5u);
+  unsetenv("KALIVO_REGISTRY_DIR");
 }
 
 TEST_F(ErrMgrTest, DisableWarningLog) {
