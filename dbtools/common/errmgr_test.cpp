@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "db/ado.h"
 #include "platform/fake_dialogs.h"
 #include "platform/registry.h"
 #include "runtime/day_number.h"
@@ -358,6 +359,93 @@ TEST_F(ErrMgrTest, EnvironmentAndRollbackWithoutConnection) {
       "With-Blockvariable nicht festgelegt')",
   };
   EXPECT_EQ(tail, expected);
+}
+
+class ErrMgrDbTest : public ErrMgrTest {
+ protected:
+  void SetUp() override {
+    ErrMgrTest::SetUp();
+    std::ofstream(folder_ / "k.db").flush();  // an empty file is an empty database
+    cn_ = std::make_shared<db::Connection>();
+    cn_->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (folder_ / "k.db").string());
+    cn_->Execute("CREATE TABLE t (a INTEGER)");
+  }
+  std::vector<std::string> AdoBlock() const {
+    const auto lines = Lines(errmgr::ErrorReport());
+    auto begin = std::find(lines.begin(), lines.end(), "  ADO Info: ");
+    auto end = std::find_if(begin, lines.end(), [](const std::string& l) { return l.rfind("  Call Stack", 0) == 0; });
+    return {begin, end};
+  }
+  std::string Last() const { return Lines(errmgr::ErrorReport()).back(); }
+  std::shared_ptr<db::Connection> cn_;
+};
+
+TEST_F(ErrMgrDbTest, AdoBlockWithTheConnectionsErrors) {
+  try {
+    cn_->OpenRecordset("SELECT nix FROM fehlt");
+  } catch (...) {
+    errmgr::ErrorIn("m.P", {}, errmgr::errMarkHandled | errmgr::errRollback, cn_);
+  }
+  const auto block = AdoBlock();
+  ASSERT_GE(block.size(), 6u) << errmgr::ErrorReport();
+  EXPECT_EQ(block[1], "    ADO Version:   2.8");
+  EXPECT_EQ(block[2], "    DbObject:      Connection");
+  EXPECT_EQ(block[3], "    Conn. String: '" + cn_->ConnectionString() + "'");
+  EXPECT_EQ(block[4], "    Conn. State:   adStateOpen");
+  EXPECT_EQ(block[5].rfind("    Error:         ", 0), 0u);
+  EXPECT_EQ(Last().rfind("    Connection: Versuche RollbackTransaction  (fehlgeschlagen: '", 0), 0u) << Last();
+}
+
+TEST_F(ErrMgrDbTest, RollbackAndCloseSucceed) {
+  cn_->BeginTrans();
+  cn_->Execute("INSERT INTO t VALUES (1)");
+  try {
+    throw AppError(5);
+  } catch (...) {
+    errmgr::ErrorIn("m.P", {}, errmgr::errMarkHandled | errmgr::errRollback | errmgr::errCloseConnection, cn_);
+  }
+  const auto lines = Lines(errmgr::ErrorReport());
+  EXPECT_EQ(lines[lines.size() - 2], "    Connection: Versuche RollbackTransaction  (erfolgreich)");
+  EXPECT_EQ(lines[lines.size() - 1], "    Connection: Versuche zu schließen  (erfolgreich)");
+  EXPECT_EQ(cn_->State(), db::adStateClosed);
+  EXPECT_EQ(errmgr::Err().number, 5);
+}
+
+TEST_F(ErrMgrDbTest, RecordsetLeadsToItsConnection) {
+  auto rs = cn_->OpenRecordset("SELECT a FROM t");
+  try {
+    throw AppError(5);
+  } catch (...) {
+    errmgr::ErrorIn("m.P", {}, errmgr::errMarkHandled, rs);
+  }
+  const auto block = AdoBlock();
+  ASSERT_GE(block.size(), 5u);
+  EXPECT_EQ(block[2], "    DbObject:      Recordset");
+  EXPECT_EQ(block[4], "    Conn. State:   adStateOpen");
+}
+
+TEST_F(ErrMgrDbTest, ReleasedRecordsetKeepsItsConnectionForTheReport) {
+  auto rs = cn_->OpenRecordset("SELECT a FROM t");
+  auto seen = rs;
+  try {
+    throw AppError(5);
+  } catch (...) {
+    errmgr::ReleaseObjects(rs);
+    errmgr::ErrorIn("m.P", {}, errmgr::errMarkHandled);
+  }
+  EXPECT_EQ(rs, nullptr);
+  EXPECT_EQ(seen->ActiveConnection(), nullptr);  // detached
+  const auto block = AdoBlock();
+  ASSERT_GE(block.size(), 3u);
+  EXPECT_EQ(block[2], "    DbObject:      Nothing (Connection wurde intern gesichert)");
+  EXPECT_EQ(Last(), "    Released Objects: [Recordset]");
+  // The kept connection is forgotten after one report.
+  try {
+    throw AppError(5);
+  } catch (...) {
+    errmgr::ErrorIn("m.P", {}, errmgr::errMarkHandled);
+  }
+  EXPECT_EQ(errmgr::ErrorReport().find("ADO Info"), std::string::npos);
 }
 
 TEST_F(ErrMgrTest, FailingReportValuesLeaveQuestionMarksOrNothing) {
