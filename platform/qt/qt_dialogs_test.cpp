@@ -16,15 +16,23 @@
 namespace platform::qt {
 namespace {
 
-// Runs `act` on the modal dialog as soon as it is shown.
-void WhenModalShows(std::function<void(QWidget*)> act) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [act, poll] {
-    if (QWidget* w = QApplication::activeModalWidget()) act(w);
-    else QTimer::singleShot(10, *poll);
-  };
-  QTimer::singleShot(0, *poll);
-}
+// Runs `act` once on the modal dialog as soon as one is shown, while this object lives.
+class ModalDriver {
+ public:
+  explicit ModalDriver(std::function<void(QWidget*)> act) : act_(std::move(act)) {
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+      if (QWidget* w = QApplication::activeModalWidget()) {
+        timer_.stop();
+        act_(w);
+      }
+    });
+    timer_.start(10);
+  }
+
+ private:
+  std::function<void(QWidget*)> act_;
+  QTimer timer_;
+};
 
 QPushButton* ButtonWithText(QWidget* w, const QString& text) {
   for (QPushButton* b : w->findChildren<QPushButton*>())
@@ -41,7 +49,7 @@ TEST_F(QtDialogsTest, MessageBoxButtonsIconAndAnswer) {
   QString title, text;
   QStringList buttons;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  WhenModalShows([&](QWidget* w) {
+  ModalDriver driver([&](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     ASSERT_NE(box, nullptr);
     title = box->windowTitle();
@@ -71,13 +79,13 @@ TEST_F(QtDialogsTest, EnterTakesTheDefaultButtonEscapeCancels) {
       {mbOKOnly + mbInformation, Qt::Key_Escape, mrOK},
   };
   for (const Case& c : cases) {
-    WhenModalShows([key = c.key](QWidget* w) { QTest::keyClick(w, key); });
+    ModalDriver driver([key = c.key](QWidget* w) { QTest::keyClick(w, key); });
     EXPECT_EQ(dialogs.MsgBox("x", c.style, "T"), c.expected) << c.style;
   }
 }
 
 TEST_F(QtDialogsTest, InputBox) {
-  WhenModalShows([](QWidget* w) {
+  ModalDriver driver([](QWidget* w) {
     auto* d = qobject_cast<QInputDialog*>(w);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->textValue(), "http://qm/");
@@ -85,7 +93,7 @@ TEST_F(QtDialogsTest, InputBox) {
     d->accept();
   });
   EXPECT_EQ(dialogs.InputBox("Adresse:", "Linkfix", "http://qm/"), "http://server:8080/");
-  WhenModalShows([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+  ModalDriver cancel([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
   EXPECT_EQ(dialogs.InputBox("Adresse:", "Linkfix", "x"), std::nullopt);
 }
 
@@ -93,7 +101,7 @@ TEST_F(QtDialogsTest, ChoiceDialog) {
   const std::vector<std::string> options{"Datensätze löschen", "Umschreiben auf 'Dr. A'",
                                          "Umschreiben auf 'Dr. B'"};
   QStringList shown;
-  WhenModalShows([&](QWidget* w) {
+  ModalDriver driver([&](QWidget* w) {
     auto* list = w->findChild<QListWidget*>("options");
     ASSERT_NE(list, nullptr);
     for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
@@ -104,7 +112,7 @@ TEST_F(QtDialogsTest, ChoiceDialog) {
   EXPECT_EQ(dialogs.Choose("Reparaturmodus wählen", "Wie?", options), 3);
   EXPECT_EQ(shown, (QStringList{"Datensätze löschen", "Umschreiben auf 'Dr. A'",
                                 "Umschreiben auf 'Dr. B'"}));
-  WhenModalShows([](QWidget* w) { ButtonWithText(w, "Abbrechen")->click(); });
+  ModalDriver cancel([](QWidget* w) { ButtonWithText(w, "Abbrechen")->click(); });
   EXPECT_EQ(dialogs.Choose("T", "Q", options), -1);
 }
 
