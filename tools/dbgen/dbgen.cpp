@@ -175,11 +175,14 @@ Fixture::Fixture(std::string path, std::int32_t version, bool withPraxisRow)
     : path_(std::move(path)) {
   RemoveDatabaseFiles(path_);
   db_ = std::make_unique<Database>(path_);
+  // A test database needs no protection against a power failure; without the syncs each
+  // insert of a test costs microseconds instead of milliseconds.
+  Exec("PRAGMA synchronous = OFF");
   Exec("BEGIN");
   for (const std::string& sql : SchemaStatements(version)) Exec(sql);
   if (withPraxisRow) InsertPraxisRow(*db_, version);
-  Exec("COMMIT");
   MarkAsOwn(*db_);
+  Exec("COMMIT");
 }
 
 Fixture::~Fixture() = default;

@@ -87,6 +87,8 @@ constexpr std::array<Interval, 2> kLongDay = {{{96, 143}, {168, 215}}};
 constexpr std::array<Interval, 1> kShortDay = {{{96, 149}}};
 constexpr Interval kMeeting = {150, 161};
 constexpr double kAverageCapacity = (3 * 96 + 2 * 54) / 5.0;
+// Share of workdays on which a practitioner is not absent (two weeks of holiday, 2.6 % other).
+constexpr double kPresence = 0.934;
 
 std::span<const Interval> WorkIntervals(int weekday) {
   if (weekday == 2 || weekday == 4) return kShortDay;
@@ -383,25 +385,26 @@ class Generator {
     }
   }
 
-  // Number of workdays the appointments need, and the share of them after today.
-  void PlanPeriod(std::int32_t& firstDay) {
+  // The appointment period: about three years up to today unless the size asks for a fuller
+  // calendar, plus up to half a year of bookings after today. Returns the first day and the
+  // number of workdays planned.
+  std::int32_t PlanPeriod(std::int32_t& firstDay) const {
     const double n = p_.practitioners;
-    // Appointments per practitioner and day: the calendar spans about three years unless the
-    // size asks for a fuller one.
-    perDay_ = std::clamp(target_ / (n * 0.92 * 780.0), 4.0, 17.0);
-    const auto workdays = static_cast<std::int32_t>(std::ceil(target_ / (n * 0.92 * perDay_)));
+    const double perDay = std::clamp(target_ / (n * kPresence * 780.0), 4.0, 17.0);
+    const auto workdays = static_cast<std::int32_t>(std::ceil(target_ / (n * kPresence * perDay)));
     const std::int32_t future = std::min(workdays / 6, 125);
     firstDay = p_.today;
     for (std::int32_t past = 0; past < workdays - future;) {
       --firstDay;
       if (IsWorkday(firstDay)) ++past;
     }
+    return workdays;
   }
 
   void Calendar() {
     if (target_ <= 0) return;
     std::int32_t day = 0;
-    PlanPeriod(day);
+    std::int32_t workdaysLeft = PlanPeriod(day);
     Statement entry(db_, kInsertEntry);
     Statement journal(db_, "INSERT INTO journal (id, actype, ref1, ref2, unamelist, stname, addtext, "
                            "datum, uhrzeit) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
@@ -412,6 +415,10 @@ class Generator {
       if (!IsWorkday(day)) continue;
       if (p_.firstDay == 0) p_.firstDay = day;
       p_.lastDay = day;
+      // What is left, spread over the workdays left: the calendar ends where it was planned.
+      perDay_ = std::min(22.0, static_cast<double>(remaining) /
+                                   (std::max(workdaysLeft, 1) * p_.practitioners * kPresence));
+      --workdaysLeft;
       const int weekday = Weekday(day);
       for (std::int32_t i = 0; i < p_.practitioners && remaining > 0; ++i) {
         PractitionerDay(entry, journal, day, weekday, i, remaining);
@@ -539,7 +546,7 @@ class Generator {
       std::vector<Item> items;
       std::int32_t used = 0;
       std::int64_t planned = 0;
-      while (static_cast<std::int32_t>(items.size()) < std::max(share, 1) && planned < remaining) {
+      while (planned < std::max(share, 1) && planned < remaining) {
         Item item = NewItem(i, remaining - planned);
         if (used + item.slots > length) break;
         used += item.slots;
