@@ -76,6 +76,10 @@ struct ErrorInfo {
 };
 
 class Recordset;
+namespace detail {
+struct RecordState;
+struct FieldBinder;
+}  // namespace detail
 
 class Connection : public runtime::Object, public std::enable_shared_from_this<Connection> {
  public:
@@ -137,14 +141,19 @@ class Field {
   const std::string& Name() const { return name_; }
   int Type() const { return type_; }              // DataType
   std::int64_t DefinedSize() const { return definedSize_; }
-  const runtime::Variant& Value() const { return value_; }
+  // The value in the current row. Error 3021 when the recordset has no current row (EOF, BOF
+  // or a deleted row), 3704 when it is closed.
+  const runtime::Variant& Value() const;
 
  private:
   friend class Recordset;
+  friend struct detail::FieldBinder;
   std::string name_;
   int type_ = adEmpty;
   std::int64_t definedSize_ = 0;
   runtime::Variant value_;
+  const runtime::Variant* row_ = nullptr;          // the cell of the current row
+  const detail::RecordState* state_ = nullptr;     // owned by the recordset
 };
 
 class Recordset : public runtime::Object {
@@ -169,6 +178,7 @@ class Recordset : public runtime::Object {
   // Updatable recordsets (LockType::Optimistic on a statement that reads one table).
   void SetValue(const std::string& name, runtime::Variant value);
   void Update();  // writes changed fields of the current row
+  void CancelUpdate();  // drops changes not yet written
   void Delete();  // deletes the current row (only that row, even among exact duplicates)
 
   void Close();
@@ -196,6 +206,9 @@ struct CatalogColumn {
 class Catalog {
  public:
   explicit Catalog(std::shared_ptr<Connection> connection);
+  // Creates a new, empty file database for the "Microsoft.Jet.OLEDB.4.0" provider (connection
+  // string or plain path). Error when the file exists already; opening never creates files.
+  static void Create(const std::string& connectionString);
   std::vector<std::string> Tables() const;  // user tables only
   std::vector<CatalogColumn> Columns(const std::string& table) const;
   runtime::Variant GetColumnProperty(const std::string& table, const std::string& column,

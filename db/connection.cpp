@@ -1,0 +1,229 @@
+#include <algorithm>
+
+#include "db/connection_impl.h"
+#include "db/connection_string.h"
+#include "db/odbc/odbc_provider.h"
+#include "db/sqlite/functions.h"
+#include "db/sqlite/sqlite_provider.h"
+#include "runtime/app_error.h"
+
+namespace db {
+namespace {
+
+using runtime::Variant;
+
+std::optional<std::string> Restriction(const std::vector<Variant>& restrictions, std::size_t i) {
+  if (i >= restrictions.size() || restrictions[i].IsEmpty() || restrictions[i].IsNull()) return std::nullopt;
+  return restrictions[i].ToString();
+}
+
+detail::ColumnInfo SchemaColumnInfo(const char* name, int type) {
+  detail::ColumnInfo c;
+  c.name = name;
+  c.type = type;
+  switch (type) {
+    case adBoolean:
+      c.kind = detail::ValueKind::Boolean;
+      c.definedSize = 2;
+      break;
+    case adInteger:
+      c.kind = detail::ValueKind::Long;
+      c.definedSize = 4;
+      break;
+    default:
+      c.kind = detail::ValueKind::Text;
+      c.definedSize = 128;
+      break;
+  }
+  return c;
+}
+
+Variant TextOrNull(const std::optional<std::int64_t>& v) {
+  return v ? Variant(static_cast<std::int32_t>(*v)) : Variant::Null();
+}
+
+}  // namespace
+
+detail::Provider& Connection::Impl::Require(const char* source) {
+  if (!provider) errors.RaiseOwn(kErrObjectClosed, source);
+  return *provider;
+}
+
+Connection::Connection() : impl_(std::make_unique<Impl>()) {}
+
+Connection::~Connection() = default;
+
+Connection::Impl& Connection::impl() const { return *impl_; }
+
+void Connection::Open(const std::string& connectionString, const std::string& user, const std::string& password) {
+  Impl& c = *impl_;
+  c.errors.Clear();
+  if (c.provider) c.errors.RaiseOwn(kErrObjectOpen, kSourceConnection);
+  ConnectionTarget target;
+  try {
+    target = ResolveConnection(connectionString, user, password);
+  } catch (const runtime::AppError& e) {
+    c.errors.Raise(ErrorInfo{e.number, e.description, e.source, {}, 0});
+  }
+  c.provider = target.kind == ConnectionTarget::Kind::File ? detail::OpenSqlite(target, c.errors)
+                                                           : detail::OpenOdbc(target, c.errors);
+  c.connectionString = target.shownString;
+  c.transactionLevel = 0;
+}
+
+void Connection::Close() {
+  Impl& c = *impl_;
+  c.errors.Clear();
+  if (!c.provider) return;
+  for (const std::weak_ptr<Recordset>& w : c.recordsets)
+    if (std::shared_ptr<Recordset> rs = w.lock()) {
+      rs->CancelUpdate();
+      rs->Close();
+    }
+  c.recordsets.clear();
+  // The provider goes whatever happens below: a failing rollback is reported, and the
+  // connection is closed all the same.
+  std::unique_ptr<detail::Provider> provider = std::move(c.provider);
+  if (c.transactionLevel > 0) {
+    c.transactionLevel = 0;
+    provider->Rollback(1);
+  }
+}
+
+int Connection::State() const { return impl_->provider ? adStateOpen : adStateClosed; }
+
+const std::string& Connection::ConnectionString() const { return impl_->connectionString; }
+
+std::string Connection::Version() const { return "2.8"; }
+
+std::string Connection::Provider() const {
+  if (impl_->provider) return impl_->provider->Name();
+  KeyValues pairs = ParseConnectionString(impl_->connectionString);
+  return FindKey(pairs, "Provider");
+}
+
+void Connection::SetCursorLocation(CursorLocation where) { impl_->location = where; }
+
+CursorLocation Connection::GetCursorLocation() const { return impl_->location; }
+
+std::int64_t Connection::Execute(const std::string& sql) {
+  impl_->errors.Clear();
+  return impl_->Require(kSourceConnection).Execute(sql, nullptr);
+}
+
+std::int64_t Connection::Execute(const std::string& sql, const std::vector<runtime::Variant>& params) {
+  impl_->errors.Clear();
+  return impl_->Require(kSourceConnection).Execute(sql, &params);
+}
+
+std::shared_ptr<Recordset> Connection::OpenRecordset(const std::string& sql, CursorType cursor, LockType lock) {
+  Impl& c = *impl_;
+  c.errors.Clear();
+  detail::Provider& p = c.Require(kSourceRecordset);
+  std::shared_ptr<Connection> self = weak_from_this().lock();
+  if (!self)
+    c.errors.RaiseOwn(kErrIllegalOperation, kSourceConnection,
+                      "die Verbindung muss mit std::make_shared angelegt sein");
+  bool writable = lock != LockType::ReadOnly;
+  detail::RecordsetMode mode =
+      c.location == CursorLocation::Client || cursor != CursorType::ForwardOnly || writable
+          ? detail::RecordsetMode::Static
+          : detail::RecordsetMode::ForwardOnly;
+  detail::UpdatePlan plan;
+  std::unique_ptr<detail::Cursor> rows = writable ? p.QueryUpdatable(sql, plan) : p.Query(sql, nullptr);
+  return detail::MakeRecordset(std::move(self), std::move(rows), mode, std::move(plan), writable);
+}
+
+void Connection::BeginTrans() {
+  Impl& c = *impl_;
+  c.errors.Clear();
+  c.Require(kSourceConnection).Begin(c.transactionLevel + 1);
+  ++c.transactionLevel;
+}
+
+void Connection::CommitTrans() {
+  Impl& c = *impl_;
+  c.errors.Clear();
+  detail::Provider& p = c.Require(kSourceConnection);
+  if (c.transactionLevel == 0) c.errors.RaiseOwn(kErrNoTransaction, p.Name());
+  p.Commit(c.transactionLevel);
+  --c.transactionLevel;
+}
+
+void Connection::RollbackTrans() {
+  Impl& c = *impl_;
+  c.errors.Clear();
+  detail::Provider& p = c.Require(kSourceConnection);
+  if (c.transactionLevel == 0) c.errors.RaiseOwn(kErrNoTransaction, p.Name());
+  p.Rollback(c.transactionLevel);
+  --c.transactionLevel;
+}
+
+const std::vector<ErrorInfo>& Connection::Errors() const { return impl_->errors.Errors(); }
+
+std::shared_ptr<Recordset> Connection::OpenSchema(Schema schema, const std::vector<runtime::Variant>& restrictions) {
+  Impl& c = *impl_;
+  c.errors.Clear();
+  detail::Provider& p = c.Require(kSourceConnection);
+  std::shared_ptr<Connection> self = weak_from_this().lock();
+  if (!self)
+    c.errors.RaiseOwn(kErrIllegalOperation, kSourceConnection,
+                      "die Verbindung muss mit std::make_shared angelegt sein");
+  std::vector<detail::ColumnInfo> cols;
+  std::vector<std::vector<Variant>> rows;
+  auto matches = [](const std::optional<std::string>& want, const std::string& have) {
+    return !want || sqlite::CompareNoCase(*want, have) == 0;
+  };
+  std::optional<std::string> r3, r4, r5;
+  try {
+    r3 = Restriction(restrictions, 2);
+    r4 = Restriction(restrictions, 3);
+    r5 = Restriction(restrictions, 4);
+  } catch (const runtime::AppError& e) {
+    c.errors.Raise(ErrorInfo{e.number, e.description, kSourceConnection, {}, 0});
+  }
+  switch (schema) {
+    case Schema::Tables: {
+      for (const char* n : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE", "DESCRIPTION"})
+        cols.push_back(SchemaColumnInfo(n, adVarWChar));
+      for (const detail::SchemaTable& t : p.Tables(r3))
+        if (matches(r4, t.type))
+          rows.push_back({Variant::Null(), Variant::Null(), Variant(t.name), Variant(t.type), Variant::Null()});
+      break;
+    }
+    case Schema::Columns: {
+      cols = {SchemaColumnInfo("TABLE_CATALOG", adVarWChar), SchemaColumnInfo("TABLE_SCHEMA", adVarWChar),
+              SchemaColumnInfo("TABLE_NAME", adVarWChar),    SchemaColumnInfo("COLUMN_NAME", adVarWChar),
+              SchemaColumnInfo("ORDINAL_POSITION", adInteger), SchemaColumnInfo("COLUMN_HASDEFAULT", adBoolean),
+              SchemaColumnInfo("COLUMN_DEFAULT", adVarWChar), SchemaColumnInfo("IS_NULLABLE", adBoolean),
+              SchemaColumnInfo("DATA_TYPE", adInteger),      SchemaColumnInfo("CHARACTER_MAXIMUM_LENGTH", adInteger)};
+      for (const detail::SchemaColumn& col : p.Columns(r3))
+        if (matches(r4, col.name))
+          rows.push_back({Variant::Null(), Variant::Null(), Variant(col.table), Variant(col.name),
+                          Variant(col.ordinal), Variant(!col.defaultValue.IsNull()), col.defaultValue,
+                          Variant(col.nullable), Variant(static_cast<std::int32_t>(col.schemaType)),
+                          TextOrNull(col.maxLength)});
+      break;
+    }
+    case Schema::Indexes: {
+      cols = {SchemaColumnInfo("TABLE_CATALOG", adVarWChar), SchemaColumnInfo("TABLE_SCHEMA", adVarWChar),
+              SchemaColumnInfo("TABLE_NAME", adVarWChar),    SchemaColumnInfo("INDEX_CATALOG", adVarWChar),
+              SchemaColumnInfo("INDEX_SCHEMA", adVarWChar),  SchemaColumnInfo("INDEX_NAME", adVarWChar),
+              SchemaColumnInfo("PRIMARY_KEY", adBoolean),    SchemaColumnInfo("UNIQUE", adBoolean),
+              SchemaColumnInfo("ORDINAL_POSITION", adInteger), SchemaColumnInfo("COLUMN_NAME", adVarWChar)};
+      for (const detail::SchemaIndexColumn& ix : p.Indexes(r5))
+        if (matches(r3, ix.index))
+          rows.push_back({Variant::Null(), Variant::Null(), Variant(ix.table), Variant::Null(), Variant::Null(),
+                          Variant(ix.index), Variant(ix.primaryKey), Variant(ix.unique), Variant(ix.ordinal),
+                          Variant(ix.column)});
+      break;
+    }
+    default:
+      c.errors.RaiseOwn(kErrFeatureNotAvailable, p.Name(),
+                        "Schema " + std::to_string(static_cast<int>(schema)));
+  }
+  auto cursor = std::make_unique<detail::MemoryCursor>(std::move(cols), std::move(rows));
+  return detail::MakeRecordset(std::move(self), std::move(cursor), detail::RecordsetMode::Static, {}, false);
+}
+
+}  // namespace db

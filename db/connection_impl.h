@@ -1,0 +1,56 @@
+#pragma once
+// Internal state of Connection and the hooks shared by Connection, Recordset and Catalog.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/ado.h"
+#include "db/errors.h"
+#include "db/provider.h"
+
+namespace db {
+
+struct Connection::Impl {
+  ErrorSink errors;
+  std::unique_ptr<detail::Provider> provider;  // null while closed
+  std::string connectionString;                // as reported (passwords removed)
+  CursorLocation location = CursorLocation::Server;
+  int transactionLevel = 0;
+  std::vector<std::weak_ptr<Recordset>> recordsets;  // closed together with the connection
+
+  // The open provider; error 3704 (source `source`) when the connection is closed.
+  detail::Provider& Require(const char* source);
+};
+
+namespace detail {
+
+// Position state of a recordset that its fields consult before handing out a value.
+struct RecordState {
+  enum Status : int { kCurrent = 0, kNoRecord = 1, kDeleted = 2, kClosed = 3 };
+  int status = kClosed;
+  ErrorSink* errors = nullptr;
+};
+
+struct FieldBinder {
+  static void Bind(Field& field, const ColumnInfo& column, const runtime::Variant* cell,
+                   const RecordState* state) {
+    field.name_ = column.name;
+    field.type_ = column.type;
+    field.definedSize_ = column.definedSize;
+    field.row_ = cell;
+    field.state_ = state;
+  }
+  static void SetType(Field& field, int type) { field.type_ = type; }
+  static void Point(Field& field, const runtime::Variant* cell) { field.row_ = cell; }
+};
+
+enum class RecordsetMode { ForwardOnly, Static };
+
+// Wraps a provider's cursor into a Recordset of the given mode. A lock other than read-only makes
+// it static; its rows can be changed when `plan.table` is set.
+std::shared_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> cn, std::unique_ptr<Cursor> cursor,
+                                         RecordsetMode mode, UpdatePlan plan, bool writableLock);
+
+}  // namespace detail
+}  // namespace db

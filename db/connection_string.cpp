@@ -1,0 +1,244 @@
+#include "db/connection_string.h"
+
+#include "db/errors.h"
+#include "runtime/app_error.h"
+#include "runtime/text.h"
+
+namespace db {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         runtime::EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool IsPasswordKey(std::string_view key) {
+  return runtime::EqualsIgnoreCase(key, "Password") || runtime::EqualsIgnoreCase(key, "PWD") ||
+         runtime::EqualsIgnoreCase(key, "Jet OLEDB:Database Password");
+}
+
+// Splits the text into its pairs, each with the raw text of the pair (for pass-through).
+struct RawPair {
+  std::string key;
+  std::string value;
+  std::string_view raw;
+};
+
+std::vector<RawPair> Split(std::string_view text) {
+  std::vector<RawPair> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t start = i;
+    size_t eq = text.find('=', i);
+    size_t semi = text.find(';', i);
+    if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
+      // A piece without "=": skipped as ADO does with empty pieces, kept only when not blank.
+      size_t end = semi == std::string_view::npos ? text.size() : semi;
+      std::string_view piece = Trim(text.substr(i, end - i));
+      if (!piece.empty()) out.push_back({std::string(piece), {}, piece});
+      i = end + 1;
+      continue;
+    }
+    std::string key(Trim(text.substr(i, eq - i)));
+    i = eq + 1;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::string value;
+    if (i < text.size() && (text[i] == '"' || text[i] == '\'' || text[i] == '{')) {
+      char open = text[i];
+      char close = open == '{' ? '}' : open;
+      ++i;
+      while (i < text.size()) {
+        if (text[i] == close) {
+          if (i + 1 < text.size() && text[i + 1] == close) {
+            value += close;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        value += text[i++];
+      }
+      size_t end = text.find(';', i);
+      i = end == std::string_view::npos ? text.size() : end;
+    } else {
+      size_t end = text.find(';', i);
+      if (end == std::string_view::npos) end = text.size();
+      value = std::string(Trim(text.substr(i, end - i)));
+      i = end;
+    }
+    out.push_back({std::move(key), std::move(value), Trim(text.substr(start, i - start))});
+    if (i < text.size()) ++i;  // the ";"
+  }
+  return out;
+}
+
+std::string Join(const std::vector<RawPair>& pairs, bool (*keep)(const RawPair&)) {
+  std::string out;
+  for (const RawPair& p : pairs) {
+    if (!keep(p)) continue;
+    if (!out.empty()) out += ';';
+    out += p.raw;
+  }
+  return out;
+}
+
+bool AnyKey(const std::vector<RawPair>& pairs, std::initializer_list<std::string_view> keys,
+            std::string* value = nullptr) {
+  for (const RawPair& p : pairs)
+    for (std::string_view k : keys)
+      if (runtime::EqualsIgnoreCase(p.key, k)) {
+        if (value) *value = p.value;
+        return true;
+      }
+  return false;
+}
+
+std::string ProviderOf(const std::vector<RawPair>& pairs, bool& given) {
+  std::string provider;
+  given = AnyKey(pairs, {"Provider"}, &provider);
+  return provider;
+}
+
+}  // namespace
+
+KeyValues ParseConnectionString(std::string_view text) {
+  KeyValues out;
+  for (RawPair& p : Split(text)) out.emplace_back(std::move(p.key), std::move(p.value));
+  return out;
+}
+
+std::string FindKey(const KeyValues& pairs, std::string_view key, std::string fallback) {
+  for (const auto& [k, v] : pairs)
+    if (runtime::EqualsIgnoreCase(k, key)) return v;
+  return fallback;
+}
+
+bool HasKey(const KeyValues& pairs, std::string_view key) {
+  for (const auto& [k, v] : pairs)
+    if (runtime::EqualsIgnoreCase(k, key)) return true;
+  return false;
+}
+
+std::string OdbcValue(std::string_view value) {
+  bool plain = !value.empty() && value.front() != ' ' && value.back() != ' ';
+  for (char c : value)
+    if (c == ';' || c == '{' || c == '}' || c == '=') plain = false;
+  if (plain) return std::string(value);
+  std::string out = "{";
+  for (char c : value) {
+    out += c;
+    if (c == '}') out += '}';
+  }
+  out += '}';
+  return out;
+}
+
+ConnectionTarget ResolveConnection(const std::string& connectionString, const std::string& user,
+                                   const std::string& password) {
+  ConnectionTarget t;
+  std::string_view text = Trim(connectionString);
+  if (text.find('=') == std::string_view::npos) {
+    // A plain file path.
+    t.kind = ConnectionTarget::Kind::File;
+    t.provider = kJetProvider;
+    t.dataSource = std::string(text);
+    t.shownString = std::string("Provider=") + kJetProvider + ";Data Source=" + t.dataSource;
+    return t;
+  }
+  std::vector<RawPair> pairs = Split(text);
+  bool providerGiven = false;
+  std::string provider = ProviderOf(pairs, providerGiven);
+  // Passwords never stay in the string the connection reports (it ends up in error reports).
+  std::string shown = Join(pairs, [](const RawPair& p) { return !IsPasswordKey(p.key); });
+
+  bool odbcKeys = AnyKey(pairs, {"DSN", "Driver", "FileDSN"});
+  if (StartsWithIgnoreCase(provider, "Microsoft.Jet.OLEDB") ||
+      StartsWithIgnoreCase(provider, "Microsoft.ACE.OLEDB") ||
+      (!providerGiven && !odbcKeys)) {
+    t.kind = ConnectionTarget::Kind::File;
+    t.provider = kJetProvider;
+    std::string source;
+    if (!AnyKey(pairs, {"Data Source", "DataSource", "DBQ"}, &source) || source.empty())
+      throw runtime::AppError(kErrProviderNotFound,
+                              "Die Verbindungszeichenfolge nennt keine Datenbankdatei "
+                              "(\"Data Source\" fehlt).",
+                              kSourceConnection);
+    t.dataSource = source;
+    std::string mode;
+    if (AnyKey(pairs, {"Mode"}, &mode)) {
+      std::string m = runtime::ToLowerText(mode);
+      t.readOnly = m.find("read") != std::string::npos && m.find("write") == std::string::npos;
+    }
+    t.shownString = providerGiven ? shown : std::string("Provider=") + kJetProvider + ";" + shown;
+    return t;
+  }
+
+  t.kind = ConnectionTarget::Kind::Odbc;
+  if (StartsWithIgnoreCase(provider, "SQLOLEDB") || StartsWithIgnoreCase(provider, "SQLNCLI") ||
+      StartsWithIgnoreCase(provider, "MSOLEDBSQL")) {
+    t.provider = kSqlServerProvider;
+    std::string driver = "FreeTDS", server, database, uid = user, pwd = password, value;
+    AnyKey(pairs, {"Driver"}, &driver);
+    AnyKey(pairs, {"Data Source", "Server", "Address", "Addr", "Network Address"}, &server);
+    AnyKey(pairs, {"Initial Catalog", "Database"}, &database);
+    if (uid.empty()) AnyKey(pairs, {"User ID", "UID", "User"}, &uid);
+    if (pwd.empty()) AnyKey(pairs, {"Password", "PWD"}, &pwd);
+    std::string integrated;
+    bool trusted = false;
+    if (AnyKey(pairs, {"Integrated Security", "Trusted_Connection"}, &integrated)) {
+      std::string v = runtime::ToLowerText(integrated);
+      trusted = v == "sspi" || v == "true" || v == "yes";
+    }
+    std::string port;
+    if (size_t comma = server.find(','); comma != std::string::npos) {
+      port = std::string(Trim(std::string_view(server).substr(comma + 1)));
+      server = std::string(Trim(std::string_view(server).substr(0, comma)));
+    }
+    std::string odbc = "DRIVER=" + OdbcValue(driver);
+    if (!server.empty()) odbc += ";SERVER=" + OdbcValue(server);
+    if (!port.empty()) odbc += ";PORT=" + OdbcValue(port);
+    if (!database.empty()) odbc += ";DATABASE=" + OdbcValue(database);
+    if (trusted) {
+      odbc += ";Trusted_Connection=Yes";
+    } else {
+      if (!uid.empty()) odbc += ";UID=" + OdbcValue(uid);
+      if (!pwd.empty()) odbc += ";PWD=" + OdbcValue(pwd);
+    }
+    if (AnyKey(pairs, {"Application Name"}, &value) && !value.empty())
+      odbc += ";APP=" + OdbcValue(value);
+    if (AnyKey(pairs, {"Workstation ID"}, &value) && !value.empty())
+      odbc += ";WSID=" + OdbcValue(value);
+    odbc += ";ClientCharset=UTF-8";
+    t.odbcString = odbc;
+    t.shownString = shown;
+    return t;
+  }
+  if (StartsWithIgnoreCase(provider, "MSDASQL") || !providerGiven) {
+    t.provider = kOdbcProvider;
+    std::string extended;
+    if (AnyKey(pairs, {"Extended Properties"}, &extended) && !extended.empty()) {
+      t.odbcString = extended;
+    } else {
+      t.odbcString = Join(pairs, [](const RawPair& p) {
+        return !runtime::EqualsIgnoreCase(p.key, "Provider");
+      });
+    }
+    KeyValues inner = ParseConnectionString(t.odbcString);
+    if (!user.empty() && !HasKey(inner, "UID")) t.odbcString += ";UID=" + OdbcValue(user);
+    if (!password.empty() && !HasKey(inner, "PWD")) t.odbcString += ";PWD=" + OdbcValue(password);
+    t.shownString = providerGiven ? shown : std::string("Provider=") + kOdbcProvider + ";" + shown;
+    return t;
+  }
+  throw runtime::AppError(kErrProviderNotFound,
+                          LayerErrorText(kErrProviderNotFound) + " (" + provider + ")",
+                          kSourceConnection);
+}
+
+}  // namespace db

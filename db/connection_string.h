@@ -1,0 +1,42 @@
+#pragma once
+// Connection strings: "key=value" pairs separated by ";", keys case-insensitive, values
+// optionally quoted with " or ' (a doubled quote stands for itself) or braced with { }.
+// Resolves which provider serves a string and what that provider is given.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace db {
+
+using KeyValues = std::vector<std::pair<std::string, std::string>>;
+
+KeyValues ParseConnectionString(std::string_view text);
+// Value of the first pair whose key equals `key` ignoring case; `fallback` when missing.
+std::string FindKey(const KeyValues& pairs, std::string_view key, std::string fallback = {});
+bool HasKey(const KeyValues& pairs, std::string_view key);
+
+inline constexpr const char* kJetProvider = "Microsoft.Jet.OLEDB.4.0";
+inline constexpr const char* kSqlServerProvider = "SQLOLEDB";
+inline constexpr const char* kOdbcProvider = "MSDASQL";
+
+struct ConnectionTarget {
+  enum class Kind { File, Odbc };
+  Kind kind = Kind::File;
+  std::string provider;          // one of the three provider names above
+  std::string dataSource;        // File: the database file
+  bool readOnly = false;         // File: "Mode" asks for reading only
+  std::string odbcString;        // Odbc: what the driver manager is given
+  std::string shownString;       // the connection string as the connection reports it
+};
+
+// Resolves a connection string (or a plain file path) and the separate user name and password
+// of Connection.Open. Throws runtime::AppError 3706 for an unknown provider.
+ConnectionTarget ResolveConnection(const std::string& connectionString, const std::string& user,
+                                   const std::string& password);
+
+// An ODBC attribute value in the form the driver manager reads back unchanged.
+std::string OdbcValue(std::string_view value);
+
+}  // namespace db

@@ -1,0 +1,772 @@
+#include "db/odbc/odbc_provider.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "db/sql_dialect.h"
+#include "db/sqlite/functions.h"
+#include "runtime/app_error.h"
+#include "runtime/day_number.h"
+#include "runtime/text.h"
+
+namespace db::detail {
+namespace {
+
+using runtime::Variant;
+
+class Handle {
+ public:
+  Handle() = default;
+  Handle(SQLSMALLINT type, SQLHANDLE h) : type_(type), h_(h) {}
+  Handle(Handle&& o) noexcept : type_(o.type_), h_(o.h_) { o.h_ = SQL_NULL_HANDLE; }
+  Handle& operator=(Handle&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      type_ = o.type_;
+      h_ = o.h_;
+      o.h_ = SQL_NULL_HANDLE;
+    }
+    return *this;
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { Reset(); }
+  SQLHANDLE get() const { return h_; }
+  SQLSMALLINT type() const { return type_; }
+
+ private:
+  void Reset() {
+    if (h_ != SQL_NULL_HANDLE) SQLFreeHandle(type_, h_);
+    h_ = SQL_NULL_HANDLE;
+  }
+  SQLSMALLINT type_ = 0;
+  SQLHANDLE h_ = SQL_NULL_HANDLE;
+};
+
+std::int32_t NumberForState(const std::string& state) {
+  if (state.rfind("23", 0) == 0) return kErrIntegrityViolation;
+  if (state == "42S02") return kErrNoTable;
+  if (state == "07002") return kErrParamNotOptional;
+  if (state.rfind("42", 0) == 0 || state == "37000") return kErrErrorsInCommand;
+  if (state == "28000") return kErrAuthFailed;
+  return kErrFail;
+}
+
+std::vector<ErrorInfo> Diagnostics(SQLSMALLINT type, SQLHANDLE h, const std::string& source) {
+  std::vector<ErrorInfo> out;
+  for (SQLSMALLINT i = 1; i < 64; ++i) {
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLCHAR msg[2048] = {};
+    SQLSMALLINT len = 0;
+    SQLRETURN rc = SQLGetDiagRec(type, h, i, state, &native, msg, sizeof msg, &len);
+    if (!SQL_SUCCEEDED(rc)) break;
+    ErrorInfo e;
+    e.sqlState = reinterpret_cast<const char*>(state);
+    e.nativeError = native;
+    e.description = std::string(reinterpret_cast<const char*>(msg),
+                                static_cast<std::size_t>(std::clamp<int>(len, 0, sizeof msg - 1)));
+    e.source = source;
+    e.number = NumberForState(e.sqlState);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+double SerialOf(const SQL_TIMESTAMP_STRUCT& ts) {
+  if (!runtime::IsValidDate(ts.year, ts.month, ts.day)) return 0.0;
+  double day = runtime::DayNumberFromDate(ts.year, ts.month, ts.day);
+  double t = (ts.hour * 3600.0 + ts.minute * 60.0 + ts.second + ts.fraction / 1e9) / 86400.0;
+  return day >= 0 ? day + t : day - t;
+}
+
+SQL_TIMESTAMP_STRUCT TimestampOf(double serial) {
+  double whole = std::trunc(serial);
+  double frac = std::fabs(serial - whole);
+  long long ms = std::llround(frac * 86400000.0);
+  long long days = static_cast<long long>(whole);
+  if (ms >= 86400000LL) {
+    ms -= 86400000LL;
+    days += serial < 0 ? -1 : 1;
+  }
+  runtime::CivilDate d = runtime::DateFromDayNumber(static_cast<std::int32_t>(days));
+  SQL_TIMESTAMP_STRUCT ts{};
+  ts.year = static_cast<SQLSMALLINT>(d.year);
+  ts.month = static_cast<SQLUSMALLINT>(d.month);
+  ts.day = static_cast<SQLUSMALLINT>(d.day);
+  ts.hour = static_cast<SQLUSMALLINT>(ms / 3600000);
+  ts.minute = static_cast<SQLUSMALLINT>(ms / 60000 % 60);
+  ts.second = static_cast<SQLUSMALLINT>(ms / 1000 % 60);
+  ts.fraction = static_cast<SQLUINTEGER>(ms % 1000 * 1000000);
+  return ts;
+}
+
+// Exact decimal text ("-12.3456") as a currency value; false when it is none.
+bool ParseCurrency(const std::string& s, runtime::Currency& out) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+  std::int64_t whole = 0, frac = 0;
+  int fracDigits = 0;
+  bool any = false;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    if (whole > 922337203685476) return false;
+    whole = whole * 10 + (s[i] - '0');
+    any = true;
+  }
+  if (i < s.size() && s[i] == '.') {
+    for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+      if (fracDigits < 4) {
+        frac = frac * 10 + (s[i] - '0');
+        ++fracDigits;
+      }
+      any = true;
+    }
+  }
+  if (!any || i != s.size()) return false;
+  while (fracDigits < 4) {
+    frac *= 10;
+    ++fracDigits;
+  }
+  std::int64_t scaled = whole * 10000 + frac;
+  out.scaled = neg ? -scaled : scaled;
+  return true;
+}
+
+struct TypeMap {
+  int fieldType;
+  int schemaType;
+  ValueKind kind;
+  bool text;
+};
+
+TypeMap MapSqlType(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits) {
+  switch (sqlType) {
+    case SQL_CHAR: return {adChar, adChar, ValueKind::Text, true};
+    case SQL_VARCHAR: return {adVarChar, adChar, ValueKind::Text, true};
+    case SQL_LONGVARCHAR: return {adLongVarChar, adChar, ValueKind::Text, true};
+    case SQL_WCHAR: return {adWChar, adWChar, ValueKind::Text, true};
+    case SQL_WVARCHAR: return {adVarWChar, adWChar, ValueKind::Text, true};
+    case SQL_WLONGVARCHAR: return {adLongVarWChar, adWChar, ValueKind::Text, true};
+    case SQL_TINYINT: return {adUnsignedTinyInt, adUnsignedTinyInt, ValueKind::Byte, false};
+    case SQL_SMALLINT: return {adSmallInt, adSmallInt, ValueKind::Integer, false};
+    case SQL_INTEGER: return {adInteger, adInteger, ValueKind::Long, false};
+    case SQL_BIGINT: return {adBigInt, adBigInt, ValueKind::BigInt, false};
+    case SQL_BIT: return {adBoolean, adBoolean, ValueKind::Boolean, false};
+    case SQL_REAL: return {adSingle, adSingle, ValueKind::Single, false};
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return {adDouble, adDouble, ValueKind::Double, false};
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+      if (digits == 4 && (size == 19 || size == 10)) return {adCurrency, adCurrency, ValueKind::Currency, false};
+      if (digits == 0 && size <= 9) return {adInteger, adNumeric, ValueKind::Long, false};
+      return {adNumeric, adNumeric, ValueKind::Double, false};
+    case SQL_TYPE_DATE:
+    case SQL_DATE: return {adDate, 133, ValueKind::Date, false};
+    case SQL_TYPE_TIME:
+    case SQL_TIME: return {adDate, 134, ValueKind::Date, false};
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: return {adDBTimeStamp, adDBTimeStamp, ValueKind::Date, false};
+    case SQL_GUID: return {adGUID, adGUID, ValueKind::Guid, false};
+    case SQL_BINARY: return {adBinary, adBinary, ValueKind::Binary, false};
+    case SQL_VARBINARY: return {204, 204, ValueKind::Binary, false};
+    case SQL_LONGVARBINARY: return {adLongVarBinary, adLongVarBinary, ValueKind::Binary, false};
+    default: return {adVarWChar, adWChar, ValueKind::Text, true};
+  }
+}
+
+// Parameter buffers; they must stay where they are until the statement has run.
+struct BoundParam {
+  std::vector<char> buf;
+  SQLLEN ind = 0;
+};
+
+class OdbcProvider;
+
+class OdbcCursor : public Cursor {
+ public:
+  OdbcCursor(OdbcProvider& p, Handle stmt, std::vector<ColumnInfo> cols, std::vector<SQLSMALLINT> sqlTypes)
+      : p_(p), stmt_(std::move(stmt)), cols_(std::move(cols)), sqlTypes_(std::move(sqlTypes)) {}
+  const std::vector<ColumnInfo>& Columns() const override { return cols_; }
+  bool Next() override;
+  void ReadRow(std::vector<Variant>& row) override;
+
+ private:
+  bool ReadText(SQLUSMALLINT col, SQLSMALLINT ctype, std::string& out);
+  template <class T>
+  bool ReadFixed(SQLUSMALLINT col, SQLSMALLINT ctype, T& out);
+
+  OdbcProvider& p_;
+  Handle stmt_;
+  std::vector<ColumnInfo> cols_;
+  std::vector<SQLSMALLINT> sqlTypes_;
+  bool done_ = false;
+};
+
+class OdbcProvider : public Provider {
+ public:
+  OdbcProvider(std::string name, ErrorSink& errors) : name_(std::move(name)), errors_(errors) {}
+
+  ~OdbcProvider() override {
+    if (dbc_.get() != SQL_NULL_HANDLE && connected_) {
+      if (inTransaction_) SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK);
+      SQLDisconnect(dbc_.get());
+    }
+  }
+
+  const std::string& Name() const override { return name_; }
+
+  [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE h) { errors_.Raise(Diagnostics(type, h, name_)); }
+
+  void Check(SQLRETURN rc, const Handle& h) {
+    if (!SQL_SUCCEEDED(rc)) Fail(h.type(), h.get());
+  }
+
+  void Connect(const std::string& odbcString) {
+    SQLHANDLE env = SQL_NULL_HANDLE;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+      errors_.Raise(ErrorInfo{kErrFail, "Der ODBC-Treiber-Manager steht nicht zur Verfügung.", name_, "HY000", 0});
+    env_ = Handle(SQL_HANDLE_ENV, env);
+    Check(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), env_);
+    SQLHANDLE dbc = SQL_NULL_HANDLE;
+    Check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), env_);
+    dbc_ = Handle(SQL_HANDLE_DBC, dbc);
+    SQLCHAR out[1024];
+    SQLSMALLINT outLen = 0;
+    std::vector<SQLCHAR> in(odbcString.begin(), odbcString.end());
+    in.push_back(0);
+    SQLRETURN rc = SQLDriverConnect(dbc, nullptr, in.data(), SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+    Check(rc, dbc_);
+    connected_ = true;
+    SQLCHAR quote[8] = {};
+    SQLSMALLINT qlen = 0;
+    if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &qlen)) && qlen > 0 &&
+        quote[0] != ' ')
+      quote_ = std::string(reinterpret_cast<const char*>(quote), static_cast<std::size_t>(qlen));
+    SQLCHAR esc[8] = {};
+    SQLSMALLINT elen = 0;
+    if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_SEARCH_PATTERN_ESCAPE, esc, sizeof esc, &elen)) && elen > 0)
+      escape_ = std::string(reinterpret_cast<const char*>(esc), static_cast<std::size_t>(elen));
+  }
+
+  Handle NewStatement() {
+    SQLHANDLE st = SQL_NULL_HANDLE;
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc_.get(), &st), dbc_);
+    return Handle(SQL_HANDLE_STMT, st);
+  }
+
+  void Bind(const Handle& st, const std::vector<Variant>& params, std::vector<BoundParam>& bound) {
+    bound.resize(params.size());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      BoundParam& b = bound[i];
+      SQLSMALLINT ctype = SQL_C_CHAR, sqlType = SQL_VARCHAR, digits = 0;
+      SQLULEN size = 1;
+      auto put = [&](const void* p, std::size_t n) {
+        b.buf.assign(static_cast<const char*>(p), static_cast<const char*>(p) + n);
+        b.ind = static_cast<SQLLEN>(n);
+      };
+      bool object = false;
+      std::visit(
+          [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, runtime::EmptyValue> || std::is_same_v<T, runtime::NullValue>) {
+              b.buf.assign(1, 0);
+              b.ind = SQL_NULL_DATA;
+            } else if constexpr (std::is_same_v<T, bool>) {
+              unsigned char v = x ? 1 : 0;
+              ctype = SQL_C_BIT;
+              sqlType = SQL_BIT;
+              put(&v, 1);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+              SQLBIGINT v = x;
+              ctype = SQL_C_SBIGINT;
+              sqlType = SQL_BIGINT;
+              size = 19;
+              put(&v, sizeof v);
+            } else if constexpr (std::is_integral_v<T>) {
+              SQLINTEGER v = x;
+              ctype = SQL_C_SLONG;
+              sqlType = SQL_INTEGER;
+              size = 10;
+              put(&v, sizeof v);
+            } else if constexpr (std::is_floating_point_v<T>) {
+              SQLDOUBLE v = x;
+              ctype = SQL_C_DOUBLE;
+              sqlType = SQL_DOUBLE;
+              size = 15;
+              put(&v, sizeof v);
+            } else if constexpr (std::is_same_v<T, runtime::Currency>) {
+              std::string s = Variant(x).ToString();
+              sqlType = SQL_DECIMAL;
+              size = 19;
+              digits = 4;
+              put(s.data(), s.size());
+            } else if constexpr (std::is_same_v<T, runtime::DateValue>) {
+              SQL_TIMESTAMP_STRUCT ts = TimestampOf(x.serial);
+              ctype = SQL_C_TYPE_TIMESTAMP;
+              sqlType = SQL_TYPE_TIMESTAMP;
+              size = 23;
+              digits = 3;
+              put(&ts, sizeof ts);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+              sqlType = x.size() > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+              size = std::max<SQLULEN>(1, x.size());
+              put(x.data(), x.size());
+              if (b.buf.empty()) b.buf.push_back(0);
+            } else {
+              object = true;
+            }
+          },
+          params[i].Raw());
+      if (object)
+        errors_.Raise(ErrorInfo{runtime::kErrTypeMismatch, runtime::RuntimeErrorText(runtime::kErrTypeMismatch),
+                                name_, "07006", 0});
+      Check(SQLBindParameter(st.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, ctype, sqlType, size,
+                             digits, b.buf.data(), static_cast<SQLLEN>(b.buf.size()), &b.ind),
+            st);
+    }
+  }
+
+  // Runs a statement; SQL_NO_DATA (a change that reached no row) counts as success.
+  Handle Run(const std::string& sql, const std::vector<Variant>* params) {
+    Handle st = NewStatement();
+    std::vector<SQLCHAR> text(sql.begin(), sql.end());
+    text.push_back(0);
+    SQLRETURN rc;
+    std::vector<BoundParam> bound;
+    if (params && !params->empty()) {
+      Check(SQLPrepare(st.get(), text.data(), SQL_NTS), st);
+      Bind(st, *params, bound);
+      rc = SQLExecute(st.get());
+    } else {
+      rc = SQLExecDirect(st.get(), text.data(), SQL_NTS);
+    }
+    if (rc != SQL_NO_DATA) Check(rc, st);
+    return st;
+  }
+
+  std::int64_t Execute(const std::string& sql, const std::vector<Variant>* params) override {
+    Handle st = Run(sql, params);
+    SQLSMALLINT cols = 0;
+    SQLNumResultCols(st.get(), &cols);
+    if (cols > 0) return -1;
+    SQLLEN n = 0;
+    if (!SQL_SUCCEEDED(SQLRowCount(st.get(), &n)) || n < 0) return 0;
+    return n;
+  }
+
+  std::unique_ptr<Cursor> Describe(Handle st) {
+    SQLSMALLINT count = 0;
+    Check(SQLNumResultCols(st.get(), &count), st);
+    std::vector<ColumnInfo> cols;
+    std::vector<SQLSMALLINT> types;
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
+      SQLCHAR name[512] = {};
+      SQLSMALLINT nameLen = 0, sqlType = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      Check(SQLDescribeCol(st.get(), i, name, sizeof name, &nameLen, &sqlType, &size, &digits, &nullable), st);
+      TypeMap m = MapSqlType(sqlType, size, digits);
+      ColumnInfo c;
+      c.name = reinterpret_cast<const char*>(name);
+      c.type = m.fieldType;
+      c.kind = m.kind;
+      c.definedSize = m.text || m.kind == ValueKind::Binary ? static_cast<std::int64_t>(size) : 0;
+      SQLCHAR base[512] = {};
+      SQLSMALLINT baseLen = 0;
+      if (SQL_SUCCEEDED(SQLColAttribute(st.get(), i, SQL_DESC_BASE_COLUMN_NAME, base, sizeof base, &baseLen,
+                                        nullptr)) &&
+          baseLen > 0)
+        c.baseColumn = reinterpret_cast<const char*>(base);
+      else
+        c.baseColumn = c.name;
+      cols.push_back(std::move(c));
+      types.push_back(sqlType);
+    }
+    return std::make_unique<OdbcCursor>(*this, std::move(st), std::move(cols), std::move(types));
+  }
+
+  std::unique_ptr<Cursor> Query(const std::string& sql, const std::vector<Variant>* params) override {
+    return Describe(Run(sql, params));
+  }
+
+  std::vector<std::string> PrimaryKey(const std::string& table, std::string* pkName = nullptr) {
+    Handle st = NewStatement();
+    std::vector<SQLCHAR> t(table.begin(), table.end());
+    t.push_back(0);
+    Check(SQLPrimaryKeys(st.get(), nullptr, 0, nullptr, 0, t.data(), SQL_NTS), st);
+    std::vector<std::pair<int, std::string>> cols;
+    while (Fetch(st)) {
+      cols.emplace_back(static_cast<int>(Int(st, 5)), Text(st, 4));
+      if (pkName) *pkName = Text(st, 6);
+    }
+    std::sort(cols.begin(), cols.end());
+    std::vector<std::string> out;
+    for (auto& c : cols) out.push_back(std::move(c.second));
+    return out;
+  }
+
+  std::unique_ptr<Cursor> QueryUpdatable(const std::string& sql, UpdatePlan& plan) override {
+    plan = UpdatePlan{};
+    auto single = sql::AnalyzeSingleTable(sql);
+    std::unique_ptr<Cursor> cursor = Query(sql, nullptr);
+    if (!single) return cursor;
+    const std::vector<ColumnInfo>& cols = cursor->Columns();
+    plan.table = single->table;
+    std::vector<std::string> pk = PrimaryKey(single->table);
+    for (const std::string& k : pk)
+      for (std::size_t i = 0; i < cols.size(); ++i)
+        if (sqlite::CompareNoCase(cols[i].baseColumn, k) == 0) plan.keyColumns.push_back(static_cast<int>(i));
+    if (pk.empty() || plan.keyColumns.size() != pk.size()) {
+      plan.keyColumns.clear();
+      plan.keyIsUnique = false;
+      for (std::size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].type != adLongVarChar && cols[i].type != adLongVarWChar && cols[i].type != adLongVarBinary)
+          plan.keyColumns.push_back(static_cast<int>(i));
+    }
+    return cursor;
+  }
+
+  void Begin(int level) override {
+    if (level > 1)
+      errors_.Raise(ErrorInfo{kErrFeatureNotAvailable, "Geschachtelte Transaktionen werden nicht unterstützt.",
+                              name_, "HYC00", 0});
+    Check(SQLSetConnectAttr(dbc_.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+          dbc_);
+    inTransaction_ = true;
+  }
+  void End(SQLSMALLINT completion) {
+    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), completion);
+    if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_DBC, dbc_.get());
+    inTransaction_ = false;
+    Check(SQLSetConnectAttr(dbc_.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
+          dbc_);
+  }
+  void Commit(int) override { End(SQL_COMMIT); }
+  void Rollback(int) override { End(SQL_ROLLBACK); }
+
+  std::string QuoteName(const std::string& name) const override {
+    if (quote_.empty()) return name;
+    std::string out = quote_;
+    for (char c : name) {
+      out += c;
+      if (std::string(1, c) == quote_) out += c;
+    }
+    return out + quote_;
+  }
+
+  // --- schema -------------------------------------------------------------------------------
+
+  bool Fetch(const Handle& st) {
+    SQLRETURN rc = SQLFetch(st.get());
+    if (rc == SQL_NO_DATA) return false;
+    Check(rc, st);
+    return true;
+  }
+
+  std::string Text(const Handle& st, SQLUSMALLINT col) {
+    SQLCHAR buf[1024] = {};
+    SQLLEN ind = 0;
+    SQLRETURN rc = SQLGetData(st.get(), col, SQL_C_CHAR, buf, sizeof buf, &ind);
+    if (!SQL_SUCCEEDED(rc) || ind == SQL_NULL_DATA) return {};
+    return reinterpret_cast<const char*>(buf);
+  }
+
+  std::optional<std::int64_t> OptInt(const Handle& st, SQLUSMALLINT col) {
+    SQLBIGINT v = 0;
+    SQLLEN ind = 0;
+    SQLRETURN rc = SQLGetData(st.get(), col, SQL_C_SBIGINT, &v, sizeof v, &ind);
+    if (!SQL_SUCCEEDED(rc) || ind == SQL_NULL_DATA) return std::nullopt;
+    return v;
+  }
+  std::int64_t Int(const Handle& st, SQLUSMALLINT col) { return OptInt(st, col).value_or(0); }
+
+  std::string Pattern(const std::string& name) const {
+    std::string out;
+    for (char c : name) {
+      if ((c == '_' || c == '%') && !escape_.empty()) out += escape_;
+      out += c;
+    }
+    return out;
+  }
+
+  std::vector<SchemaTable> Tables(const std::optional<std::string>& name) override {
+    Handle st = NewStatement();
+    SQLCHAR types[] = "TABLE,VIEW,SYSTEM TABLE";
+    Check(SQLTables(st.get(), nullptr, 0, nullptr, 0, nullptr, 0, types, SQL_NTS), st);
+    std::vector<SchemaTable> out;
+    while (Fetch(st)) {
+      SchemaTable t{Text(st, 3), Text(st, 4)};
+      if (name && sqlite::CompareNoCase(t.name, *name) != 0) continue;
+      out.push_back(std::move(t));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const SchemaTable& a, const SchemaTable& b) {
+      return sqlite::CompareNoCase(a.name, b.name) < 0;
+    });
+    return out;
+  }
+
+  std::vector<SchemaColumn> Columns(const std::optional<std::string>& table) override {
+    std::vector<SchemaColumn> out;
+    for (const SchemaTable& t : Tables(table)) {
+      Handle st = NewStatement();
+      std::string pattern = Pattern(t.name);
+      std::vector<SQLCHAR> p(pattern.begin(), pattern.end());
+      p.push_back(0);
+      Check(SQLColumns(st.get(), nullptr, 0, nullptr, 0, p.data(), SQL_NTS, nullptr, 0), st);
+      while (Fetch(st)) {
+        if (Text(st, 3) != t.name) continue;
+        SchemaColumn c;
+        c.table = t.name;
+        c.name = Text(st, 4);
+        SQLSMALLINT sqlType = static_cast<SQLSMALLINT>(Int(st, 5));
+        std::optional<std::int64_t> size = OptInt(st, 7);
+        SQLSMALLINT digits = static_cast<SQLSMALLINT>(Int(st, 9));
+        c.nullable = Int(st, 11) != SQL_NO_NULLS;
+        std::string def = Text(st, 13);
+        c.defaultValue = def.empty() ? Variant::Null() : Variant(def);
+        c.ordinal = static_cast<std::int32_t>(Int(st, 17));
+        TypeMap m = MapSqlType(sqlType, static_cast<SQLULEN>(size.value_or(0)), digits);
+        c.schemaType = m.schemaType;
+        c.catalogType = m.fieldType;
+        if (m.text) c.maxLength = size.value_or(0);
+        c.definedSize = m.text ? size.value_or(0) : 0;
+        out.push_back(std::move(c));
+      }
+    }
+    return out;
+  }
+
+  std::vector<SchemaIndexColumn> Indexes(const std::optional<std::string>& table) override {
+    std::vector<SchemaIndexColumn> out;
+    for (const SchemaTable& t : Tables(table)) {
+      if (t.type != "TABLE") continue;
+      std::string pkName;
+      std::vector<std::string> pk = PrimaryKey(t.name, &pkName);
+      Handle st = NewStatement();
+      std::vector<SQLCHAR> name(t.name.begin(), t.name.end());
+      name.push_back(0);
+      Check(SQLStatistics(st.get(), nullptr, 0, nullptr, 0, name.data(), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK), st);
+      std::vector<SchemaIndexColumn> rows;
+      while (Fetch(st)) {
+        if (Int(st, 7) == SQL_TABLE_STAT) continue;
+        SchemaIndexColumn c;
+        c.table = t.name;
+        c.index = Text(st, 6);
+        c.column = Text(st, 9);
+        c.ordinal = static_cast<std::int32_t>(Int(st, 8));
+        c.unique = Int(st, 4) == SQL_FALSE;
+        rows.push_back(std::move(c));
+      }
+      bool pkFound = false;
+      for (SchemaIndexColumn& r : rows) {
+        if (!pkName.empty() && r.index == pkName) r.primaryKey = true;
+      }
+      if (pkName.empty() && !pk.empty()) {
+        // No name for the key: the unique index over exactly its columns is it.
+        std::vector<std::string> names;
+        for (const SchemaIndexColumn& r : rows) names.push_back(r.index);
+        for (const std::string& n : names) {
+          std::vector<std::string> cols;
+          bool unique = true;
+          for (const SchemaIndexColumn& r : rows)
+            if (r.index == n) {
+              cols.push_back(r.column);
+              unique = unique && r.unique;
+            }
+          if (unique && cols == pk)
+            for (SchemaIndexColumn& r : rows)
+              if (r.index == n) r.primaryKey = true;
+        }
+      }
+      for (const SchemaIndexColumn& r : rows) pkFound = pkFound || r.primaryKey;
+      if (!pkFound)
+        for (std::size_t i = 0; i < pk.size(); ++i)
+          rows.push_back({t.name, "PrimaryKey", pk[i], static_cast<std::int32_t>(i + 1), true, true});
+      std::stable_sort(rows.begin(), rows.end(), [](const SchemaIndexColumn& a, const SchemaIndexColumn& b) {
+        int c = sqlite::CompareNoCase(a.index, b.index);
+        return c != 0 ? c < 0 : a.ordinal < b.ordinal;
+      });
+      out.insert(out.end(), rows.begin(), rows.end());
+    }
+    return out;
+  }
+
+  Variant GetColumnProperty(const std::string& table, const std::string& column,
+                            const std::string& property) override {
+    std::vector<SchemaColumn> cols = Columns(table);
+    auto it = std::find_if(cols.begin(), cols.end(),
+                           [&](const SchemaColumn& c) { return sqlite::CompareNoCase(c.name, column) == 0; });
+    if (it == cols.end())
+      errors_.RaiseOwn(kErrItemNotFound, kSourceCatalog, "Spalte '" + table + "." + column + "'");
+    if (runtime::EqualsIgnoreCase(property, "Nullable")) return Variant(it->nullable);
+    if (runtime::EqualsIgnoreCase(property, "Autoincrement")) {
+      Handle st = Run("SELECT * FROM " + QuoteName(it->table) + " WHERE 1=0", nullptr);
+      SQLSMALLINT count = 0;
+      Check(SQLNumResultCols(st.get(), &count), st);
+      for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
+        SQLCHAR name[512] = {};
+        SQLSMALLINT len = 0;
+        SQLLEN autoUnique = 0;
+        Check(SQLColAttribute(st.get(), i, SQL_DESC_NAME, name, sizeof name, &len, nullptr), st);
+        if (sqlite::CompareNoCase(reinterpret_cast<const char*>(name), it->name) != 0) continue;
+        Check(SQLColAttribute(st.get(), i, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &autoUnique), st);
+        return Variant(autoUnique == SQL_TRUE);
+      }
+    }
+    Unsupported(property);
+  }
+
+  void SetColumnProperty(const std::string&, const std::string&, const std::string& property,
+                         const Variant&) override {
+    Unsupported(property);
+  }
+
+  [[noreturn]] void Unsupported(const std::string& property) {
+    errors_.Raise(ErrorInfo{kErrFeatureNotAvailable,
+                            "Die Spalteneigenschaft '" + property + "' wird vom Provider '" + name_ +
+                                "' nicht unterstützt.",
+                            kSourceCatalog, "HYC00", 0});
+  }
+
+ private:
+  std::string name_;
+  ErrorSink& errors_;
+  Handle env_;
+  Handle dbc_;
+  bool connected_ = false;
+  bool inTransaction_ = false;
+  std::string quote_ = "\"";
+  std::string escape_ = "\\";
+};
+
+bool OdbcCursor::Next() {
+  if (done_) return false;
+  SQLRETURN rc = SQLFetch(stmt_.get());
+  if (rc == SQL_NO_DATA) {
+    done_ = true;
+    return false;
+  }
+  if (!SQL_SUCCEEDED(rc)) {
+    done_ = true;
+    p_.Fail(SQL_HANDLE_STMT, stmt_.get());
+  }
+  return true;
+}
+
+bool OdbcCursor::ReadText(SQLUSMALLINT col, SQLSMALLINT ctype, std::string& out) {
+  out.clear();
+  char buf[4096];
+  const SQLLEN terminator = ctype == SQL_C_CHAR ? 1 : 0;
+  for (;;) {
+    SQLLEN ind = 0;
+    SQLRETURN rc = SQLGetData(stmt_.get(), col, ctype, buf, sizeof buf, &ind);
+    if (rc == SQL_NO_DATA) return true;
+    if (!SQL_SUCCEEDED(rc)) p_.Fail(SQL_HANDLE_STMT, stmt_.get());
+    if (ind == SQL_NULL_DATA) return false;
+    SQLLEN room = static_cast<SQLLEN>(sizeof buf) - terminator;
+    if (ind == SQL_NO_TOTAL || ind > room) {
+      out.append(buf, static_cast<std::size_t>(room));
+      continue;  // more data follows
+    }
+    out.append(buf, static_cast<std::size_t>(ind));
+    return true;
+  }
+}
+
+template <class T>
+bool OdbcCursor::ReadFixed(SQLUSMALLINT col, SQLSMALLINT ctype, T& out) {
+  SQLLEN ind = 0;
+  SQLRETURN rc = SQLGetData(stmt_.get(), col, ctype, &out, sizeof out, &ind);
+  if (!SQL_SUCCEEDED(rc)) p_.Fail(SQL_HANDLE_STMT, stmt_.get());
+  return ind != SQL_NULL_DATA;
+}
+
+void OdbcCursor::ReadRow(std::vector<Variant>& row) {
+  for (std::size_t i = 0; i < cols_.size(); ++i) {
+    const SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
+    Variant& v = row[i];
+    switch (cols_[i].kind) {
+      case ValueKind::Byte:
+      case ValueKind::Integer:
+      case ValueKind::Long: {
+        SQLINTEGER x = 0;
+        if (!ReadFixed(col, SQL_C_SLONG, x)) {
+          v = Variant::Null();
+        } else if (cols_[i].kind == ValueKind::Byte && x >= 0 && x <= 255) {
+          v = Variant(static_cast<std::uint8_t>(x));
+        } else if (cols_[i].kind == ValueKind::Integer && x >= -32768 && x <= 32767) {
+          v = Variant(static_cast<std::int16_t>(x));
+        } else {
+          v = Variant(static_cast<std::int32_t>(x));
+        }
+        break;
+      }
+      case ValueKind::BigInt: {
+        SQLBIGINT x = 0;
+        v = ReadFixed(col, SQL_C_SBIGINT, x) ? Variant(static_cast<std::int64_t>(x)) : Variant::Null();
+        break;
+      }
+      case ValueKind::Single: {
+        SQLREAL x = 0;
+        v = ReadFixed(col, SQL_C_FLOAT, x) ? Variant(static_cast<float>(x)) : Variant::Null();
+        break;
+      }
+      case ValueKind::Double:
+      case ValueKind::Storage: {
+        SQLDOUBLE x = 0;
+        v = ReadFixed(col, SQL_C_DOUBLE, x) ? Variant(static_cast<double>(x)) : Variant::Null();
+        break;
+      }
+      case ValueKind::Boolean: {
+        unsigned char x = 0;
+        v = ReadFixed(col, SQL_C_BIT, x) ? Variant(x != 0) : Variant::Null();
+        break;
+      }
+      case ValueKind::Date: {
+        SQL_TIMESTAMP_STRUCT ts{};
+        v = ReadFixed(col, SQL_C_TYPE_TIMESTAMP, ts) ? Variant::Date(SerialOf(ts)) : Variant::Null();
+        break;
+      }
+      case ValueKind::Currency: {
+        std::string s;
+        runtime::Currency c;
+        if (!ReadText(col, SQL_C_CHAR, s))
+          v = Variant::Null();
+        else
+          v = ParseCurrency(s, c) ? Variant(c) : Variant(std::move(s));
+        break;
+      }
+      case ValueKind::Binary: {
+        std::string s;
+        v = ReadText(col, SQL_C_BINARY, s) ? Variant(std::move(s)) : Variant::Null();
+        break;
+      }
+      case ValueKind::Guid:
+      case ValueKind::Text: {
+        std::string s;
+        if (!ReadText(col, SQL_C_CHAR, s)) {
+          v = Variant::Null();
+        } else {
+          if (cols_[i].kind == ValueKind::Guid && !s.empty() && s.front() != '{') s = "{" + s + "}";
+          v = Variant(std::move(s));
+        }
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Provider> OpenOdbc(const ConnectionTarget& target, ErrorSink& errors) {
+  auto p = std::make_unique<OdbcProvider>(target.provider, errors);
+  p->Connect(target.odbcString);
+  return p;
+}
+
+}  // namespace db::detail

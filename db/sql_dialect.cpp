@@ -1,0 +1,504 @@
+#include "db/sql_dialect.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+
+#include "db/errors.h"
+#include "runtime/app_error.h"
+#include "runtime/day_number.h"
+
+namespace db::sql {
+namespace {
+
+bool IsWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool IsWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool IsSignificant(const Token& t) { return t.kind != TokenKind::Space && t.kind != TokenKind::Comment; }
+
+bool IsComparison(const Token& t) {
+  if (t.kind != TokenKind::Operator) return false;
+  std::string_view s = t.text;
+  return s == "=" || s == "==" || s == "<>" || s == "!=" || s == "<" || s == "<=" || s == ">" ||
+         s == ">=";
+}
+
+bool IsWord(const Token& t, std::string_view upper) {
+  return t.kind == TokenKind::Word && t.text.size() == upper.size() && Upper(t.text) == upper;
+}
+
+// Significant tokens with their nesting depth: the content of a bracket pair lies one level
+// deeper than the brackets themselves.
+struct Sig {
+  size_t index;
+  int depth;
+};
+
+std::vector<Sig> Significant(const std::vector<Token>& toks) {
+  std::vector<Sig> sig;
+  int depth = 0;
+  for (size_t i = 0; i < toks.size(); ++i) {
+    if (!IsSignificant(toks[i])) continue;
+    if (toks[i].kind == TokenKind::Close) --depth;
+    sig.push_back({i, depth});
+    if (toks[i].kind == TokenKind::Open) ++depth;
+  }
+  return sig;
+}
+
+std::string FormatSerial(double serial) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, serial);
+  return std::string(buf, res.ptr);
+}
+
+std::string Unquote(std::string_view name) {
+  if (name.size() >= 2) {
+    char open = name.front();
+    char close = open == '[' ? ']' : open;
+    if ((open == '"' || open == '`' || open == '[') && name.back() == close) {
+      std::string out;
+      std::string_view inner = name.substr(1, name.size() - 2);
+      for (size_t i = 0; i < inner.size(); ++i) {
+        out += inner[i];
+        if (open != '[' && inner[i] == close && i + 1 < inner.size() && inner[i + 1] == close) ++i;
+      }
+      return out;
+    }
+  }
+  return std::string(name);
+}
+
+bool ReadInt(std::string_view s, size_t& i, int& out, int maxDigits = 9) {
+  size_t start = i;
+  out = 0;
+  while (i < s.size() && IsDigit(s[i]) && i - start < static_cast<size_t>(maxDigits))
+    out = out * 10 + (s[i++] - '0');
+  return i > start;
+}
+
+double Combine(int y, int m, int d, bool haveDate, int h, int mi, double se) {
+  double day = haveDate ? runtime::DayNumberFromDate(y, m, d) : 0.0;
+  double t = (h * 3600 + mi * 60 + se) / 86400.0;
+  return day >= 0 ? day + t : day - t;
+}
+
+// Reads "hh:mm[:ss[.fff]]" at i up to the end of s (blanks allowed around), with an optional
+// AM/PM when `ampm` is set.
+bool ReadTime(std::string_view s, size_t i, bool ampm, int& h, int& mi, double& se) {
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (!ReadInt(s, i, h, 2) || i >= s.size() || s[i] != ':') return false;
+  ++i;
+  if (!ReadInt(s, i, mi, 2)) return false;
+  se = 0;
+  if (i < s.size() && s[i] == ':') {
+    ++i;
+    int whole = 0;
+    if (!ReadInt(s, i, whole, 2)) return false;
+    se = whole;
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      double scale = 0.1;
+      while (i < s.size() && IsDigit(s[i])) {
+        se += (s[i++] - '0') * scale;
+        scale /= 10;
+      }
+    }
+  }
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (ampm && i + 2 <= s.size()) {
+    std::string suffix = Upper(s.substr(i, 2));
+    if (suffix == "AM" || suffix == "PM") {
+      if (h < 1 || h > 12) return false;
+      if (suffix == "AM" && h == 12) h = 0;
+      if (suffix == "PM" && h != 12) h += 12;
+      i += 2;
+    }
+  }
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i != s.size()) return false;
+  return h >= 0 && h <= 23 && mi >= 0 && mi <= 59 && se >= 0 && se < 60;
+}
+
+}  // namespace
+
+std::vector<Token> Tokenize(std::string_view s) {
+  std::vector<Token> out;
+  size_t i = 0, n = s.size();
+  auto push = [&](TokenKind k, size_t b) { out.push_back({k, s.substr(b, i - b)}); };
+  while (i < n) {
+    size_t b = i;
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (std::isspace(c)) {
+      while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+      push(TokenKind::Space, b);
+    } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+      while (i < n && s[i] != '\n') ++i;
+      push(TokenKind::Comment, b);
+    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      size_t e = s.find("*/", i + 2);
+      i = e == std::string_view::npos ? n : e + 2;
+      push(TokenKind::Comment, b);
+    } else if (c == '\'' || c == '"' || c == '`') {
+      ++i;
+      while (i < n) {
+        if (static_cast<unsigned char>(s[i]) == c) {
+          if (i + 1 < n && static_cast<unsigned char>(s[i + 1]) == c) {
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        ++i;
+      }
+      push(c == '\'' ? TokenKind::String : TokenKind::QuotedName, b);
+    } else if (c == '[') {
+      size_t e = s.find(']', i + 1);
+      i = e == std::string_view::npos ? n : e + 1;
+      push(TokenKind::QuotedName, b);
+    } else if (IsDigit(static_cast<char>(c)) || (c == '.' && i + 1 < n && IsDigit(s[i + 1]))) {
+      if (c == '0' && i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        i += 2;
+        while (i < n && std::isxdigit(static_cast<unsigned char>(s[i]))) ++i;
+      } else {
+        while (i < n && IsDigit(s[i])) ++i;
+        if (i < n && s[i] == '.') {
+          ++i;
+          while (i < n && IsDigit(s[i])) ++i;
+        }
+        if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+          size_t j = i + 1;
+          if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+          if (j < n && IsDigit(s[j])) {
+            i = j;
+            while (i < n && IsDigit(s[i])) ++i;
+          }
+        }
+      }
+      push(TokenKind::Number, b);
+    } else if (IsWordStart(c)) {
+      while (i < n && IsWordChar(static_cast<unsigned char>(s[i]))) ++i;
+      push(TokenKind::Word, b);
+    } else if (c == '?') {
+      ++i;
+      while (i < n && IsDigit(s[i])) ++i;
+      push(TokenKind::Param, b);
+    } else if ((c == ':' || c == '@' || c == '$') && i + 1 < n &&
+               IsWordStart(static_cast<unsigned char>(s[i + 1]))) {
+      ++i;
+      while (i < n && IsWordChar(static_cast<unsigned char>(s[i]))) ++i;
+      push(TokenKind::Param, b);
+    } else if (c == '#') {
+      size_t e = s.find('#', i + 1);
+      bool date = e != std::string_view::npos && e > i + 1;
+      bool digit = false;
+      for (size_t k = i + 1; date && k < e; ++k) {
+        char d = s[k];
+        if (IsDigit(d)) digit = true;
+        else if (!(d == '/' || d == '-' || d == ':' || d == ' ' || d == '.' || d == 'A' ||
+                   d == 'a' || d == 'P' || d == 'p' || d == 'M' || d == 'm' || d == 'T'))
+          date = false;
+      }
+      if (date && digit) {
+        i = e + 1;
+        push(TokenKind::Date, b);
+      } else {
+        ++i;
+        push(TokenKind::Other, b);
+      }
+    } else if (c == '(') {
+      ++i;
+      push(TokenKind::Open, b);
+    } else if (c == ')') {
+      ++i;
+      push(TokenKind::Close, b);
+    } else if (c == ',') {
+      ++i;
+      push(TokenKind::Comma, b);
+    } else if (c == ';') {
+      ++i;
+      push(TokenKind::Semicolon, b);
+    } else if (c == '.') {
+      ++i;
+      push(TokenKind::Dot, b);
+    } else {
+      static constexpr std::string_view kTwo[] = {"<>", "<=", ">=", "!=", "==", "||", "<<", ">>"};
+      bool two = false;
+      for (std::string_view op : kTwo)
+        if (s.substr(i, 2) == op) two = true;
+      if (two) {
+        i += 2;
+        push(TokenKind::Operator, b);
+      } else if (std::string_view("=<>+-*/%&|~!").find(static_cast<char>(c)) != std::string_view::npos) {
+        ++i;
+        push(TokenKind::Operator, b);
+      } else {
+        ++i;
+        push(TokenKind::Other, b);
+      }
+    }
+  }
+  return out;
+}
+
+std::string StatementVerb(std::string_view sql) {
+  for (const Token& t : Tokenize(sql)) {
+    if (!IsSignificant(t)) continue;
+    return t.kind == TokenKind::Word ? Upper(t.text) : std::string();
+  }
+  return {};
+}
+
+bool HasTrailingStatement(std::string_view tail) {
+  for (const Token& t : Tokenize(tail))
+    if (IsSignificant(t) && t.kind != TokenKind::Semicolon) return true;
+  return false;
+}
+
+bool ParseIsoDate(std::string_view s, double& serial) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  size_t i = 0;
+  int y = 0, m = 0, d = 0;
+  if (!ReadInt(s, i, y, 4) || i != 4 || i >= s.size() || s[i] != '-') return false;
+  ++i;
+  if (!ReadInt(s, i, m, 2) || i >= s.size() || s[i] != '-') return false;
+  ++i;
+  if (!ReadInt(s, i, d, 2)) return false;
+  if (!runtime::IsValidDate(y, m, d)) return false;
+  int h = 0, mi = 0;
+  double se = 0;
+  if (i < s.size()) {
+    if (s[i] != ' ' && s[i] != 'T') return false;
+    ++i;
+    std::string_view rest = s.substr(i);
+    if (!rest.empty() && (rest.back() == 'Z' || rest.back() == 'z')) rest.remove_suffix(1);
+    if (!ReadTime(rest, 0, false, h, mi, se)) return false;
+  }
+  serial = Combine(y, m, d, true, h, mi, se);
+  return true;
+}
+
+bool ParseDateLiteral(std::string_view s, double& serial) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  if (ParseIsoDate(s, serial)) return true;
+  size_t i = 0;
+  int a = 0, b = 0, c = 0;
+  int h = 0, mi = 0;
+  double se = 0;
+  if (ReadInt(s, i, a, 4) && i < s.size() && s[i] == '/') {
+    ++i;  // month/day/year, the order of date literals in statements
+    if (!ReadInt(s, i, b, 2) || i >= s.size() || s[i] != '/') return false;
+    ++i;
+    size_t yStart = i;
+    if (!ReadInt(s, i, c, 4)) return false;
+    if (i - yStart <= 2) c += c < 30 ? 2000 : 1900;
+    if (!runtime::IsValidDate(c, a, b)) return false;
+    if (i < s.size() && !ReadTime(s, i, true, h, mi, se)) return false;
+    serial = Combine(c, a, b, true, h, mi, se);
+    return true;
+  }
+  if (ReadTime(s, 0, true, h, mi, se)) {
+    serial = Combine(0, 0, 0, false, h, mi, se);
+    return true;
+  }
+  return false;
+}
+
+std::string TranslateForSqlite(std::string_view sql, const std::vector<runtime::Variant>* params) {
+  std::vector<Token> toks = Tokenize(sql);
+  std::vector<Sig> sig = Significant(toks);
+  const size_t n = toks.size();
+  std::vector<std::string> after(n);
+  std::vector<std::string> replace(n);
+  std::vector<bool> replaced(n, false);
+  std::string tail;
+
+  std::string verb = sig.empty() || toks[sig[0].index].kind != TokenKind::Word
+                         ? std::string()
+                         : Upper(toks[sig[0].index].text);
+  bool dml = verb == "SELECT" || verb == "INSERT" || verb == "UPDATE" || verb == "DELETE" ||
+             verb == "WITH" || verb == "REPLACE" || verb == "VALUES";
+
+  // Parameter number of each "?" (positional, in order of appearance).
+  std::vector<int> paramOf(sig.size(), -1);
+  int nextParam = 0;
+  for (size_t k = 0; k < sig.size(); ++k)
+    if (toks[sig[k].index].kind == TokenKind::Param && toks[sig[k].index].text == "?")
+      paramOf[k] = nextParam++;
+  auto textParam = [&](size_t k) {
+    return params && paramOf[k] >= 0 && static_cast<size_t>(paramOf[k]) < params->size() &&
+           (*params)[static_cast<size_t>(paramOf[k])].IsString();
+  };
+  auto isText = [&](size_t k) {
+    const Token& t = toks[sig[k].index];
+    return t.kind == TokenKind::String || (t.kind == TokenKind::Param && textParam(k));
+  };
+  auto collate = [&](size_t k) {
+    std::string& a = after[sig[k].index];
+    if (a.find(kNoCaseCollation) == std::string::npos) a += std::string(" COLLATE ") + kNoCaseCollation;
+  };
+
+  std::vector<int> betweenDepths;
+  std::vector<bool> upperBound(sig.size(), false);
+  for (size_t k = 0; k < sig.size(); ++k) {
+    const Token& t = toks[sig[k].index];
+    const int depth = sig[k].depth;
+    if (t.kind == TokenKind::Word) {
+      std::string up = Upper(t.text);
+      if (up == "SELECT") {
+        size_t j = k + 1;
+        if (j < sig.size() && (IsWord(toks[sig[j].index], "DISTINCT") || IsWord(toks[sig[j].index], "ALL")))
+          ++j;
+        if (j < sig.size() && IsWord(toks[sig[j].index], "DISTINCTROW")) {
+          replaced[sig[j].index] = true;
+          ++j;
+        }
+        if (j + 1 < sig.size() && IsWord(toks[sig[j].index], "TOP") &&
+            toks[sig[j + 1].index].kind == TokenKind::Number) {
+          if (j + 2 < sig.size() && IsWord(toks[sig[j + 2].index], "PERCENT"))
+            throw runtime::AppError(kErrErrorsInCommand,
+                                    "SELECT TOP ... PERCENT wird nicht unterstützt.");
+          std::string count(toks[sig[j + 1].index].text);
+          replaced[sig[j].index] = replaced[sig[j + 1].index] = true;
+          size_t m = j + 2;
+          while (m < sig.size() && sig[m].depth >= depth &&
+                 !(sig[m].depth == depth && toks[sig[m].index].kind == TokenKind::Semicolon))
+            ++m;
+          // The limit follows the last significant token of this SELECT, so that a trailing
+          // comment cannot swallow it.
+          after[sig[m - 1].index] += " LIMIT " + count;
+        }
+      } else if (up == "DISTINCTROW") {
+        replaced[sig[k].index] = true;
+      } else if (dml && up == "BETWEEN") {
+        betweenDepths.push_back(depth);
+      } else if (dml && up == "AND" && !betweenDepths.empty() && betweenDepths.back() == depth) {
+        betweenDepths.pop_back();
+        if (k + 1 < sig.size()) upperBound[k + 1] = true;
+      } else if (dml && up == "IN" && k + 1 < sig.size() &&
+                 toks[sig[k + 1].index].kind == TokenKind::Open) {
+        bool subquery = k + 2 < sig.size() && (IsWord(toks[sig[k + 2].index], "SELECT") ||
+                                               IsWord(toks[sig[k + 2].index], "WITH"));
+        bool text = false;
+        for (size_t m = k + 2; m < sig.size() && sig[m].depth > depth; ++m)
+          if (sig[m].depth == depth + 1 && isText(m)) text = true;
+        if (!subquery && text && k > 0) {
+          size_t p = k - 1;
+          if (IsWord(toks[sig[p].index], "NOT") && p > 0) --p;
+          TokenKind kind = toks[sig[p].index].kind;
+          if (kind == TokenKind::Word || kind == TokenKind::QuotedName ||
+              kind == TokenKind::Close || kind == TokenKind::String || kind == TokenKind::Param)
+            collate(p);
+        }
+      }
+    } else if (t.kind == TokenKind::Date) {
+      double serial = 0;
+      if (ParseDateLiteral(t.text.substr(1, t.text.size() - 2), serial)) {
+        replaced[sig[k].index] = true;
+        replace[sig[k].index] = FormatSerial(serial);
+      }
+    }
+    if (dml && isText(k)) {
+      bool before = k > 0 && (IsComparison(toks[sig[k - 1].index]) ||
+                              IsWord(toks[sig[k - 1].index], "BETWEEN") || upperBound[k]);
+      bool next = k + 1 < sig.size() && IsComparison(toks[sig[k + 1].index]);
+      if (before || next) collate(k);
+    }
+  }
+
+  // A dropped word takes the blank after it along.
+  for (size_t i = 0; i + 1 < n; ++i)
+    if (replaced[i] && replace[i].empty() && after[i].empty() && toks[i + 1].kind == TokenKind::Space &&
+        !replaced[i + 1])
+      replaced[i + 1] = true;
+
+  std::string out;
+  out.reserve(sql.size() + 32);
+  for (size_t i = 0; i < n; ++i) {
+    out += replaced[i] ? std::string_view(replace[i]) : toks[i].text;
+    out += after[i];
+  }
+  out += tail;
+  return out;
+}
+
+std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql) {
+  std::vector<Token> toks = Tokenize(sql);
+  std::vector<Sig> sig = Significant(toks);
+  if (sig.empty() || !IsWord(toks[sig[0].index], "SELECT")) return std::nullopt;
+  size_t k = 1;
+  if (k < sig.size() && IsWord(toks[sig[k].index], "DISTINCT")) return std::nullopt;
+  if (k < sig.size() && IsWord(toks[sig[k].index], "ALL")) ++k;
+  if (k >= sig.size()) return std::nullopt;
+  SingleTableSelect out;
+  out.selectListStart = static_cast<size_t>(toks[sig[k].index].text.data() - sql.data());
+
+  static const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "TOTAL",
+                                            "GROUP_CONCAT", "FIRST", "LAST", "STDEV", "VAR"};
+  size_t from = sig.size();
+  for (; k < sig.size(); ++k) {
+    const Token& t = toks[sig[k].index];
+    if (sig[k].depth != 0) continue;
+    if (IsWord(t, "FROM")) {
+      from = k;
+      break;
+    }
+    if (IsWord(t, "OVER")) return std::nullopt;
+    if (t.kind == TokenKind::Word && k + 1 < sig.size() &&
+        toks[sig[k + 1].index].kind == TokenKind::Open) {
+      std::string up = Upper(t.text);
+      for (const char* a : kAggregates)
+        if (up == a) return std::nullopt;
+    }
+  }
+  if (from + 1 >= sig.size()) return std::nullopt;
+  const Token& table = toks[sig[from + 1].index];
+  if (table.kind != TokenKind::Word && table.kind != TokenKind::QuotedName) return std::nullopt;
+  out.table = Unquote(table.text);
+  out.qualifier = std::string(table.text);
+  static const char* const kClauses[] = {"WHERE", "ORDER", "GROUP", "LIMIT", "HAVING", "UNION",
+                                         "JOIN", "INNER", "LEFT", "RIGHT", "CROSS", "NATURAL",
+                                         "FULL", "OUTER", "WINDOW", "EXCEPT", "INTERSECT", "ON",
+                                         "USING", "INDEXED", "NOT", "OFFSET"};
+  auto isClause = [&](const Token& t) {
+    if (t.kind != TokenKind::Word) return false;
+    std::string up = Upper(t.text);
+    for (const char* c : kClauses)
+      if (up == c) return true;
+    return false;
+  };
+  size_t m = from + 2;
+  if (m < sig.size() && toks[sig[m].index].kind == TokenKind::Dot) return std::nullopt;
+  if (m < sig.size() && IsWord(toks[sig[m].index], "AS")) ++m;
+  if (m < sig.size() && (toks[sig[m].index].kind == TokenKind::QuotedName ||
+                         (toks[sig[m].index].kind == TokenKind::Word && !isClause(toks[sig[m].index])))) {
+    out.qualifier = std::string(toks[sig[m].index].text);
+    ++m;
+  }
+  for (; m < sig.size(); ++m) {
+    const Token& t = toks[sig[m].index];
+    if (sig[m].depth != 0) continue;
+    if (t.kind == TokenKind::Comma) return std::nullopt;
+    if (t.kind == TokenKind::Semicolon) break;
+    if (t.kind == TokenKind::Word) {
+      std::string up = Upper(t.text);
+      if (up == "JOIN" || up == "GROUP" || up == "HAVING" || up == "UNION" || up == "EXCEPT" ||
+          up == "INTERSECT" || up == "WINDOW" || up == "INNER" || up == "CROSS" ||
+          up == "NATURAL" || up == "LEFT" || up == "RIGHT" || up == "FULL")
+        return std::nullopt;
+    }
+  }
+  return out;
+}
+
+}  // namespace db::sql

@@ -1,0 +1,55 @@
+#pragma once
+// The statements of the programs are written for the file-database engine. This module turns
+// them into SQLite's dialect and analyses them:
+//   SELECT TOP n ...           -> ... LIMIT n (at the end of that SELECT)
+//   #2006-01-31#, #1/31/2006#  -> the date serial (days since 30.12.1899)
+//   DISTINCTROW                -> dropped
+//   text literals and text parameters compared with =, <>, <, >, BETWEEN or IN get the
+//   collation that ignores case (umlauts included), as text comparisons of that engine do.
+// Everything else is passed through unchanged.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/variant.h"
+
+namespace db::sql {
+
+// Name of the collation registered on every SQLite connection of the layer.
+inline constexpr const char* kNoCaseCollation = "NOCASE_DE";
+
+enum class TokenKind { Space, Comment, Word, QuotedName, String, Number, Param, Date, Operator, Open, Close, Comma, Semicolon, Dot, Other };
+
+struct Token {
+  TokenKind kind;
+  std::string_view text;
+};
+
+std::vector<Token> Tokenize(std::string_view sql);
+
+// The translated statement. `params` are the values bound to the "?" in order (may be null).
+// Throws runtime::AppError (syntax error number) for constructs it cannot translate.
+std::string TranslateForSqlite(std::string_view sql, const std::vector<runtime::Variant>* params);
+
+// A SELECT that reads exactly one table without grouping, so that its rows can be changed.
+struct SingleTableSelect {
+  std::string table;      // as written, without quotes
+  std::string qualifier;  // alias or table as written (with its quotes), for "qualifier.col"
+  std::size_t selectListStart = 0;  // byte offset where the select list begins
+};
+std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql);
+
+// First keyword of the statement, upper case ("SELECT", "UPDATE", ...); empty when none.
+std::string StatementVerb(std::string_view sql);
+// True when the text after the first statement holds anything but blanks, comments and ";".
+bool HasTrailingStatement(std::string_view tail);
+
+// A date literal's text between the "#" characters as a serial; false when it is no date.
+bool ParseDateLiteral(std::string_view text, double& serial);
+// ISO text "yyyy-mm-dd[ hh:mm[:ss[.fff]]]" (also with "T") as a serial; false otherwise.
+bool ParseIsoDate(std::string_view text, double& serial);
+
+}  // namespace db::sql

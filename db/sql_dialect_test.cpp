@@ -1,0 +1,116 @@
+#include "db/sql_dialect.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/app_error.h"
+#include "runtime/day_number.h"
+
+namespace db::sql {
+namespace {
+
+using runtime::Variant;
+
+struct TranslateCase {
+  const char* in;
+  const char* out;
+};
+
+TEST(SqlDialect, TranslatesToSqlite) {
+  const TranslateCase cases[] = {
+      {"SELECT TOP 1 patientname FROM termine", "SELECT patientname FROM termine LIMIT 1"},
+      {"SELECT TOP 5 * FROM t ORDER BY x -- last", "SELECT * FROM t ORDER BY x LIMIT 5 -- last"},
+      {"SELECT DISTINCT TOP 2 a FROM t;", "SELECT DISTINCT a FROM t LIMIT 2;"},
+      {"SELECT a FROM t WHERE a IN (SELECT TOP 3 b FROM u ORDER BY b) AND c=1",
+       "SELECT a FROM t WHERE a IN (SELECT b FROM u ORDER BY b LIMIT 3) AND c=1"},
+      {"SELECT DISTINCTROW a FROM t", "SELECT a FROM t"},
+      // Text comparisons ignore case; numbers and LIKE stay as they are.
+      {"SELECT * FROM termine WHERE (status='w') AND NOT (komm LIKE '__:__%')",
+       "SELECT * FROM termine WHERE (status='w' COLLATE NOCASE_DE) AND NOT (komm LIKE '__:__%')"},
+      {"DELETE FROM b WHERE id=3 AND kommentar='x''y'",
+       "DELETE FROM b WHERE id=3 AND kommentar='x''y' COLLATE NOCASE_DE"},
+      {"SELECT 1 FROM t WHERE 'a' <> name", "SELECT 1 FROM t WHERE 'a' COLLATE NOCASE_DE <> name"},
+      {"SELECT 1 FROM t WHERE n BETWEEN 'a' AND 'm' AND k = 2",
+       "SELECT 1 FROM t WHERE n BETWEEN 'a' COLLATE NOCASE_DE AND 'm' COLLATE NOCASE_DE AND k = 2"},
+      {"SELECT 1 FROM t WHERE status NOT IN ('w','o')",
+       "SELECT 1 FROM t WHERE status COLLATE NOCASE_DE NOT IN ('w','o')"},
+      {"SELECT 1 FROM t WHERE nr IN (1,2)", "SELECT 1 FROM t WHERE nr IN (1,2)"},
+      {"INSERT INTO t VALUES(1,'a')", "INSERT INTO t VALUES(1,'a')"},
+      // Definitions are never changed (a collation there would bind the file to this layer).
+      {"CREATE TABLE t (a TEXT(10) DEFAULT 'x')", "CREATE TABLE t (a TEXT(10) DEFAULT 'x')"},
+      {"SELECT * FROM t WHERE d >= #2006-01-31# AND d < #2/1/2006 12:00 PM#",
+       "SELECT * FROM t WHERE d >= 38748 AND d < 38749.5"},
+      {"SELECT '#1#' FROM t", "SELECT '#1#' FROM t"},
+  };
+  for (const TranslateCase& c : cases) EXPECT_EQ(TranslateForSqlite(c.in, nullptr), c.out) << c.in;
+}
+
+TEST(SqlDialect, TextParametersCompareIgnoringCase) {
+  std::vector<Variant> params{Variant("Müller"), Variant(std::int32_t{5})};
+  EXPECT_EQ(TranslateForSqlite("SELECT 1 FROM t WHERE name = ? AND nr = ?", &params),
+            "SELECT 1 FROM t WHERE name = ? COLLATE NOCASE_DE AND nr = ?");
+}
+
+TEST(SqlDialect, TopPercentIsRefused) {
+  EXPECT_THROW(TranslateForSqlite("SELECT TOP 10 PERCENT * FROM t", nullptr), runtime::AppError);
+}
+
+TEST(SqlDialect, FindsSingleTableSelects) {
+  struct Case {
+    const char* sql;
+    const char* table;      // nullptr: not a single-table select
+    const char* qualifier;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM termine WHERE leistungsnr<90000", "termine", "termine"},
+      {"SELECT nr,datum FROM termine AS t ORDER BY datum", "termine", "t"},
+      {"SELECT * FROM [treat qm] x WHERE (SELECT COUNT(*) FROM u) > 0", "treat qm", "x"},
+      {"SELECT * FROM \"a\"\"b\"", "a\"b", "\"a\"\"b\""},
+      {"SELECT * FROM termine INNER JOIN patient ON termine.patientnr=patient.nr", nullptr, nullptr},
+      {"SELECT * FROM a, b", nullptr, nullptr},
+      {"SELECT DISTINCT leistung FROM leistungzeit", nullptr, nullptr},
+      {"SELECT COUNT(*) FROM termine", nullptr, nullptr},
+      {"SELECT id FROM b GROUP BY id", nullptr, nullptr},
+      {"UPDATE t SET a=1", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    auto r = AnalyzeSingleTable(c.sql);
+    if (!c.table) {
+      EXPECT_FALSE(r.has_value()) << c.sql;
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << c.sql;
+    EXPECT_EQ(r->table, c.table) << c.sql;
+    EXPECT_EQ(r->qualifier, c.qualifier) << c.sql;
+    EXPECT_EQ(std::string(c.sql).substr(r->selectListStart, 1), std::string(c.sql).substr(7, 1)) << c.sql;
+  }
+}
+
+TEST(SqlDialect, ReadsDates) {
+  struct Case {
+    const char* text;
+    bool iso;
+    double serial;  // < -1e9: not a date
+  };
+  const double d = runtime::DayNumberFromDate(2006, 1, 31);
+  const Case cases[] = {
+      {"2006-01-31", true, d},
+      {"2006-01-31 06:00:00", true, d + 0.25},
+      {"2006-01-31T18:00", true, d + 0.75},
+      {"2006-02-30", true, -2e9},
+      {"1/31/2006", false, d},
+      {"01/31/06 6:00 PM", false, d + 0.75},
+      {"12:00", false, 0.5},
+      {"31.01.2006", false, -2e9},
+  };
+  for (const Case& c : cases) {
+    double serial = 0;
+    bool ok = c.iso ? ParseIsoDate(c.text, serial) : ParseDateLiteral(c.text, serial);
+    EXPECT_EQ(ok, c.serial > -1e9) << c.text;
+    if (ok) {
+      EXPECT_DOUBLE_EQ(serial, c.serial) << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace db::sql
