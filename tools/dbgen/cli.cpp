@@ -79,19 +79,24 @@ std::int32_t Day(const std::string& option, const std::string& text) {
 
 std::string DateText(std::int32_t day) { return runtime::FormatDate(day, "dd.mm.yyyy"); }
 
+std::string Amount(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string SummaryLine(const Options& o, const Summary& s) {
   std::string line = "kalivo-dbgen: " + o.out + " geschrieben (Version " + std::to_string(o.version);
   if (o.empty) return line + "): leeres Schema mit Praxiszeile.";
-  line += ", Startwert " + std::to_string(o.seed) + "): " + std::to_string(s.appointments) +
-          " Termine";
+  line += ", Startwert " + std::to_string(o.seed) + "): " + Amount(s.appointments, "Termin", "Termine");
   if (s.appointments > 0) line += " vom " + DateText(s.firstDay) + " bis " + DateText(s.lastDay);
-  line += ", " + std::to_string(s.shifts) + " Schichteinträge, " + std::to_string(s.otherEntries) +
-          " weitere Kalendereinträge, " + std::to_string(s.patients) + " Patienten, " +
-          std::to_string(s.practitioners) + " Behandler, " + std::to_string(s.employees) +
-          " Mitarbeiter, " + std::to_string(s.rooms) + " Räume, " + std::to_string(s.services) +
-          " Leistungen, " + std::to_string(s.journal) + " Journaleinträge, " +
-          std::to_string(s.bookings) + " Zeitbuchungen";
-  if (o.faults) line += ", " + std::to_string(s.faults) + " eingebaute Fehler";
+  line += ", " + Amount(s.shifts, "Schichteintrag", "Schichteinträge") + ", " +
+          Amount(s.otherEntries, "weiterer Kalendereintrag", "weitere Kalendereinträge") + ", " +
+          Amount(s.patients, "Patient", "Patienten") + ", " +
+          Amount(s.practitioners, "Behandler", "Behandler") + ", " +
+          Amount(s.employees, "Mitarbeiter", "Mitarbeiter") + ", " + Amount(s.rooms, "Raum", "Räume") +
+          ", " + Amount(s.services, "Leistung", "Leistungen") + ", " +
+          Amount(s.journal, "Journaleintrag", "Journaleinträge") + ", " +
+          Amount(s.bookings, "Zeitbuchung", "Zeitbuchungen");
+  if (o.faults) line += ", " + Amount(s.faults, "eingebauter Fehler", "eingebaute Fehler");
   return line + ".";
 }
 

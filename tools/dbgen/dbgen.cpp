@@ -124,6 +124,13 @@ void Generate(const Options& options) { Generate(options, nullptr); }
 void Generate(const Options& options, Summary* summary) {
   Validate(options);
   std::error_code ec;
+  const fs::path folder = fs::absolute(fs::path(options.out), ec).parent_path();
+  if (!fs::is_directory(folder, ec)) {
+    throw runtime::AppError(runtime::kErrPathNotFound,
+                            "Der Ordner '" + folder.string() + "' für die Ausgabedatei existiert nicht.",
+                            kSource);
+  }
+  if (fs::is_directory(options.out, ec)) Invalid("'" + options.out + "' ist ein Ordner, keine Datei.");
   if (fs::exists(options.out, ec) && !IsOwnOrEmptyFile(options.out)) {
     Invalid("Die Datei '" + options.out +
             "' besteht bereits und wurde nicht von kalivo-dbgen erzeugt; sie wird nicht "

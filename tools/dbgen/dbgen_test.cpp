@@ -706,7 +706,8 @@ TEST(DbgenGenerate, InvalidOptionsAreRefused) {
       {with([](dbgen::Options& o) { o.version = 0; }), "Datenbankversion"},
       {with([](dbgen::Options& o) { o.empty = o.faults = true; }), "keine eingebauten Fehler"},
       {with([](dbgen::Options& o) { o.today = 100; }), "Stichtag"},
-      {with([&](dbgen::Options& o) { o.out = dir.File("fehlt/x.db"); }), "kann nicht geöffnet"},
+      {with([&](dbgen::Options& o) { o.out = dir.File("fehlt/x.db"); }), "existiert nicht"},
+      {with([&](dbgen::Options& o) { o.out = dir.File(""); }), "ist ein Ordner"},
   };
   for (const Case& c : cases) {
     try {
@@ -740,7 +741,8 @@ TEST(DbgenCommandLine, ExitCodesMessagesAndSummary) {
       {{"--out", out, "--bunt"}, 2, "", "Unbekannte Option '--bunt'"},
       {{"--out", out, "--empty", "--faults"}, 2, "", "schließen einander aus"},
       {{"--out", out, "--stichtag", "31.02.2027"}, 2, "", "erwartet ein Datum"},
-      {{"--out", dir.File("fehlt/x.db")}, 1, "", "kann nicht geöffnet werden"},
+      {{"--out", dir.File("fehlt/x.db")}, 1, "", "existiert nicht"},
+      {{"--out", out, "--size", "1"}, 0, ": 1 Termin vom", ""},
       {{"--out=" + out, "--size=50", "--seed", "3", "--version", "33", "--stichtag", "2027-03-01",
         "--faults"},
        0, "(Version 33, Startwert 3): 63 Termine", ""},

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -638,8 +639,9 @@ class Generator {
                              runtime::FormatDate(e.datum, "dd.mm.yyyy") + " " + SlotTime(e.von) +
                              ", " + std::string(e.patientname) + ", " +
                              std::string(e.patientvorname);
-    const std::string time = MinuteTime(rng_.Between(7 * 60 + 30, 18 * 60)) + ":" +
-                             (rng_.Chance(500) ? "1" : "4") + std::to_string(rng_.Below(10));
+    char seconds[4];
+    std::snprintf(seconds, sizeof seconds, ":%02u", rng_.Below(60));
+    const std::string time = MinuteTime(rng_.Between(7 * 60 + 30, 18 * 60)) + seconds;
     journal.Run(static_cast<std::int32_t>(p_.nextJournalId++), 1, e.nr, patientnr, user.kuerzel,
                 kStations[rng_.Below(3)], text, created, time);
     ++p_.journal;
