@@ -5,6 +5,7 @@
 
 #include "dbtools/common/errmgr.h"
 #include "dbtools/common/string_tools.h"
+#include "dbtools/solvik3/binder.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "runtime/app_error.h"
@@ -119,8 +120,7 @@ void frmMain::Form_Load() {
 }
 
 void frmMain::OpenDatabase() {
-  std::string cs = s_.connectionOverride;
-  if (cs.empty() && s_.locateDatabase) cs = s_.locateDatabase();
+  std::string cs = s_.locateDatabase ? s_.locateDatabase() : std::string();
   if (cs.empty()) {
     throw runtime::AppError(
         runtime::kErrFileNotFound,
@@ -186,13 +186,7 @@ void frmMain::AddTest(ISolvikTest& test, bool ticked) {
     auto cell = [&]() -> GridRow& { return rows_[static_cast<std::size_t>(row - 1)]; };
     if (view_) view_->GridChanged();
 
-    const bool internalOnly = dynamic_cast<IOnlyForInternalDb*>(&test) != nullptr;
-    const bool jetOnly = dynamic_cast<IJetSpecific*>(&test) != nullptr;
-    const bool usable = test.UsableForDBVersion(env_->nDBVersion);
-    std::string flags;
-    if (internalOnly) flags += "[I]";
-    if (jetOnly) flags += "[A]";
-    if (!usable) flags += "[!DB(" + std::to_string(env_->nDBVersion) + ")]";
+    const std::string flags = FlagsText(test, env_->nDBVersion);
 
     if (dynamic_cast<IRepairable*>(&test) != nullptr) {
       cell().repair = kRepairText;
@@ -201,11 +195,7 @@ void frmMain::AddTest(ISolvikTest& test, bool ticked) {
     cell().flags = flags;
     cell().test = FillPlaceholders("[00]. [*]", {Variant(std::int32_t{row}), Variant(test.Name())});
     cell().tick = ticked ? -1 : 0;
-    const std::string cs = env_->cn ? env_->cn->ConnectionString() : connectionString_;
-    if ((internalOnly && !env_->blInternalPats) || !usable ||
-        (jetOnly && !StringTools::Contains(cs, "Microsoft.JET", StringTools::TextCompare))) {
-      cell().tick = 0;
-    }
+    if (!InitiallyTicked(test, *env_)) cell().tick = 0;
     NotifyRow(row);
   } catch (...) {
     errmgr::ErrorIn("frmMain.AddTest", {}, errmgr::errReraise | errmgr::errMarkHandled);
@@ -345,6 +335,7 @@ std::int32_t frmMain::SandboxedRunTest(ISolvikTest& test) {
     errmgr::ErrorIn("SandboxedRunTest(oTest)", {Variant(test.Name())}, errmgr::errMarkHandled);
     env_->Log("ERROR DURING TEST");
     env_->Log("ERROR REPORT: " + errmgr::ErrorReport());
+    errmgr::ClearCurrentError();
     return trError;
   }
 }
@@ -534,7 +525,7 @@ frmMain::BuildResult frmMain::cmdBuildDB_Click() {
       }
     }
     if (!env_->cn || !s_.makeReferenceBuilder) throw runtime::AppError(runtime::kErrObjectNotSet);
-    auto builder = s_.makeReferenceBuilder(s_.referenceDbPath);
+    auto builder = s_.makeReferenceBuilder(s_.referenceDbPath, [this] { Pump(); });
     SetBusy(true);
     builder->CreateIfMissing();
     builder->OpenConfigDB();
@@ -570,6 +561,7 @@ void frmMain::ShowUnexpected(const std::string& handler) {
   s_.dialogs->MsgBox("Unerwarteter Fehler " + std::to_string(e.number) + ": " + e.description +
                          "\n[" + handler + "]",
                      platform::mbCritical);
+  errmgr::ClearCurrentError();
 }
 
 void frmMain::SetBusy(bool busy) {

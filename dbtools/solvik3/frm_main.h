@@ -96,11 +96,13 @@ struct FrmMainServices {
   std::function<bool()> privileged;           // PrivilegeCheck
   std::string programFolder;                  // ending in "/"
   std::string reportPath;                     // empty = programFolder + "REPORT.TXT"
-  std::string connectionOverride;             // --db: connection string or file path
   std::string referenceDbPath;                // --refdb; empty = the default place
-  std::function<std::string()> locateDatabase;  // DbLocator: the connection string
+  // DbLocator: the connection string (a plain file path counts as a file database).
+  std::function<std::string()> locateDatabase;
   std::function<std::unique_ptr<TestCatalogue>()> makeCatalogue;
-  std::function<std::unique_ptr<SchemaReferenceBuilder>(const std::string& referenceDbPath)>
+  // The builder lets window messages through with `doEvents` while it works.
+  std::function<std::unique_ptr<SchemaReferenceBuilder>(const std::string& referenceDbPath,
+                                                        std::function<void()> doEvents)>
       makeReferenceBuilder;
   // FileAssociation: the program registered for the file; empty when there is none.
   std::function<std::string(const std::string& file)> associatedProgram;

@@ -1,0 +1,99 @@
+#include "dbtools/common/db_backup.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/app_error.h"
+#include "runtime/day_number.h"
+
+namespace dbtools {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 15.03.2024 10:30:05
+const double kNow = runtime::DayNumberFromDate(2024, 3, 15) + (10 * 3600 + 30 * 60 + 5) / 86400.0;
+
+class BackupTest : public ::testing::Test {
+ protected:
+  BackupTest() {
+    dir = fs::temp_directory_path() /
+          ("kalivo-backup-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~BackupTest() override { fs::remove_all(dir); }
+
+  static void Exec(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+  }
+  static long long Count(const std::string& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    long long n = -1;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM termine", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+      n = sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(BackupTest, CopiesBesideTheOriginalWithTimeStampAndNeverOverwrites) {
+  const std::string file = (dir / "kalivo.db").string();
+  Exec(file, "CREATE TABLE termine(nr INTEGER); INSERT INTO termine VALUES(1),(2),(3);");
+
+  const std::string first = BackupSqliteDatabase(file, kNow);
+  EXPECT_EQ(first, (dir / "kalivo_Sicherung_20240315_103005.db").string());
+  EXPECT_EQ(Count(first), 3);
+
+  Exec(file, "INSERT INTO termine VALUES(4);");
+  const std::string second = BackupSqliteDatabase(file, kNow);
+  EXPECT_EQ(second, (dir / "kalivo_Sicherung_20240315_103005_2.db").string());
+  EXPECT_EQ(Count(second), 4);
+  EXPECT_EQ(Count(first), 3) << "the first copy stays as it was";
+}
+
+TEST_F(BackupTest, CopyHoldsTheCommittedStateWhileAnotherConnectionWrites) {
+  const std::string file = (dir / "wal.db").string();
+  Exec(file, "PRAGMA journal_mode=WAL; CREATE TABLE termine(nr INTEGER); INSERT INTO termine VALUES(1);");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN; INSERT INTO termine VALUES(2);", nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string copy = BackupSqliteDatabase(file, kNow);
+  sqlite3_exec(writer, "COMMIT;", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+  EXPECT_EQ(Count(copy), 1);
+}
+
+TEST_F(BackupTest, FailuresLeaveNoFileBehind) {
+  EXPECT_THROW(BackupSqliteDatabase((dir / "fehlt.db").string(), kNow), runtime::AppError);
+
+  const std::string notADb = (dir / "text.db").string();
+  std::ofstream(notADb) << "Dies ist keine Datenbank, sondern ein längerer Text ohne jeden Sinn.";
+  try {
+    BackupSqliteDatabase(notADb, kNow);
+    ADD_FAILURE() << "a file that is no database was copied";
+  } catch (const runtime::AppError& e) {
+    EXPECT_NE(e.description.find("text"), std::string::npos) << e.description;
+  }
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 1) << "only the text file itself";
+}
+
+}  // namespace
+}  // namespace dbtools

@@ -1,0 +1,106 @@
+#include "dbtools/solvik3/frm_main_services.h"
+
+#include "dbtools/common/db_backup.h"
+#include "dbtools/common/db_locator.h"
+#include "dbtools/solvik3/binder.h"
+#include "dbtools/solvik3/privilege_check.h"
+#include "dbtools/solvik3/struct_info.h"
+#include "platform/clock.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "runtime/app_error.h"
+
+namespace solvik3 {
+
+namespace {
+
+class BinderCatalogue : public TestCatalogue {
+ public:
+  std::int32_t CountTests() const override { return binder_.CountTests(); }
+  ISolvikTest& GetTest(std::int16_t index) override { return binder_.GetTest(index); }
+  std::string TestResultStr(std::int32_t result) const override {
+    return binder_.TestResultStr(result);
+  }
+
+ private:
+  clsTESTBINDER binder_;
+};
+
+class StructInfoBuilder : public SchemaReferenceBuilder {
+ public:
+  StructInfoBuilder(const std::string& path, std::function<void()> doEvents)
+      : path_(path), info_(path) {
+    info_.DoEvents = std::move(doEvents);
+  }
+  void CreateIfMissing() override { CreateReferenceDbIfMissing(ReferenceDbPath(path_)); }
+  void OpenConfigDB() override { info_.OpenConfigDB(); }
+  void OpenKalivoDB(std::shared_ptr<db::Connection> cn) override { info_.OpenKalivoDB(std::move(cn)); }
+  void GetKalivoDbBaseData(std::int32_t& lVersion) override { info_.GetKalivoDbBaseData(lVersion); }
+  void BuildTableInfo() override { info_.BuildTableInfo(); }
+  void BuildIndexInfo() override { info_.BuildIndexInfo(); }
+
+ private:
+  std::string path_;
+  clsCreateStructInfo info_;
+};
+
+}  // namespace
+
+std::unique_ptr<TestCatalogue> MakeCheckCatalogue() { return std::make_unique<BinderCatalogue>(); }
+
+std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(const std::string& referenceDbPath,
+                                                             std::function<void()> doEvents) {
+  return std::make_unique<StructInfoBuilder>(referenceDbPath, std::move(doEvents));
+}
+
+std::string AuthCodeDateFormatSetting() {
+  platform::Registry registry = platform::Registry::FromEnvironment();
+  platform::RegistryKey key;
+  if (registry.OpenKey(platform::HKEY_LOCAL_MACHINE, kSettingsKey, platform::KEY_QUERY_VALUE, key) !=
+      platform::ERROR_SUCCESS) {
+    return {};
+  }
+  platform::RegistryValue value;
+  if (key.QueryValue(kAuthCodeFormatValue, value) != platform::ERROR_SUCCESS) return {};
+  return value.AsString().value_or(std::string());
+}
+
+FrmMainServices MakeProgramServices(const CommandLine& cl, std::shared_ptr<platform::Dialogs> dialogs) {
+  FrmMainServices s;
+  s.dialogs = std::move(dialogs);
+  s.clock = platform::MakeSystemClock();
+  s.commandLine = cl.rawText;
+  s.privileged = [] { return PrivilegeCheck(); };
+  s.programFolder = ProgramFolder();
+  s.reportPath = cl.report;
+  s.referenceDbPath = cl.refdb;
+  s.locateDatabase = [db = cl.db] {
+    DbLocator locator;
+    locator.RaiseWhenMissing = true;
+    locator.ExplicitValue = db;
+    return locator.ConnectionString();
+  };
+  s.makeCatalogue = [] { return MakeCheckCatalogue(); };
+  s.makeReferenceBuilder = [](const std::string& path, std::function<void()> doEvents) {
+    return MakeReferenceBuilder(path, std::move(doEvents));
+  };
+  s.associatedProgram = [](const std::string& file) { return platform::AssociatedProgramForFile(file); };
+  s.fallbackViewer = "xdg-open";
+  s.startDetached = [](const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string error;
+    if (!platform::StartDetached(argv, &error)) {
+      throw runtime::AppError(runtime::kErrFileNotFound,
+                              "Das Programm '" + program + "' konnte nicht gestartet werden: " + error,
+                              "FileAssociation");
+    }
+  };
+  s.backupDatabase = [](const std::string& file, double now) {
+    return dbtools::BackupSqliteDatabase(file, now);
+  };
+  s.authCodeDateFormat = [] { return AuthCodeDateFormatSetting(); };
+  return s;
+}
+
+}  // namespace solvik3

@@ -1,0 +1,875 @@
+// The window model driven as a user drives the window, with fake checks on a small fixture
+// database, recording dialogs and a fixed clock.
+
+#include "dbtools/solvik3/frm_main.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "dbtools/common/errmgr.h"
+#include "dbtools/solvik3/binder.h"
+#include "platform/clock.h"
+#include "platform/fake_dialogs.h"
+#include "runtime/app_error.h"
+#include "runtime/day_number.h"
+#include "tools/dbgen/dbgen.h"
+
+namespace solvik3 {
+namespace {
+
+using platform::DialogCall;
+using platform::mrCancel;
+using platform::mrNo;
+using platform::mrOK;
+using platform::mrYes;
+
+// 15.03.2024 10:30:00
+const double kNow = runtime::DayNumberFromDate(2024, 3, 15) + 10.5 / 24.0;
+
+// --- fake checks -------------------------------------------------------------------------------
+
+struct FakeCheck : ISolvikTest {
+  FakeCheck(std::string n, std::vector<std::string>* t) : name(std::move(n)), trace(t) {}
+  std::string Name() const override { return name; }
+  std::string Description() const override { return "Beschreibung von " + name; }
+  bool UsableForDBVersion(std::int32_t v) const override {
+    trace->push_back(name + ".UsableForDBVersion(" + std::to_string(v) + ")");
+    return usable(v);
+  }
+  void init(clsTestEnvironment* e) override {
+    trace->push_back(name + ".init");
+    env = e;
+  }
+  std::int32_t RunTest() override {
+    trace->push_back(name + ".RunTest");
+    ++runs;
+    if (env) env->Log("Befund von " + name);
+    return run();
+  }
+
+  std::string name;
+  std::vector<std::string>* trace;
+  std::function<bool(std::int32_t)> usable = [](std::int32_t v) { return v >= 15 && v < 60; };
+  std::function<std::int32_t()> run = [] { return trOk; };
+  clsTestEnvironment* env = nullptr;
+  int runs = 0;
+};
+
+struct FakeRepairable : FakeCheck, IRepairable {
+  using FakeCheck::FakeCheck;
+  void RunRepair() override {
+    trace->push_back(name + ".RunRepair");
+    ++repairs;
+    if (env) env->Log("repariert: " + name);
+    if (repair) repair();
+  }
+  std::string GetRepairQuestionPrompt() const override { return prompt; }
+  std::string prompt;
+  std::function<void()> repair;
+  int repairs = 0;
+};
+
+struct FakeInternal : FakeCheck, IOnlyForInternalDb {
+  using FakeCheck::FakeCheck;
+};
+struct FakeJet : FakeCheck, IJetSpecific {
+  using FakeCheck::FakeCheck;
+};
+
+class FakeCatalogue : public TestCatalogue {
+ public:
+  explicit FakeCatalogue(std::vector<std::unique_ptr<ISolvikTest>> tests) : tests_(std::move(tests)) {}
+  std::int32_t CountTests() const override { return static_cast<std::int32_t>(tests_.size()); }
+  ISolvikTest& GetTest(std::int16_t index) override {
+    if (index < 1 || index > CountTests()) throw runtime::AppError(kErrTestIndex, "Index");
+    return *tests_[static_cast<std::size_t>(index - 1)];
+  }
+  std::string TestResultStr(std::int32_t result) const override { return Texts().TestResultStr(result); }
+
+ private:
+  static const clsTESTBINDER& Texts() {
+    static const clsTESTBINDER binder;
+    return binder;
+  }
+  std::vector<std::unique_ptr<ISolvikTest>> tests_;
+};
+
+struct RecordingView : frmMainView {
+  void Progress(int n, int m, const std::string& name) override {
+    progress.push_back(std::to_string(n) + "/" + std::to_string(m) + " " + name);
+  }
+  void CloseRequested() override { ++closeRequests; }
+  std::vector<std::string> progress;
+  int closeRequests = 0;
+};
+
+class FakeBuilder : public SchemaReferenceBuilder {
+ public:
+  explicit FakeBuilder(std::vector<std::string>* t) : trace(t) {}
+  void CreateIfMissing() override { trace->push_back("CreateIfMissing"); }
+  void OpenConfigDB() override { trace->push_back("OpenConfigDB"); }
+  void OpenKalivoDB(std::shared_ptr<db::Connection> cn) override {
+    trace->push_back(cn ? "OpenKalivoDB(cn)" : "OpenKalivoDB(null)");
+  }
+  void GetKalivoDbBaseData(std::int32_t& v) override {
+    v = 35;
+    trace->push_back("GetKalivoDbBaseData");
+  }
+  void BuildTableInfo() override {
+    trace->push_back("BuildTableInfo");
+    if (failTables) throw runtime::AppError(3021, "Tabellen kaputt");
+  }
+  void BuildIndexInfo() override { trace->push_back("BuildIndexInfo"); }
+  std::vector<std::string>* trace;
+  bool failTables = false;
+};
+
+// --- fixture -----------------------------------------------------------------------------------
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("solvik3-window-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    errmgr::ResetState();
+    dialogs = std::make_shared<platform::FakeDialogs>();
+    clock = std::make_shared<platform::FixedClock>(kNow);
+    s.dialogs = dialogs;
+    s.clock = clock;
+    s.programFolder = folder_.string() + "/";
+    s.privileged = [this] { return privileged; };
+    s.locateDatabase = [this] { return located; };
+    s.makeCatalogue = [this] {
+      return std::make_unique<FakeCatalogue>(std::move(pending));
+    };
+    s.makeReferenceBuilder = [this](const std::string& path, std::function<void()>) {
+      trace.push_back("builder(" + path + ")");
+      auto b = std::make_unique<FakeBuilder>(&trace);
+      b->failTables = builderFails;
+      return b;
+    };
+    s.associatedProgram = [this](const std::string&) { return associated; };
+    s.fallbackViewer = "fallback-viewer";
+    s.startDetached = [this](const std::string& program, const std::vector<std::string>& args) {
+      started.push_back(program + " " + (args.empty() ? "" : args[0]));
+    };
+    s.backupDatabase = [this](const std::string& file, double now) {
+      if (backupFails) throw runtime::AppError(75, "Platte voll");
+      backups.push_back(file);
+      EXPECT_DOUBLE_EQ(now, kNow);
+      return file + ".kopie";
+    };
+  }
+  ~WindowTest() override {
+    w.reset();
+    db.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+
+  // A database of `version` (no praxis row for -1) with `patients` patients.
+  void MakeDb(std::int32_t version = 35, int patients = 0) {
+    w.reset();
+    db.reset();
+    db = std::make_unique<dbgen::Fixture>((folder_ / "kalivo.db").string(), version < 0 ? 35 : version,
+                                          version >= 0);
+    for (int i = 1; i <= patients; ++i) db->Insert("patient", {{"patientnr", i}});
+    located = db->ConnectionString();
+  }
+
+  template <class T = FakeCheck>
+  T& Add(const std::string& name) {
+    auto check = std::make_unique<T>(name, &trace);
+    T& ref = *check;
+    pending.push_back(std::move(check));
+    return ref;
+  }
+
+  frmMain& Load() {
+    if (!db && located.empty()) MakeDb();
+    w = std::make_unique<frmMain>(s);
+    w->SetView(&view);
+    w->Start();
+    w->Form_Load();
+    return *w;
+  }
+
+  std::string ReportPath() const { return s.programFolder + "REPORT.TXT"; }
+  // Report lines without the time stamp "10:30:00 " and without CR. Continuation lines of a
+  // text with line breaks (an error report) carry no stamp and come as written.
+  std::vector<std::string> ReportLines() const {
+    std::ifstream in(ReportPath(), std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+      EXPECT_TRUE(!line.empty() && line.back() == '\r') << "line without CR LF: " << line;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line.rfind("10:30:00 ", 0) == 0 ? line.substr(9) : line);
+    }
+    return lines;
+  }
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const auto& c : dialogs->calls()) texts.push_back(c.text);
+    return texts;
+  }
+  static std::vector<std::string> Closing() {
+    return {"", "Dieser Bericht wurde erzeugt am 15.03.2024 10:30:00", "Ersteller: Kalivo Solvik3 Analyzer"};
+  }
+  static std::vector<std::string> Header(const std::string& kind, const std::string& name) {
+    return {std::string(48, '*'), "** " + kind + ": " + name, std::string(48, '*')};
+  }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<dbgen::Fixture> db;
+  std::string located;
+  std::shared_ptr<platform::FakeDialogs> dialogs;
+  std::shared_ptr<platform::FixedClock> clock;
+  FrmMainServices s;
+  std::vector<std::unique_ptr<ISolvikTest>> pending;
+  std::vector<std::string> trace;
+  std::vector<std::string> backups;
+  std::vector<std::string> started;
+  std::string associated;
+  bool privileged = false;
+  bool backupFails = false;
+  bool builderFails = false;
+  RecordingView view;
+  std::unique_ptr<frmMain> w;
+};
+
+// --- start ------------------------------------------------------------------------------------
+
+TEST_F(WindowTest, CaptionCarriesTheProgramVersion) {
+  frmMain& m = Load();
+  EXPECT_EQ(m.Caption(), "Solvik3 " + std::to_string(KALIVO_VERSION_MAJOR) + "." +
+                             std::to_string(KALIVO_VERSION_MINOR) + "." +
+                             std::to_string(KALIVO_VERSION_REVISION) +
+                             " - Logische Konsistenzprüfung ORV KALIVO");
+}
+
+TEST_F(WindowTest, MaintenanceButtonShowsForConfAnywhereOrPrivilegedContext) {
+  struct Case {
+    std::string commandLine;
+    bool privileged;
+    bool visible;
+  };
+  for (const Case& c : std::vector<Case>{{"", false, false},
+                                         {"conf", false, true},
+                                         {"CONF", false, true},
+                                         {"/reconfigure", false, true},
+                                         {"--db /daten/Config/kalivo.db", false, true},
+                                         {"cnf co nf", false, false},
+                                         {"", true, true}}) {
+    s.commandLine = c.commandLine;
+    privileged = c.privileged;
+    frmMain m(s);
+    m.Start();
+    EXPECT_EQ(m.BuildButtonVisible(), c.visible) << "'" << c.commandLine << "'";
+  }
+}
+
+// --- load -------------------------------------------------------------------------------------
+
+TEST_F(WindowTest, LoadShowsBaseInformationAndFillsRowsBeforeInit) {
+  MakeDb(35);
+  Add("Alpha");
+  Add<FakeRepairable>("Beta");
+  Add<FakeInternal>("Gamma");
+  Add<FakeJet>("Delta").usable = [](std::int32_t) { return true; };
+  auto& old = Add("Epsilon");
+  old.usable = [](std::int32_t v) { return v >= 40; };
+  frmMain& m = Load();
+
+  EXPECT_FALSE(m.LoadFailed());
+  EXPECT_EQ(m.BaseInfo(),
+            "DB-Typ .......... : Access/Jet\nDB-Version ...... : 35\nInterne Pat-DB .. : Nein");
+  ASSERT_EQ(m.RowCount(), 5);
+  struct Expect {
+    std::string test;
+    std::int32_t tick;
+    std::string flags;
+    std::string repair;
+  };
+  const std::vector<Expect> expected = {{"01. Alpha", -1, "", ""},
+                                        {"02. Beta", -1, "", "Repair"},
+                                        {"03. Gamma", 0, "[I]", ""},
+                                        {"04. Delta", -1, "[A]", ""},
+                                        {"05. Epsilon", 0, "[!DB(35)]", ""}};
+  for (int r = 1; r <= 5; ++r) {
+    const GridRow& row = m.Row(r);
+    EXPECT_EQ(row.test, expected[r - 1].test);
+    EXPECT_EQ(row.tick, expected[r - 1].tick) << row.test;
+    EXPECT_EQ(row.flags, expected[r - 1].flags) << row.test;
+    EXPECT_EQ(row.repair, expected[r - 1].repair) << row.test;
+    EXPECT_FALSE(row.repairLink);
+    EXPECT_TRUE(row.status.empty());
+  }
+  // Each check is asked for its row before its init.
+  auto pos = [&](const std::string& entry) {
+    return std::find(trace.begin(), trace.end(), entry) - trace.begin();
+  };
+  EXPECT_LT(pos("Alpha.UsableForDBVersion(35)"), pos("Alpha.init"));
+  EXPECT_LT(pos("Beta.UsableForDBVersion(35)"), pos("Beta.init"));
+  EXPECT_LT(pos("Alpha.init"), pos("Beta.UsableForDBVersion(35)"));
+
+  EXPECT_EQ(m.CurrentRow(), 1);
+  EXPECT_EQ(m.CurrentCol(), 0);
+  EXPECT_EQ(m.Info(), "ALPHA\n\nBeschreibung von Alpha");
+  EXPECT_TRUE(dialogs->calls().empty());
+}
+
+TEST_F(WindowTest, EmptyPraxisGivesVersionMinusOneAndUnticksRangeChecks) {
+  MakeDb(-1, 151);
+  Add("Bereich");
+  Add<FakeRepairable>("Immer").usable = [](std::int32_t) { return true; };
+  Add<FakeInternal>("Intern");
+  frmMain& m = Load();
+  EXPECT_EQ(m.BaseInfo(),
+            "DB-Typ .......... : Access/Jet\nDB-Version ...... : -1\nInterne Pat-DB .. : Ja");
+  EXPECT_EQ(m.Row(1).flags, "[!DB(-1)]");
+  EXPECT_EQ(m.Row(1).tick, 0);
+  EXPECT_EQ(m.Row(2).flags, "");
+  EXPECT_EQ(m.Row(2).tick, -1);
+  EXPECT_EQ(m.Row(3).flags, "[I][!DB(-1)]");
+}
+
+TEST_F(WindowTest, PlainFilePathOpensAsFileDatabase) {
+  MakeDb(35);
+  located = db->Path();
+  Add<FakeJet>("Jet").usable = [](std::int32_t) { return true; };
+  frmMain& m = Load();
+  EXPECT_FALSE(m.LoadFailed());
+  EXPECT_EQ(m.ConnectionString(), "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db->Path());
+  EXPECT_EQ(m.Row(1).tick, -1);
+}
+
+TEST_F(WindowTest, MissingDatabaseReportsLoadErrorAndShowsNoRows) {
+  located = (folder_ / "fehlt.db").string();
+  Add("Alpha");
+  frmMain& m = Load();
+  EXPECT_TRUE(m.LoadFailed());
+  EXPECT_EQ(m.RowCount(), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "fehlt.db")) << "no empty database may be created";
+  ASSERT_EQ(dialogs->calls().size(), 1u);
+  const DialogCall& box = dialogs->calls()[0];
+  EXPECT_EQ(box.text, "Unerwarteter Fehler 53: Die Datenbankdatei '" + (folder_ / "fehlt.db").string() +
+                          "' wurde nicht gefunden.\n[frmMain.Form_Load]");
+  EXPECT_EQ(box.style, platform::mbCritical);
+
+  // A run then writes only the closing lines.
+  m.cmdRunTest_Click();
+  std::vector<std::string> expected = {"Report created at 15.03.2024 10:30:00"};
+  for (const auto& l : Closing()) expected.push_back(l);
+  EXPECT_EQ(ReportLines(), expected);
+}
+
+TEST_F(WindowTest, FailingRowEndsTheGridWithAnEmptyRow) {
+  MakeDb(35);
+  Add("Alpha");
+  Add("Struktur").usable = [](std::int32_t) -> bool {
+    throw runtime::AppError(3044, "Referenzdatenbank fehlt");
+  };
+  Add("Gamma");
+  frmMain& m = Load();
+  EXPECT_TRUE(m.LoadFailed());
+  ASSERT_EQ(m.RowCount(), 2);
+  EXPECT_EQ(m.Row(1).test, "01. Alpha");
+  EXPECT_EQ(m.Row(2).test, "");
+  EXPECT_EQ(m.Row(2).tick, 0);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "Unerwarteter Fehler 3044: Referenzdatenbank fehlt\n[frmMain.Form_Load]");
+  EXPECT_NE(errmgr::ErrorReport().find("frmMain.AddTest"), std::string::npos);
+}
+
+// --- run --------------------------------------------------------------------------------------
+
+TEST_F(WindowTest, RunWritesReportAndShowsEachLevel) {
+  struct Case {
+    std::int32_t level;
+    std::string status;
+    StatusPicture picture;
+    bool link;
+  };
+  const std::vector<Case> cases = {
+      {trOk, "OK", StatusPicture::Ok, false},
+      {trWarning, "WARNING", StatusPicture::Warn, true},
+      {trSevere, "SEVERE", StatusPicture::Boese, true},
+      {trError, "ERROR OCCURRED", StatusPicture::Fehler, true},
+      {trNotImplemented, "", StatusPicture::None, false},
+      {trNotDone, "", StatusPicture::None, false},
+      {20, "", StatusPicture::None, true},
+  };
+  MakeDb(35);
+  for (const Case& c : cases) {
+    Add<FakeRepairable>("L" + std::to_string(c.level)).run = [level = c.level] { return level; };
+  }
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const GridRow& row = m.Row(static_cast<int>(i) + 1);
+    EXPECT_EQ(row.status, cases[i].status) << cases[i].level;
+    EXPECT_EQ(row.picture, cases[i].picture) << cases[i].level;
+    EXPECT_EQ(row.repair, "Repair");
+    EXPECT_EQ(row.repairLink, cases[i].link) << cases[i].level;
+    EXPECT_EQ(m.fg_MouseMove(static_cast<int>(i) + 1, 4),
+              cases[i].link ? MousePointer::Hand : MousePointer::Default);
+    EXPECT_EQ(m.fg_MouseMove(static_cast<int>(i) + 1, 3), MousePointer::Default);
+  }
+  EXPECT_EQ(m.fg_MouseMove(0, 4), MousePointer::Default);
+
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    const std::string name = "L" + std::to_string(c.level);
+    for (const auto& l : Header("TEST", name)) expected.push_back(l);
+    expected.push_back("  Befund von " + name);
+    if (c.level == trOk) {
+      expected.push_back("(keine Beanstandungen)");
+      expected.push_back("");
+    } else {
+      expected.push_back("  ");
+    }
+  }
+  expected.push_back("Report created at 15.03.2024 10:30:00");
+  for (const auto& l : Closing()) expected.push_back(l);
+  EXPECT_EQ(ReportLines(), expected);
+
+  // The last row run is current, and the label follows it; the window is idle again.
+  EXPECT_EQ(m.CurrentRow(), 7);
+  EXPECT_EQ(m.Info(), "L20\n\nBeschreibung von L20");
+  EXPECT_TRUE(m.RunEnabled());
+  EXPECT_EQ(view.progress, (std::vector<std::string>{"1/7 L10", "2/7 L50", "3/7 L70", "4/7 L100",
+                                                     "5/7 L0", "6/7 L1", "7/7 L20"}));
+}
+
+TEST_F(WindowTest, ProgressLabelNamesTheRunningCheck) {
+  MakeDb(35);
+  std::string seen;
+  Add("Erster").run = [] { return trOk; };
+  Add("Zweiter").run = [&] {
+    seen = w->Info();
+    EXPECT_TRUE(w->Busy());
+    EXPECT_FALSE(w->RunEnabled());
+    EXPECT_EQ(w->ScreenPointer(), MousePointer::Hourglass);
+    return trOk;
+  };
+  Load().cmdRunTest_Click();
+  EXPECT_EQ(seen, "Test 2 von 2 läuft ...\n\nZWEITER\n\nBeschreibung von Zweiter");
+}
+
+TEST_F(WindowTest, RunWithNothingTickedWritesOnlyClosingLinesAndClearsStatus) {
+  MakeDb(35);
+  Add<FakeRepairable>("A").run = [] { return trWarning; };
+  Add("B");
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+  ASSERT_EQ(m.Row(1).status, "WARNING");
+  m.fg_Click(1, 1);
+  m.fg_Click(2, 1);
+  m.cmdRunTest_Click();
+
+  std::vector<std::string> expected = {"Report created at 15.03.2024 10:30:00"};
+  for (const auto& l : Closing()) expected.push_back(l);
+  EXPECT_EQ(ReportLines(), expected);
+  for (int r = 1; r <= 2; ++r) {
+    EXPECT_EQ(m.Row(r).status, "");
+    EXPECT_EQ(m.Row(r).picture, StatusPicture::None);
+    EXPECT_FALSE(m.Row(r).lastLevel.has_value());
+  }
+  EXPECT_EQ(view.progress.size(), 2u) << "only the first run had ticked checks";
+}
+
+TEST_F(WindowTest, FailingCheckIsRecordedAndTheRunGoesOn) {
+  MakeDb(35);
+  Add<FakeRepairable>("Kaputt").run = []() -> std::int32_t {
+    throw runtime::AppError(3265, "Feld nicht gefunden");
+  };
+  Add("Danach");
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+
+  EXPECT_EQ(m.Row(1).status, "ERROR OCCURRED");
+  EXPECT_EQ(m.Row(1).picture, StatusPicture::Fehler);
+  EXPECT_TRUE(m.Row(1).repairLink);
+  EXPECT_EQ(m.Row(2).status, "OK");
+  EXPECT_TRUE(dialogs->calls().empty()) << "a failing check shows no box";
+
+  const auto lines = ReportLines();
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[3], "  Befund von Kaputt");
+  EXPECT_EQ(lines[4], "  ERROR DURING TEST");
+  EXPECT_EQ(lines[5].rfind("  ERROR REPORT: ", 0), 0u);
+  std::ifstream in(ReportPath());
+  std::stringstream all;
+  all << in.rdbuf();
+  EXPECT_NE(all.str().find("SandboxedRunTest(oTest='Kaputt')"), std::string::npos) << all.str();
+  EXPECT_NE(all.str().find("Feld nicht gefunden"), std::string::npos);
+  EXPECT_NE(all.str().find("** TEST: Danach"), std::string::npos);
+  EXPECT_EQ(errmgr::Err().number, 0) << "the sandbox ends its error";
+}
+
+TEST_F(WindowTest, UnwritableReportIsReportedAndTheWindowStaysUsable) {
+  MakeDb(35);
+  Add("A");
+  s.reportPath = (folder_ / "gibt-es-nicht" / "REPORT.TXT").string();
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+  EXPECT_TRUE(m.RunFailed());
+  EXPECT_TRUE(m.RunEnabled());
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind("Unerwarteter Fehler ", 0), 0u);
+  EXPECT_NE(Messages()[0].find("\n[frmMain.cmdRunTest_Click]"), std::string::npos);
+}
+
+// --- grid clicks ------------------------------------------------------------------------------
+
+TEST_F(WindowTest, TickToggleIgnoresApplicabilityAndFixedRow) {
+  MakeDb(35);
+  auto& old = Add("Alt");
+  old.usable = [](std::int32_t) { return false; };
+  frmMain& m = Load();
+  ASSERT_EQ(m.Row(1).tick, 0);
+  m.fg_Click(1, 1);
+  EXPECT_EQ(m.Row(1).tick, -1);
+  m.fg_Click(1, 1);
+  EXPECT_EQ(m.Row(1).tick, 0);
+  m.fg_Click(0, 1);  // fixed row
+  m.fg_Click(1, 2);  // another column
+  EXPECT_EQ(m.Row(1).tick, 0);
+
+  // A ticked row whose check does not apply still runs.
+  m.fg_Click(1, 1);
+  m.cmdRunTest_Click();
+  EXPECT_EQ(old.runs, 1);
+}
+
+TEST_F(WindowTest, GreyRepairLinkDoesNothing) {
+  MakeDb(35);
+  auto& ok = Add<FakeRepairable>("Gut");
+  frmMain& m = Load();
+  m.fg_Click(1, 4);  // before any run
+  m.cmdRunTest_Click();
+  m.fg_Click(1, 4);
+  EXPECT_TRUE(dialogs->calls().empty());
+  EXPECT_EQ(ok.repairs, 0);
+}
+
+TEST_F(WindowTest, RowChangeShowsNameAndDescriptionAndEmptiesOnFixedRow) {
+  MakeDb(35);
+  Add("Erster");
+  Add("Zweiter Test");
+  frmMain& m = Load();
+  m.fg_RowColChange(2, 3);
+  EXPECT_EQ(m.Info(), "ZWEITER TEST\n\nBeschreibung von Zweiter Test");
+  EXPECT_EQ(m.CurrentCol(), 3);
+  m.fg_RowColChange(0, 0);
+  EXPECT_EQ(m.Info(), "");
+}
+
+// --- repair -----------------------------------------------------------------------------------
+
+class RepairTest : public WindowTest {
+ protected:
+  FakeRepairable& Faulty(const std::string& prompt = {}) {
+    auto& c = Add<FakeRepairable>("Doppelte Nummern");
+    c.run = [] { return trWarning; };
+    c.prompt = prompt;
+    return c;
+  }
+  std::vector<std::string> RunReportLines() {
+    std::vector<std::string> lines = Header("TEST", "Doppelte Nummern");
+    lines.push_back("  Befund von Doppelte Nummern");
+    lines.push_back("  ");
+    lines.push_back("Report created at 15.03.2024 10:30:00");
+    for (const auto& l : Closing()) lines.push_back(l);
+    return lines;
+  }
+};
+
+TEST_F(RepairTest, YesCopiesTheDatabaseThenRepairsAndAppendsToTheReport) {
+  MakeDb(35);
+  auto& c = Faulty();
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+  dialogs->QueueMsgBox(mrYes);
+  dialogs->QueueMsgBox(mrOK);
+  m.fg_Click(1, 4);
+
+  EXPECT_EQ(c.repairs, 1);
+  ASSERT_EQ(backups, std::vector<std::string>{db->Path()});
+  ASSERT_EQ(dialogs->calls().size(), 2u);
+  EXPECT_EQ(dialogs->calls()[0].text, "Möchten Sie das Problem 'Doppelte Nummern' wirklich reparieren?");
+  EXPECT_EQ(dialogs->calls()[0].style, platform::mbYesNoCancel | platform::mbQuestion);
+  EXPECT_EQ(dialogs->calls()[1].text,
+            "Die Reparatur wurde durchgeführt. Bitte lassen Sie die Tests noch einmal durchlaufen, "
+            "um sicherzustellen, dass der Fehler tatsächlich behoben wurde.");
+  EXPECT_EQ(dialogs->calls()[1].style, platform::mbInformation);
+
+  std::vector<std::string> expected = RunReportLines();
+  for (const auto& l : Header("REPAIR", "Doppelte Nummern")) expected.push_back(l);
+  expected.push_back("Sicherungskopie der Datenbank: " + db->Path() + ".kopie");
+  expected.push_back("  repariert: Doppelte Nummern");
+  // The repair leaves the indentation as it is, so the closing lines follow it.
+  for (const auto& l : Closing()) expected.push_back("  " + l);
+  EXPECT_EQ(ReportLines(), expected);
+  // The grid row is not updated by a repair.
+  EXPECT_TRUE(m.Row(1).repairLink);
+  EXPECT_TRUE(m.RunEnabled());
+}
+
+TEST_F(RepairTest, NoOrCancelLeavesTheWindowIdleAndRepairsNothing) {
+  for (auto answer : {mrNo, mrCancel}) {
+    trace.clear();
+    backups.clear();
+    MakeDb(35);
+    auto& c = Faulty();
+    frmMain& m = Load();
+    m.cmdRunTest_Click();
+    dialogs->QueueMsgBox(answer);
+    m.fg_Click(1, 4);
+    EXPECT_EQ(c.repairs, 0);
+    EXPECT_TRUE(backups.empty());
+    EXPECT_TRUE(m.RunEnabled());
+    EXPECT_FALSE(m.Busy());
+    // The report was opened for appending and closed again.
+    std::vector<std::string> expected = RunReportLines();
+    for (const auto& l : Closing()) expected.push_back(l);
+    EXPECT_EQ(ReportLines(), expected);
+    dialogs->Clear();
+  }
+}
+
+TEST_F(RepairTest, PromptPrecedesTheQuestionAndKritischMakesItCritical) {
+  struct Case {
+    std::string prompt;
+    int icon;
+  };
+  for (const Case& c : std::vector<Case>{{"Achtung: Termine werden gelöscht.", platform::mbQuestion},
+                                         {"Dies ist KRITISCH!", platform::mbCritical},
+                                         {"KRITISCH am Anfang", platform::mbQuestion},
+                                         {"Das ist kritisch", platform::mbQuestion}}) {
+    MakeDb(35);
+    Faulty(c.prompt);
+    frmMain& m = Load();
+    m.cmdRunTest_Click();
+    dialogs->Clear();
+    dialogs->QueueMsgBox(mrNo);
+    m.fg_Click(1, 4);
+    ASSERT_EQ(dialogs->calls().size(), 1u);
+    EXPECT_EQ(dialogs->calls()[0].text, c.prompt + "\n\nMöchten Sie das Problem wirklich reparieren?");
+    EXPECT_EQ(dialogs->calls()[0].style, platform::mbYesNoCancel | c.icon) << c.prompt;
+  }
+}
+
+TEST_F(RepairTest, FailedCopyStopsTheRepair) {
+  MakeDb(35);
+  auto& c = Faulty();
+  backupFails = true;
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+  dialogs->QueueMsgBox(mrYes);
+  m.fg_Click(1, 4);
+  EXPECT_EQ(c.repairs, 0);
+  ASSERT_EQ(dialogs->calls().size(), 2u);
+  EXPECT_EQ(dialogs->calls()[1].text,
+            "Vor der Reparatur konnte keine Sicherungskopie der Datenbank angelegt werden:\n"
+            "Platte voll\n\nDie Reparatur wurde nicht ausgeführt.");
+  EXPECT_EQ(dialogs->calls()[1].style, platform::mbExclamation);
+  for (const auto& line : ReportLines()) EXPECT_EQ(line.find("REPAIR"), std::string::npos);
+  EXPECT_TRUE(m.RunEnabled());
+}
+
+TEST_F(RepairTest, FailingRepairIsShownAndTheWindowStaysUsable) {
+  MakeDb(35);
+  auto& c = Faulty();
+  c.repair = [] { throw runtime::AppError(3022, "Schlüsselverletzung"); };
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+  dialogs->QueueMsgBox(mrYes);
+  m.fg_Click(1, 4);
+  ASSERT_EQ(dialogs->calls().size(), 2u);
+  EXPECT_EQ(dialogs->calls()[1].text, "Unerwarteter Fehler 3022: Schlüsselverletzung\n[frmMain.fg_Click]");
+  EXPECT_NE(errmgr::ErrorReport().find("frmMain.RunRepair(row=1)"), std::string::npos)
+      << errmgr::ErrorReport();
+  EXPECT_TRUE(m.RunEnabled());
+  const auto lines = ReportLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[lines.size() - 4], "ERROR DURING REPAIR");
+  // The report is closed: a new run starts it anew.
+  m.cmdRunTest_Click();
+  EXPECT_EQ(ReportLines(), RunReportLines());
+}
+
+// --- buttons ----------------------------------------------------------------------------------
+
+TEST_F(WindowTest, ToggleTwiceUnticksAllThenTicksWhatApplies) {
+  MakeDb(35);
+  Add<FakeRepairable>("A").run = [] { return trSevere; };
+  Add("B");
+  Add("Alt").usable = [](std::int32_t) { return false; };
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+  ASSERT_TRUE(m.Row(1).repairLink);
+  m.fg_RowColChange(2, 2);
+
+  m.cmdToggleTests_Click();
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(m.Row(r).tick, 0) << r;
+  EXPECT_EQ(m.Row(1).status, "");
+  EXPECT_FALSE(m.Row(1).repairLink);
+  EXPECT_EQ(m.CurrentRow(), 1);
+  EXPECT_EQ(m.Info(), "A\n\nBeschreibung von A");
+
+  m.cmdToggleTests_Click();
+  EXPECT_EQ(m.Row(1).tick, -1);
+  EXPECT_EQ(m.Row(2).tick, -1);
+  EXPECT_EQ(m.Row(3).tick, 0);
+  EXPECT_EQ(m.Row(3).flags, "[!DB(35)]");
+  EXPECT_TRUE(dialogs->calls().empty());
+}
+
+TEST_F(WindowTest, ShowReportBeforeAnyRunNamesThePath) {
+  MakeDb(35);
+  Add("A");
+  frmMain& m = Load();
+  m.cmdShowReport_Click();
+  ASSERT_EQ(dialogs->calls().size(), 1u);
+  EXPECT_EQ(dialogs->calls()[0].text, "Derzeit gibt es noch keine Reportdatei unter '" + ReportPath() +
+                                          "'. Bitte führen Sie zunächst die Tests durch.");
+  EXPECT_EQ(dialogs->calls()[0].style, platform::mbInformation);
+  EXPECT_TRUE(started.empty());
+}
+
+TEST_F(WindowTest, ShowReportStartsTheAssociatedProgramOrTheFallback) {
+  MakeDb(35);
+  Add("A");
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+  m.cmdShowReport_Click();
+  associated = "/usr/bin/mousepad";
+  m.cmdShowReport_Click();
+  EXPECT_EQ(started, (std::vector<std::string>{"fallback-viewer " + ReportPath(),
+                                               "/usr/bin/mousepad " + ReportPath()}));
+
+  s.startDetached = [](const std::string&, const std::vector<std::string>&) {
+    throw runtime::AppError(53, "Programm nicht gefunden");
+  };
+  frmMain other(s);
+  other.cmdShowReport_Click();
+  EXPECT_EQ(Messages().back(), "Unerwarteter Fehler 53: Programm nicht gefunden\n[frmMain.cmdShowReport_Click]");
+}
+
+TEST_F(WindowTest, BuildReferenceAsksInPrivilegedContext) {
+  MakeDb(35);
+  privileged = true;
+  s.referenceDbPath = "/tmp/ref.refdb";
+  frmMain& m = Load();
+  dialogs->QueueMsgBox(mrNo);
+  EXPECT_EQ(m.cmdBuildDB_Click(), frmMain::BuildResult::Declined);
+  EXPECT_TRUE(trace.empty());
+
+  dialogs->QueueMsgBox(mrYes);
+  dialogs->QueueMsgBox(mrOK);
+  EXPECT_EQ(m.cmdBuildDB_Click(), frmMain::BuildResult::Built);
+  EXPECT_EQ(trace, (std::vector<std::string>{"builder(/tmp/ref.refdb)", "CreateIfMissing", "OpenConfigDB",
+                                             "OpenKalivoDB(cn)", "GetKalivoDbBaseData", "BuildTableInfo",
+                                             "BuildIndexInfo"}));
+  const auto& calls = dialogs->calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].text,
+            "Diese Funktion erstellt eine neue Konfigurationsdatenbank auf Basis der aktuell vorliegenden "
+            "Kalivo-DB. Sind Sie sicher, dass diese DB eine korrekte Vorlage ist (ggf. vorhandene "
+            "Strukturdaten zu dieser DB-Version werden überschrieben)?");
+  EXPECT_EQ(calls[0].style & 7, platform::mbYesNoCancel);
+  EXPECT_EQ(calls[2].text, "Strukturen der aktuellen Kalivo-Datenbank wurden erfolgreich importiert.");
+  EXPECT_EQ(calls[2].style, platform::mbInformation);
+}
+
+TEST_F(WindowTest, BuildReferenceWantsTheDateCodeOtherwise) {
+  MakeDb(35);
+  struct Case {
+    std::optional<std::string> answer;
+    std::string format;  // the setting; "" = default
+    bool accepted;
+  };
+  // 15.03.2024: day and month "1503", backwards "3051".
+  for (const Case& c : std::vector<Case>{{"3051", "", true},
+                                         {"1503", "", false},
+                                         {" 3051", "", false},
+                                         {std::nullopt, "", false},
+                                         {"5130", "mmdd", true},
+                                         {"3051", "mmdd", false}}) {
+    trace.clear();
+    dialogs->Clear();
+    s.authCodeDateFormat = [f = c.format] { return f; };
+    frmMain fresh(s);
+    fresh.Form_Load();
+    dialogs->Clear();
+    dialogs->QueueInput(c.answer);
+    dialogs->QueueMsgBox(mrOK);
+    const auto result = fresh.cmdBuildDB_Click();
+    const auto& calls = dialogs->calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0].kind, DialogCall::Kind::InputBox);
+    EXPECT_EQ(calls[0].text,
+              "Diese Funktion erstellt eine neue Konfigurationsdatenbank auf Basis der aktuell "
+              "vorliegenden Kalivo-DB. Bitte geben Sie den Berechtigungscode ein: ");
+    EXPECT_EQ(calls[0].caption, "Administrative Funktion");
+    if (c.accepted) {
+      EXPECT_EQ(result, frmMain::BuildResult::Built) << c.answer.value_or("(Abbruch)");
+      EXPECT_FALSE(trace.empty());
+    } else {
+      EXPECT_EQ(result, frmMain::BuildResult::Declined) << c.answer.value_or("(Abbruch)");
+      EXPECT_TRUE(trace.empty());
+      EXPECT_EQ(calls[1].text, "Diese Code ist leider nicht akzeptabel.");
+      EXPECT_EQ(calls[1].caption, "Passwort abgelehnt");
+      EXPECT_EQ(calls[1].style, platform::mbExclamation);
+    }
+  }
+}
+
+TEST_F(WindowTest, FailingBuildIsReported) {
+  MakeDb(35);
+  privileged = true;
+  builderFails = true;
+  frmMain& m = Load();
+  dialogs->QueueMsgBox(mrYes);
+  EXPECT_EQ(m.cmdBuildDB_Click(), frmMain::BuildResult::Failed);
+  EXPECT_EQ(Messages().back(), "Unerwarteter Fehler 3021: Tabellen kaputt\n[frmMain.cmdBuildDB_Click]");
+  EXPECT_FALSE(m.Busy());
+}
+
+TEST_F(WindowTest, EndDuringARunStopsAfterTheCurrentCheck) {
+  MakeDb(35);
+  auto& first = Add("Erster");
+  auto& second = Add("Zweiter");
+  first.run = [&] {
+    w->cmdEnde_Click();
+    EXPECT_EQ(view.closeRequests, 0) << "not while the check runs";
+    return trOk;
+  };
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+  EXPECT_EQ(first.runs, 1);
+  EXPECT_EQ(second.runs, 0);
+  EXPECT_EQ(view.closeRequests, 1);
+  const auto lines = ReportLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Ersteller: Kalivo Solvik3 Analyzer");
+
+  RecordingView idleView;
+  frmMain idle(s);
+  idle.SetView(&idleView);
+  idle.cmdEnde_Click();
+  EXPECT_EQ(idleView.closeRequests, 1);
+}
+
+}  // namespace
+}  // namespace solvik3
