@@ -583,7 +583,13 @@ class OdbcProvider : public Provider {
               if (r.index == n) r.primaryKey = true;
         }
       }
-      for (const SchemaIndexColumn& r : rows) pkFound = pkFound || r.primaryKey;
+      // The key is listed as "PrimaryKey" whatever the server named it (often a generated
+      // name that differs from database to database), as the file database lists it.
+      for (SchemaIndexColumn& r : rows)
+        if (r.primaryKey) {
+          r.index = "PrimaryKey";
+          pkFound = true;
+        }
       if (!pkFound)
         for (std::size_t i = 0; i < pk.size(); ++i)
           rows.push_back({t.name, "PrimaryKey", pk[i], static_cast<std::int32_t>(i + 1), true, true});

@@ -1,0 +1,232 @@
+// The ODBC providers end to end, through unixODBC and the SQLite ODBC driver, with a data
+// source written to a private ODBCSYSINI/ODBCINI (the driver manager reads them once per
+// process, so the whole suite shares one folder).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "db/ado.h"
+#include "db/errors.h"
+#include "db/test_files.h"
+#include "platform/testing/scoped_env.h"
+#include "runtime/app_error.h"
+#include "runtime/day_number.h"
+
+namespace db {
+namespace {
+
+using runtime::Variant;
+
+template <class F>
+std::int32_t ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const runtime::AppError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+std::string DriverLibrary() {
+  for (const char* p : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so",
+                        "/usr/lib/odbc/libsqlite3odbc.so", "/usr/lib64/libsqlite3odbc.so"})
+    if (std::filesystem::exists(p)) return p;
+  return {};
+}
+
+class OdbcProviderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing::TempDir();
+    env_ = new platform::testing::ScopedEnv();
+    std::string driver = DriverLibrary();
+    std::ofstream(dir_->File("odbcinst.ini")) << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" << driver
+                                              << "\n";
+    std::ofstream(dir_->File("odbc.ini")) << "[KalivoTest]\nDriver=SQLite3\nDatabase=" << dir_->File("odbc.db")
+                                          << "\n";
+    env_->Set("ODBCSYSINI", dir_->Path().string()).Set("ODBCINI", dir_->File("odbc.ini"));
+  }
+  static void TearDownTestSuite() {
+    delete env_;
+    delete dir_;
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(DriverLibrary().empty()) << "SQLite ODBC driver (libsqliteodbc) is not installed";
+    std::filesystem::remove(dir_->File("odbc.db"));
+    testing::SqliteExec(dir_->File("odbc.db"),
+                        "CREATE TABLE person(id INTEGER PRIMARY KEY, Name VARCHAR(30) NOT NULL, typ SMALLINT,"
+                        " seit TIMESTAMP, lohn DOUBLE);"
+                        "CREATE INDEX ix_typ ON person(typ);"
+                        "CREATE TABLE dup(a INTEGER, b VARCHAR(10));"
+                        "INSERT INTO dup VALUES(1,'x'),(1,'x'),(2,'y');");
+  }
+
+  std::shared_ptr<Connection> Open(const std::string& cs = "Provider=MSDASQL;DSN=KalivoTest",
+                                   CursorLocation location = CursorLocation::Server) {
+    auto cn = std::make_shared<Connection>();
+    cn->SetCursorLocation(location);
+    cn->Open(cs);
+    return cn;
+  }
+  static std::int64_t Count(Connection& cn, const std::string& sql) {
+    return cn.OpenRecordset(sql)->Fields(0).Value().ToLongLong();
+  }
+
+  static testing::TempDir* dir_;
+  static platform::testing::ScopedEnv* env_;
+};
+
+testing::TempDir* OdbcProviderTest::dir_ = nullptr;
+platform::testing::ScopedEnv* OdbcProviderTest::env_ = nullptr;
+
+TEST_F(OdbcProviderTest, OpensThroughADataSourceOrADriver) {
+  struct Case {
+    std::string cs;
+    const char* provider;
+  };
+  const Case cases[] = {
+      {"Provider=MSDASQL;DSN=KalivoTest", "MSDASQL"},
+      {"DSN=KalivoTest", "MSDASQL"},
+      {"Driver=" + DriverLibrary() + ";Database=" + dir_->File("odbc.db"), "MSDASQL"},
+  };
+  for (const Case& c : cases) {
+    auto cn = Open(c.cs);
+    EXPECT_EQ(cn->State(), adStateOpen) << c.cs;
+    EXPECT_EQ(cn->Provider(), c.provider) << c.cs;
+    EXPECT_EQ(Count(*cn, "SELECT COUNT(*) FROM dup"), 3) << c.cs;
+    cn->Close();
+    EXPECT_EQ(cn->State(), adStateClosed);
+  }
+  auto cn = std::make_shared<Connection>();
+  try {
+    cn->Open("DSN=GibtEsNicht;PWD=geheim");
+    FAIL();
+  } catch (const runtime::AppError& e) {
+    EXPECT_EQ(e.source, "MSDASQL");
+  }
+  ASSERT_FALSE(cn->Errors().empty());
+  EXPECT_EQ(cn->Errors()[0].sqlState, "IM002");
+  EXPECT_EQ(cn->ConnectionString(), "");
+}
+
+TEST_F(OdbcProviderTest, ExecutesWithParametersAndReadsTypedValues) {
+  auto cn = Open();
+  const double day = runtime::DayNumberFromDate(2024, 2, 29);
+  EXPECT_EQ(cn->Execute("INSERT INTO person(Name, typ, seit, lohn) VALUES(?, ?, ?, ?)",
+                        {Variant("Jörg"), Variant(std::int16_t{1}), Variant::Date(day + 0.5), Variant(12.5)}),
+            1);
+  EXPECT_EQ(cn->Execute("INSERT INTO person(Name, typ) VALUES(?, ?)", {Variant("Ann"), Variant::Null()}), 1);
+  EXPECT_EQ(cn->Execute("UPDATE dup SET b = 'z' WHERE a = 1"), 2);
+  EXPECT_EQ(cn->Execute("DELETE FROM dup WHERE a = 99"), 0);
+
+  auto rs = cn->OpenRecordset("SELECT id, Name, typ, seit, lohn FROM person ORDER BY id");
+  EXPECT_EQ(rs->RecordCount(), -1);
+  EXPECT_EQ(rs->Fields("name").Value(), Variant("Jörg"));
+  EXPECT_EQ(rs->Fields("typ").Value(), Variant(std::int16_t{1}));
+  EXPECT_EQ(rs->Fields("typ").Type(), adSmallInt);
+  EXPECT_EQ(rs->Fields("seit").Value(), Variant::Date(day + 0.5));
+  EXPECT_EQ(rs->Fields("lohn").Value(), Variant(12.5));
+  rs->MoveNext();
+  EXPECT_TRUE(rs->Fields("typ").Value().IsNull());
+  EXPECT_TRUE(rs->Fields("seit").Value().IsNull());
+  rs->MoveNext();
+  EXPECT_TRUE(rs->IsEOF());
+
+  auto fixed = Open("DSN=KalivoTest", CursorLocation::Client)->OpenRecordset("SELECT * FROM dup ORDER BY a");
+  EXPECT_EQ(fixed->RecordCount(), 3);
+  fixed->MoveLast();
+  EXPECT_EQ(fixed->Fields("b").Value(), Variant("y"));
+}
+
+TEST_F(OdbcProviderTest, AFailingStatementFillsTheErrorCollection) {
+  auto cn = Open();
+  try {
+    cn->Execute("SELECT * FROM nirgends");
+    FAIL();
+  } catch (const runtime::AppError& e) {
+    EXPECT_EQ(e.source, "MSDASQL");
+    EXPECT_NE(e.description.find("nirgends"), std::string::npos) << e.description;
+  }
+  ASSERT_FALSE(cn->Errors().empty());
+  EXPECT_FALSE(cn->Errors()[0].sqlState.empty());
+  EXPECT_NE(ErrorOf([&] { cn->Execute("INSERT INTO person(id, Name) VALUES(1, NULL)"); }), 0);
+  cn->Execute("DELETE FROM dup WHERE a = 2");
+  EXPECT_TRUE(cn->Errors().empty());
+}
+
+TEST_F(OdbcProviderTest, ChangesRowsByKeyAndRefusesAmbiguousOnes) {
+  auto cn = Open();
+  cn->Execute("INSERT INTO person(id, Name) VALUES(7, 'alt'), (8, 'alt')");
+  auto rs = cn->OpenRecordset("SELECT * FROM person WHERE id = 7", CursorType::Static, LockType::Optimistic);
+  rs->SetValue("Name", Variant("neu"));
+  rs->Update();
+  EXPECT_EQ(Count(*cn, "SELECT COUNT(*) FROM person WHERE Name = 'neu'"), 1);
+
+  // Without a key, two identical rows cannot be told apart: nothing is deleted.
+  auto dup = cn->OpenRecordset("SELECT * FROM dup ORDER BY a", CursorType::Static, LockType::Optimistic);
+  EXPECT_EQ(ErrorOf([&] { dup->Delete(); }), kErrFail);
+  EXPECT_EQ(Count(*cn, "SELECT COUNT(*) FROM dup"), 3);
+  dup->MoveLast();
+  dup->Delete();
+  EXPECT_EQ(Count(*cn, "SELECT COUNT(*) FROM dup WHERE a = 2"), 0);
+}
+
+TEST_F(OdbcProviderTest, TransactionsCommitAndRollBack) {
+  auto cn = Open();
+  cn->BeginTrans();
+  cn->Execute("DELETE FROM dup");
+  cn->RollbackTrans();
+  EXPECT_EQ(Count(*cn, "SELECT COUNT(*) FROM dup"), 3);
+  cn->BeginTrans();
+  EXPECT_EQ(ErrorOf([&] { cn->BeginTrans(); }), kErrFeatureNotAvailable);
+  cn->Execute("DELETE FROM dup WHERE a = 2");
+  cn->CommitTrans();
+  EXPECT_EQ(Count(*cn, "SELECT COUNT(*) FROM dup"), 2);
+  EXPECT_EQ(ErrorOf([&] { cn->CommitTrans(); }), kErrNoTransaction);
+}
+
+TEST_F(OdbcProviderTest, SchemaRowsetsAndCatalogue) {
+  auto cn = Open();
+  Variant any;
+  auto tables = cn->OpenSchema(Schema::Tables, {any, any, any, Variant("TABLE")});
+  std::vector<std::string> names;
+  for (; !tables->IsEOF(); tables->MoveNext()) names.push_back((*tables)["TABLE_NAME"].ToString());
+  EXPECT_EQ(names, (std::vector<std::string>{"dup", "person"}));
+
+  auto cols = cn->OpenSchema(Schema::Columns, {any, any, Variant("PERSON"), Variant("name")});
+  ASSERT_EQ(cols->RecordCount(), 1);
+  EXPECT_EQ(cols->Fields("ORDINAL_POSITION").Value(), Variant(std::int32_t{2}));
+  EXPECT_EQ(cols->Fields("IS_NULLABLE").Value(), Variant(false));
+  EXPECT_EQ(cols->Fields("CHARACTER_MAXIMUM_LENGTH").Value(), Variant(std::int32_t{30}));
+
+  auto idx = cn->OpenSchema(Schema::Indexes, {any, any, any, any, Variant("person")});
+  std::vector<std::string> rows;
+  for (; !idx->IsEOF(); idx->MoveNext())
+    rows.push_back((*idx)["INDEX_NAME"].ToString() + "(" + (*idx)["COLUMN_NAME"].ToString() + ")" +
+                   ((*idx)["PRIMARY_KEY"].ToBoolean() ? " pk" : ""));
+  EXPECT_EQ(rows, (std::vector<std::string>{"ix_typ(typ)", "PrimaryKey(id) pk"}));
+
+  Catalog cat(cn);
+  EXPECT_EQ(cat.Tables(), (std::vector<std::string>{"dup", "person"}));
+  EXPECT_EQ(cat.Columns("person").size(), 5u);
+  EXPECT_EQ(cat.GetColumnProperty("person", "Name", "Nullable"), Variant(false));
+  for (const char* property : {"Seed", "Description", "Jet OLEDB:Allow Zero Length"}) {
+    try {
+      cat.GetColumnProperty("person", "id", property);
+      ADD_FAILURE() << property;
+    } catch (const runtime::AppError& e) {
+      EXPECT_EQ(e.number, kErrFeatureNotAvailable);
+      EXPECT_NE(e.description.find(property), std::string::npos);
+      EXPECT_NE(e.description.find("MSDASQL"), std::string::npos);
+    }
+    EXPECT_EQ(ErrorOf([&] { cat.SetColumnProperty("person", "id", property, Variant(true)); }),
+              kErrFeatureNotAvailable);
+  }
+}
+
+}  // namespace
+}  // namespace db
