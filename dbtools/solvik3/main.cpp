@@ -1,0 +1,131 @@
+// Solvik3: the logical database check tool of KALIVO. Without options it opens its window (Qt
+// with a display, the console form otherwise); --run, --repair and --build-reference do the
+// same work without a window (see command_line.h and Solvik3 --help).
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dbtools/common/errmgr.h"
+#include "dbtools/solvik3/command_line.h"
+#include "dbtools/solvik3/console_view.h"
+#include "dbtools/solvik3/frm_main.h"
+#include "dbtools/solvik3/frm_main_services.h"
+#include "platform/console/console_dialogs.h"
+#include "platform/dialogs.h"
+#include "platform/system_info.h"
+#include "runtime/app_error.h"
+
+#ifdef KALIVO_WITH_QT
+#include <QApplication>
+
+#include "dbtools/solvik3/qt/frm_main_window.h"
+#include "platform/qt/qt_dialogs.h"
+#endif
+
+namespace {
+
+using namespace solvik3;
+
+// The error manager's warning box and retry prompt use the same dialogs as the window.
+void UseDialogsForErrors(const std::shared_ptr<platform::Dialogs>& dialogs) {
+  errmgr::GetHost().dialogs = [dialogs]() -> platform::Dialogs& { return *dialogs; };
+}
+
+int RunScripted(const CommandLine& cl) {
+  // --run asks nothing: its boxes (a load error, an internal warning) go to standard error and
+  // take their end-of-input answer, so that standard output holds only the grid rows.
+  std::istringstream noAnswers;
+  std::shared_ptr<platform::Dialogs> dialogs;
+  if (cl.mode == RunMode::Run) {
+    dialogs = std::make_shared<platform::ConsoleDialogs>(noAnswers, std::cerr);
+  } else {
+    dialogs = std::make_shared<platform::ConsoleDialogs>(std::cin, std::cout);
+  }
+  UseDialogsForErrors(dialogs);
+  FrmMainServices services = MakeProgramServices(cl, dialogs);
+
+  if (cl.mode == RunMode::BuildReference) {
+    // The build is what makes a reference for a new database version: without a reference file
+    // the check list cannot even be loaded, so the empty file comes first.
+    try {
+      MakeReferenceBuilder(cl.refdb, {})->CreateIfMissing();
+    } catch (const runtime::AppError& e) {
+      std::cerr << "Solvik3: " << e.description << "\n";
+      return kExitNotBuilt;
+    }
+    frmMain model(std::move(services));
+    return BuildReferenceScripted(model, std::cerr);
+  }
+  frmMain model(std::move(services));
+  if (cl.mode == RunMode::Repair) return RepairScripted(model, cl.repairRow, std::cout, std::cerr);
+  return RunChecksScripted(model, cl, std::cout, std::cerr);
+}
+
+int RunConsoleWindow(const CommandLine& cl) {
+  auto dialogs = std::make_shared<platform::ConsoleDialogs>(std::cin, std::cout);
+  UseDialogsForErrors(dialogs);
+  FrmMainServices services = MakeProgramServices(cl, dialogs);
+  // Without a display the console is the viewer of the report.
+  services.associatedProgram = [](const std::string&) { return std::string(); };
+  services.startDetached = [](const std::string&, const std::vector<std::string>& args) {
+    for (const std::string& file : args) {
+      std::ifstream in(file, std::ios::binary);
+      if (!in) {
+        throw runtime::AppError(runtime::kErrFileNotFound,
+                                "Die Datei '" + file + "' kann nicht gelesen werden.", "Solvik3");
+      }
+      std::cout << "\n----- " << file << " -----\n";
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::cout << line << "\n";
+      }
+      std::cout << "----- Ende des Reports -----\n";
+    }
+  };
+  frmMain model(std::move(services));
+  ConsoleView view(model, std::cin, std::cout, std::cerr);
+  return view.Run();
+}
+
+#ifdef KALIVO_WITH_QT
+int RunQtWindow(const CommandLine& cl, int argc, char** argv) {
+  QApplication app(argc, argv);
+  platform::qt::RegisterQtDialogs();
+  std::shared_ptr<platform::Dialogs> dialogs = platform::MakeDialogs();
+  UseDialogsForErrors(dialogs);
+  FrmMainServices services = MakeProgramServices(cl, dialogs);
+  services.doEvents = [] { QCoreApplication::processEvents(); };
+  frmMain model(std::move(services));
+  return solvik3::qt::RunWindow(model);
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  platform::ApplyLocaleDateFormats();
+  platform::SetApplicationTitle("Solvik3");
+
+  CommandLine cl;
+  try {
+    cl = ParseCommandLine(args);
+  } catch (const runtime::AppError& e) {
+    std::cerr << "Solvik3: " << e.description << "\n";
+    return kExitUsage;
+  }
+  if (cl.mode == RunMode::Help) {
+    std::cout << UsageText();
+    return kExitOk;
+  }
+  if (cl.mode != RunMode::Window) return RunScripted(cl);
+#ifdef KALIVO_WITH_QT
+  if (platform::ChooseDialogsKind() == platform::DialogsKind::Qt) return RunQtWindow(cl, argc, argv);
+#endif
+  return RunConsoleWindow(cl);
+}
