@@ -28,7 +28,8 @@ constexpr const char* kHelp =
     "  --version V            Datenbankversion in praxis.version (Standard 35)\n"
     "  --stichtag DATUM       der Tag, den die Daten als heute ansehen, als TT.MM.JJJJ oder\n"
     "                         JJJJ-MM-TT (Standard 14.12.2026)\n"
-    "  --faults               für jede Prüfung von Solvik3 genau einen erkennbaren Fehler einbauen\n"
+    "  --faults               für jede Prüfung von Solvik3 genau einen erkennbaren Fehler "
+    "einbauen\n"
     "  --empty                nur das Schema und die Praxiszeile, keine weiteren Daten\n"
     "  --help                 diese Hilfe\n"
     "\n"
@@ -49,8 +50,8 @@ std::int64_t Number(const std::string& option, const std::string& text, std::int
                     std::int64_t hi) {
   std::int64_t value = 0;
   if (!ParseWhole(text, value) || value < lo || value > hi) {
-    throw UsageError{"Die Option " + option + " erwartet eine ganze Zahl von " + std::to_string(lo) +
-                     " bis " + std::to_string(hi) + ", nicht '" + text + "'."};
+    throw UsageError{"Die Option " + option + " erwartet eine ganze Zahl von " +
+                     std::to_string(lo) + " bis " + std::to_string(hi) + ", nicht '" + text + "'."};
   }
   return value;
 }
@@ -71,8 +72,10 @@ std::int32_t Day(const std::string& option, const std::string& text) {
          ParseWhole(std::string_view(text).substr(8, 2), d);
   }
   if (!ok || !runtime::IsValidDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d))) {
-    throw UsageError{"Die Option " + option + " erwartet ein Datum als TT.MM.JJJJ oder JJJJ-MM-TT, "
-                     "nicht '" + text + "'."};
+    throw UsageError{"Die Option " + option +
+                     " erwartet ein Datum als TT.MM.JJJJ oder JJJJ-MM-TT, "
+                     "nicht '" +
+                     text + "'."};
   }
   return runtime::DayNumberFromDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
 }
@@ -84,17 +87,19 @@ std::string Amount(std::int64_t n, const char* one, const char* many) {
 }
 
 std::string SummaryLine(const Options& o, const Summary& s) {
-  std::string line = "kalivo-dbgen: " + o.out + " geschrieben (Version " + std::to_string(o.version);
+  std::string line =
+      "kalivo-dbgen: " + o.out + " geschrieben (Version " + std::to_string(o.version);
   if (o.empty) return line + "): leeres Schema mit Praxiszeile.";
-  line += ", Startwert " + std::to_string(o.seed) + "): " + Amount(s.appointments, "Termin", "Termine");
+  line +=
+      ", Startwert " + std::to_string(o.seed) + "): " + Amount(s.appointments, "Termin", "Termine");
   if (s.appointments > 0) line += " vom " + DateText(s.firstDay) + " bis " + DateText(s.lastDay);
   line += ", " + Amount(s.shifts, "Schichteintrag", "Schichteinträge") + ", " +
           Amount(s.otherEntries, "weiterer Kalendereintrag", "weitere Kalendereinträge") + ", " +
           Amount(s.patients, "Patient", "Patienten") + ", " +
           Amount(s.practitioners, "Behandler", "Behandler") + ", " +
-          Amount(s.employees, "Mitarbeiter", "Mitarbeiter") + ", " + Amount(s.rooms, "Raum", "Räume") +
-          ", " + Amount(s.services, "Leistung", "Leistungen") + ", " +
-          Amount(s.journal, "Journaleintrag", "Journaleinträge") + ", " +
+          Amount(s.employees, "Mitarbeiter", "Mitarbeiter") + ", " +
+          Amount(s.rooms, "Raum", "Räume") + ", " + Amount(s.services, "Leistung", "Leistungen") +
+          ", " + Amount(s.journal, "Journaleintrag", "Journaleinträge") + ", " +
           Amount(s.bookings, "Zeitbuchung", "Zeitbuchungen");
   if (o.faults) line += ", " + Amount(s.faults, "eingebauter Fehler", "eingebaute Fehler");
   return line + ".";
@@ -132,7 +137,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       } else if (option == "--seed") {
         options.seed = static_cast<std::uint32_t>(Number(option, takeValue(), 0, 4294967295LL));
       } else if (option == "--size") {
-        options.appointments = static_cast<std::int32_t>(Number(option, takeValue(), 0, kMaxAppointments));
+        options.appointments =
+            static_cast<std::int32_t>(Number(option, takeValue(), 0, kMaxAppointments));
       } else if (option == "--version") {
         options.version = static_cast<std::int32_t>(Number(option, takeValue(), 1, 99));
       } else if (option == "--stichtag") {

@@ -86,11 +86,12 @@ void MarkAsOwn(Database& db) {
 
 Summary Count(Database& db, std::int32_t faults) {
   Summary s;
-  Statement termine(db, "SELECT COUNT(CASE WHEN leistungsnr < 90000 THEN 1 END), "
-                        "COUNT(CASE WHEN leistungsnr = 90000 THEN 1 END), "
-                        "COUNT(CASE WHEN leistungsnr > 90000 THEN 1 END), "
-                        "MIN(CASE WHEN leistungsnr < 90000 THEN datum END), "
-                        "MAX(CASE WHEN leistungsnr < 90000 THEN datum END) FROM termine");
+  Statement termine(db,
+                    "SELECT COUNT(CASE WHEN leistungsnr < 90000 THEN 1 END), "
+                    "COUNT(CASE WHEN leistungsnr = 90000 THEN 1 END), "
+                    "COUNT(CASE WHEN leistungsnr > 90000 THEN 1 END), "
+                    "MIN(CASE WHEN leistungsnr < 90000 THEN datum END), "
+                    "MAX(CASE WHEN leistungsnr < 90000 THEN datum END) FROM termine");
   if (termine.Step()) {
     s.appointments = termine.Int(0);
     s.shifts = termine.Int(1);
@@ -99,8 +100,10 @@ Summary Count(Database& db, std::int32_t faults) {
     s.lastDay = static_cast<std::int32_t>(termine.Int(4));
   }
   s.patients = db.ScalarInt("SELECT COUNT(*) FROM patient");
-  s.practitioners = static_cast<std::int32_t>(db.ScalarInt("SELECT COUNT(*) FROM person WHERE typ = 0"));
-  s.employees = static_cast<std::int32_t>(db.ScalarInt("SELECT COUNT(*) FROM person WHERE typ = 1"));
+  s.practitioners =
+      static_cast<std::int32_t>(db.ScalarInt("SELECT COUNT(*) FROM person WHERE typ = 0"));
+  s.employees =
+      static_cast<std::int32_t>(db.ScalarInt("SELECT COUNT(*) FROM person WHERE typ = 1"));
   s.rooms = static_cast<std::int32_t>(db.ScalarInt("SELECT COUNT(*) FROM raum"));
   s.services = static_cast<std::int32_t>(db.ScalarInt("SELECT COUNT(*) FROM leistung"));
   s.journal = db.ScalarInt("SELECT COUNT(*) FROM journal");
@@ -126,11 +129,12 @@ void Generate(const Options& options, Summary* summary) {
   std::error_code ec;
   const fs::path folder = fs::absolute(fs::path(options.out), ec).parent_path();
   if (!fs::is_directory(folder, ec)) {
-    throw runtime::AppError(runtime::kErrPathNotFound,
-                            "Der Ordner '" + folder.string() + "' für die Ausgabedatei existiert nicht.",
-                            kSource);
+    throw runtime::AppError(
+        runtime::kErrPathNotFound,
+        "Der Ordner '" + folder.string() + "' für die Ausgabedatei existiert nicht.", kSource);
   }
-  if (fs::is_directory(options.out, ec)) Invalid("'" + options.out + "' ist ein Ordner, keine Datei.");
+  if (fs::is_directory(options.out, ec))
+    Invalid("'" + options.out + "' ist ein Ordner, keine Datei.");
   if (fs::exists(options.out, ec) && !IsOwnOrEmptyFile(options.out)) {
     Invalid("Die Datei '" + options.out +
             "' besteht bereits und wurde nicht von kalivo-dbgen erzeugt; sie wird nicht "
@@ -167,10 +171,10 @@ void Generate(const Options& options, Summary* summary) {
     }
     fs::rename(temp, options.out, ec);
     if (ec) {
-      throw runtime::AppError(runtime::kErrPathFileAccess,
-                              "Die Datei '" + options.out + "' kann nicht geschrieben werden: " +
-                                  ec.message(),
-                              kSource);
+      throw runtime::AppError(
+          runtime::kErrPathFileAccess,
+          "Die Datei '" + options.out + "' kann nicht geschrieben werden: " + ec.message(),
+          kSource);
     }
   } catch (...) {
     RemoveDatabaseFiles(temp);
@@ -211,9 +215,9 @@ void Fixture::Insert(const std::string& table, const Row& row) {
     columns += row[i].first;
     values += "?" + std::to_string(i + 1);
   }
-  Statement st(*db_, row.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                                 : "INSERT INTO " + table + " (" + columns + ") VALUES (" + values +
-                                       ")");
+  Statement st(*db_, row.empty()
+                         ? "INSERT INTO " + table + " DEFAULT VALUES"
+                         : "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")");
   for (std::size_t i = 0; i < row.size(); ++i) st.Bind(static_cast<int>(i + 1), row[i].second);
   st.Finish();
 }

@@ -29,12 +29,12 @@ inline constexpr std::int32_t kFrameStart = 84;
 inline constexpr std::int32_t kFrameEnd = 239;
 
 struct Options {
-  std::string out;                  // file to create (replaced when it exists)
+  std::string out;  // file to create (replaced when it exists)
   std::uint32_t seed = 1;
   std::int32_t appointments = 20000;
-  std::int32_t version = 35;        // praxis.version
-  bool faults = false;              // seed one finding for each check of the catalogue
-  bool empty = false;               // schema only (plus the praxis row)
+  std::int32_t version = 35;  // praxis.version
+  bool faults = false;        // seed one finding for each check of the catalogue
+  bool empty = false;         // schema only (plus the praxis row)
   // The day the data treats as today (day number): appointments before it are past, a few
   // on it are waiting. 0 takes the fixed reference day 14.12.2026, so that a seed always gives
   // the same file.
@@ -55,9 +55,9 @@ struct Summary {
   std::int32_t rooms = 0;
   std::int32_t services = 0;
   std::int64_t journal = 0;
-  std::int64_t bookings = 0;      // bdebuchung
-  std::int32_t faults = 0;        // seeded findings
-  std::int32_t firstDay = 0;      // day numbers of the first and last appointment (0 without)
+  std::int64_t bookings = 0;  // bdebuchung
+  std::int32_t faults = 0;    // seeded findings
+  std::int32_t firstDay = 0;  // day numbers of the first and last appointment (0 without)
   std::int32_t lastDay = 0;
 };
 

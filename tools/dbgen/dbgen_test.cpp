@@ -43,7 +43,8 @@ class TempDir {
 
 std::set<std::string> Tables(Database& db) {
   std::set<std::string> out;
-  Statement st(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
+  Statement st(db,
+               "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
   while (st.Step()) out.insert(st.Text(0));
   return out;
 }
@@ -69,15 +70,17 @@ std::set<std::string> Indexes(Database& db, const std::string& table) {
 }
 
 bool IsText(const std::string& type) {
-  return type.rfind("TEXT", 0) == 0 || type.rfind("VARCHAR", 0) == 0 || type.rfind("CHAR", 0) == 0 ||
-         type == "MEMO" || type == "LONGTEXT";
+  return type.rfind("TEXT", 0) == 0 || type.rfind("VARCHAR", 0) == 0 ||
+         type.rfind("CHAR", 0) == 0 || type == "MEMO" || type == "LONGTEXT";
 }
 
 const std::set<std::string> kCommonTables = {
-    "praxis",   "patient",   "termine",      "person",     "leistung",      "leistungzeit",
-    "raum",     "zeitdef",   "kette",        "chainlink",  "journal",       "bdeperson",
-    "bdeabschluss", "bdebuchung", "bdejournal", "bdebskalender", "treatqm",
-    "kalivo_column_properties"};
+    "praxis",        "patient",    "termine",
+    "person",        "leistung",   "leistungzeit",
+    "raum",          "zeitdef",    "kette",
+    "chainlink",     "journal",    "bdeperson",
+    "bdeabschluss",  "bdebuchung", "bdejournal",
+    "bdebskalender", "treatqm",    "kalivo_column_properties"};
 
 // ---------------------------------------------------------------------------------------------
 // Schema
@@ -108,30 +111,68 @@ TEST(DbgenSchema, NamesEveryColumnTheToolsUseWithItsDeclaredType) {
   Database db(fx.Path());
   const std::map<std::string, std::vector<std::pair<std::string, std::string>>> expected = {
       {"praxis", {{"version", "LONG"}, {"anfang", "SHORT"}, {"ende", "SHORT"}}},
-      {"patient", {{"patientnr", "LONG"}, {"nr", "INTEGER"}, {"Name", "TEXT(50)"}, {"vorname", "TEXT(50)"}}},
-      {"termine", {{"nr", "LONG"}, {"datum", "LONG"}, {"von", "SHORT"}, {"bis", "SHORT"},
-                   {"behandler", "LONG"}, {"zimmer", "SHORT"}, {"leistungsnr", "LONG"},
-                   {"leistungsname", "TEXT(50)"}, {"patientnr", "LONG"}, {"patientname", "TEXT(50)"},
-                   {"patientvorname", "TEXT(50)"}, {"status", "TEXT(1)"}, {"komm", "TEXT(255)"},
-                   {"typ", "SHORT"}, {"gruppe", "LONG"}, {"anzahltermine", "SHORT"},
-                   {"struktur", "TEXT(60)"}, {"prio1", "SHORT"}, {"prio2", "SHORT"},
-                   {"prio3", "SHORT"}, {"tknr", "LONG"}, {"tkvor", "LONG"}, {"tknach", "LONG"}}},
+      {"patient",
+       {{"patientnr", "LONG"}, {"nr", "INTEGER"}, {"Name", "TEXT(50)"}, {"vorname", "TEXT(50)"}}},
+      {"termine",
+       {{"nr", "LONG"},
+        {"datum", "LONG"},
+        {"von", "SHORT"},
+        {"bis", "SHORT"},
+        {"behandler", "LONG"},
+        {"zimmer", "SHORT"},
+        {"leistungsnr", "LONG"},
+        {"leistungsname", "TEXT(50)"},
+        {"patientnr", "LONG"},
+        {"patientname", "TEXT(50)"},
+        {"patientvorname", "TEXT(50)"},
+        {"status", "TEXT(1)"},
+        {"komm", "TEXT(255)"},
+        {"typ", "SHORT"},
+        {"gruppe", "LONG"},
+        {"anzahltermine", "SHORT"},
+        {"struktur", "TEXT(60)"},
+        {"prio1", "SHORT"},
+        {"prio2", "SHORT"},
+        {"prio3", "SHORT"},
+        {"tknr", "LONG"},
+        {"tkvor", "LONG"},
+        {"tknach", "LONG"}}},
       {"person", {{"id", "INTEGER"}, {"typ", "SHORT"}, {"Name", "TEXT(50)"}}},
-      {"leistung", {{"leistungsnr", "LONG"}, {"leistungsname", "TEXT(50)"}, {"assistent", "SHORT"},
-                    {"typ", "SHORT"}}},
+      {"leistung",
+       {{"leistungsnr", "LONG"},
+        {"leistungsname", "TEXT(50)"},
+        {"assistent", "SHORT"},
+        {"typ", "SHORT"}}},
       {"prio2", {{"beh_idx", "SHORT"}, {"prios", "TEXT(255)"}}},
       {"raum", {{"id", "INTEGER"}}},
-      {"zeitdef", {{"beh_idx", "SHORT"}, {"typ", "SHORT"}, {"zgrp", "LONG"}, {"wt", "SHORT"},
-                   {"von", "SHORT"}, {"bis", "SHORT"}}},
+      {"zeitdef",
+       {{"beh_idx", "SHORT"},
+        {"typ", "SHORT"},
+        {"zgrp", "LONG"},
+        {"wt", "SHORT"},
+        {"von", "SHORT"},
+        {"bis", "SHORT"}}},
       {"kette", {{"kettenname", "TEXT(50)"}, {"k1", "LONG"}, {"k20", "LONG"}}},
       {"chainlink", {{"fkChain", "LONG"}, {"LinkPosition", "SHORT"}, {"fktreatment", "LONG"}}},
-      {"journal", {{"id", "LONG"}, {"actype", "SHORT"}, {"ref1", "LONG"}, {"ref2", "LONG"},
-                   {"unamelist", "TEXT(255)"}, {"stname", "TEXT(50)"}, {"addtext", "LONGTEXT"},
-                   {"datum", "LONG"}, {"uhrzeit", "TEXT(8)"}}},
+      {"journal",
+       {{"id", "LONG"},
+        {"actype", "SHORT"},
+        {"ref1", "LONG"},
+        {"ref2", "LONG"},
+        {"unamelist", "TEXT(255)"},
+        {"stname", "TEXT(50)"},
+        {"addtext", "LONGTEXT"},
+        {"datum", "LONG"},
+        {"uhrzeit", "TEXT(8)"}}},
       {"bdeperson", {{"id", "LONG"}, {"abschlussjm", "LONG"}}},
       {"bdeabschluss", {{"fkperson", "LONG"}, {"jahrmonat", "LONG"}}},
-      {"bdebuchung", {{"id", "LONG"}, {"bdatum", "LONG"}, {"bzeit", "LONG"}, {"btyp", "SHORT"},
-                      {"idtype", "SHORT"}, {"kommentar", "TEXT(100)"}}},
+      {"bdebuchung",
+       {{"id", "LONG"},
+        {"bdatum", "LONG"},
+        {"bzeit", "LONG"},
+        {"btyp", "SHORT"},
+        {"idtype", "SHORT"},
+        {"kommentar", "TEXT(100)"}}},
       {"bdejournal", {{"pid", "LONG"}}},
       {"bdebskalender", {{"pid", "LONG"}}},
       {"bdetransaction", {{"pid", "LONG"}}},
@@ -168,7 +209,8 @@ TEST(DbgenSchema, KeysThatDamagedDatabasesRepeatAreNoUniqueKeys) {
   }
   // Real keys stay keys.
   fx.Insert("leistung", {{"leistungsnr", 1}, {"leistungsname", "EKG"}});
-  EXPECT_THROW(fx.Insert("leistung", {{"leistungsnr", 1}, {"leistungsname", "EKG"}}), runtime::AppError);
+  EXPECT_THROW(fx.Insert("leistung", {{"leistungsnr", 1}, {"leistungsname", "EKG"}}),
+               runtime::AppError);
 }
 
 TEST(DbgenSchema, EveryTextColumnAllowsZeroLengthAndIndexesCarryTheirNames) {
@@ -179,8 +221,9 @@ TEST(DbgenSchema, EveryTextColumnAllowsZeroLengthAndIndexesCarryTheirNames) {
   for (const std::string& table : Tables(db)) {
     if (table == "kalivo_column_properties") continue;
     for (const auto& [column, info] : Columns(db, table)) {
-      const auto azl = db.Scalar("SELECT allow_zero_length FROM kalivo_column_properties WHERE tname='" +
-                                 table + "' AND cname='" + column + "'");
+      const auto azl =
+          db.Scalar("SELECT allow_zero_length FROM kalivo_column_properties WHERE tname='" + table +
+                    "' AND cname='" + column + "'");
       SCOPED_TRACE(table + "." + column);
       if (IsText(info.type)) {
         ++textColumns;
@@ -228,10 +271,13 @@ TEST(DbgenFixture, InsertBindsValuesAndScalarReturnsThem) {
                         {"patientname", "O'Brien; DROP TABLE termine"},
                         {"komm", ""},
                         {"behandler", std::int64_t{3}}});
-  fx.Insert("patient", {{"patientnr", 5}, {"Name", "Weiß"}, {"geburtsdatum", runtime::Variant::Date(30000.0)}});
+  fx.Insert(
+      "patient",
+      {{"patientnr", 5}, {"Name", "Weiß"}, {"geburtsdatum", runtime::Variant::Date(30000.0)}});
   fx.Insert("bdeperson", {{"id", 9}, {"wochenstunden", 38.5}});
   EXPECT_TRUE(fx.Scalar("SELECT datum FROM termine").IsNull());
-  EXPECT_EQ(fx.Scalar("SELECT patientname FROM termine"), runtime::Variant("O'Brien; DROP TABLE termine"));
+  EXPECT_EQ(fx.Scalar("SELECT patientname FROM termine"),
+            runtime::Variant("O'Brien; DROP TABLE termine"));
   EXPECT_EQ(fx.Scalar("SELECT komm FROM termine"), runtime::Variant(""));
   EXPECT_EQ(fx.Scalar("SELECT behandler FROM termine"), runtime::Variant(3));
   EXPECT_EQ(fx.Scalar("SELECT status FROM termine"), runtime::Variant::Null());
@@ -254,10 +300,18 @@ TEST(DbgenFixture, BadStatementsAndNamesRaiseGermanErrors) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {[&] { fx.Insert("termine", {{"gibtsnicht", 1}}); }, static_cast<std::int32_t>(0x80004005u),
-       "Datenbankfehler"},
-      {[&] { fx.Insert("termine; DROP TABLE praxis", {{"nr", 1}}); }, 5, "Ungültiger Tabellenname"},
-      {[&] { fx.Insert("termine", {{"nr) VALUES (1); --", 1}}); }, 5, "Ungültiger Spaltenname"},
+      {[&] {
+         fx.Insert("termine", {{"gibtsnicht", 1}});
+       },
+       static_cast<std::int32_t>(0x80004005u), "Datenbankfehler"},
+      {[&] {
+         fx.Insert("termine; DROP TABLE praxis", {{"nr", 1}});
+       },
+       5, "Ungültiger Tabellenname"},
+      {[&] {
+         fx.Insert("termine", {{"nr) VALUES (1); --", 1}});
+       },
+       5, "Ungültiger Spaltenname"},
       {[&] { fx.Exec("SELEKT 1"); }, static_cast<std::int32_t>(0x80004005u), "Datenbankfehler"},
       {[&] { fx.Scalar("SELECT x FROM gibtsnicht"); }, static_cast<std::int32_t>(0x80004005u),
        "Datenbankfehler"},
@@ -277,9 +331,7 @@ TEST(DbgenFixture, BadStatementsAndNamesRaiseGermanErrors) {
 TEST(DbgenFixture, PraxisRowIsOptionalAndAnOldFileIsReplaced) {
   TempDir dir;
   const std::string path = dir.File("k.db");
-  {
-    std::ofstream(path) << "alter Inhalt";
-  }
+  { std::ofstream(path) << "alter Inhalt"; }
   dbgen::Fixture without(path, 35, false);
   EXPECT_EQ(without.Scalar("SELECT COUNT(*) FROM praxis"), runtime::Variant(0));
   EXPECT_EQ(without.ConnectionString(), "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
@@ -298,8 +350,9 @@ std::int64_t Count(Database& db, const std::string& sql) { return db.ScalarInt(s
 // The occupancy grid of the overlap check: rows sorted by day, room and start; a row whose
 // positions are partly taken by an earlier row is an overlap.
 std::int64_t Overlaps(Database& db) {
-  Statement st(db, "SELECT nr, datum, zimmer, von, bis FROM termine WHERE leistungsnr<90000 "
-                   "ORDER BY datum, zimmer, von");
+  Statement st(db,
+               "SELECT nr, datum, zimmer, von, bis FROM termine WHERE leistungsnr<90000 "
+               "ORDER BY datum, zimmer, von");
   std::int64_t day = -1;
   std::int64_t room = -1;
   std::vector<std::int64_t> grid(301, 0);
@@ -328,10 +381,12 @@ std::int64_t Overlaps(Database& db) {
 // Messages of the closings check: closings of missing persons, gaps, latest closing not noted.
 std::int64_t ClosingFindings(Database& db) {
   std::int64_t findings =
-      Count(db, "SELECT COUNT(DISTINCT fkperson) FROM bdeabschluss a WHERE NOT EXISTS (SELECT id FROM "
-                "person WHERE id=a.fkperson)") +
-      Count(db, "SELECT COUNT(DISTINCT fkperson) FROM bdeabschluss a WHERE NOT EXISTS (SELECT id FROM "
-                "bdeperson WHERE id=a.fkperson)");
+      Count(db,
+            "SELECT COUNT(DISTINCT fkperson) FROM bdeabschluss a WHERE NOT EXISTS (SELECT id FROM "
+            "person WHERE id=a.fkperson)") +
+      Count(db,
+            "SELECT COUNT(DISTINCT fkperson) FROM bdeabschluss a WHERE NOT EXISTS (SELECT id FROM "
+            "bdeperson WHERE id=a.fkperson)");
   auto next = [](std::int64_t ym) { return ym % 100 < 12 ? ym + 1 : (ym / 100 + 1) * 100 + 1; };
   auto noted = [&](std::int64_t person, std::int64_t ym) {
     Statement p(db, "SELECT abschlussjm FROM bdeperson WHERE id=" + std::to_string(person));
@@ -374,8 +429,9 @@ std::pair<std::int64_t, std::int64_t> ChainFindings(Database& db, std::int32_t v
       if (broken) ++definitions;
     }
   } else {
-    definitions += Count(db, "SELECT COUNT(DISTINCT fktreatment) FROM chainlink WHERE fktreatment<>0 "
-                             "AND fktreatment NOT IN (SELECT leistungsnr FROM leistung)");
+    definitions += Count(db,
+                         "SELECT COUNT(DISTINCT fktreatment) FROM chainlink WHERE fktreatment<>0 "
+                         "AND fktreatment NOT IN (SELECT leistungsnr FROM leistung)");
     Statement st(db, "SELECT fkChain, LinkPosition FROM chainlink ORDER BY fkChain, LinkPosition");
     std::int64_t chain = -1;
     std::int64_t position = 0;
@@ -393,7 +449,8 @@ std::pair<std::int64_t, std::int64_t> ChainFindings(Database& db, std::int32_t v
     if (broken) ++definitions;
   }
   std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> booked;
-  Statement st(db, "SELECT nr, tkvor, tknach FROM termine WHERE leistungsnr<90000 AND tknr IS NOT NULL");
+  Statement st(
+      db, "SELECT nr, tkvor, tknach FROM termine WHERE leistungsnr<90000 AND tknr IS NOT NULL");
   while (st.Step()) {
     EXPECT_FALSE(booked.count(st.Int(0))) << "chained number twice: " << st.Int(0);
     booked[st.Int(0)] = {st.IsNull(1) ? 0 : st.Int(1), st.IsNull(2) ? 0 : st.Int(2)};
@@ -412,9 +469,14 @@ std::pair<std::int64_t, std::int64_t> ChainFindings(Database& db, std::int32_t v
 // Counter columns whose sqlite_sequence lies below the highest value.
 std::int64_t WrongSeeds(Database& db) {
   std::int64_t findings = 0;
-  for (const auto& [table, column] : std::vector<std::pair<std::string, std::string>>{
-           {"patient", "nr"}, {"person", "id"}, {"raum", "id"}, {"zeitdef", "id"},
-           {"kette", "id"}, {"chainlink", "id"}, {"treatqm", "id"}}) {
+  for (const auto& [table, column] :
+       std::vector<std::pair<std::string, std::string>>{{"patient", "nr"},
+                                                        {"person", "id"},
+                                                        {"raum", "id"},
+                                                        {"zeitdef", "id"},
+                                                        {"kette", "id"},
+                                                        {"chainlink", "id"},
+                                                        {"treatqm", "id"}}) {
     const std::int64_t max = Count(db, "SELECT IFNULL(MAX(" + column + "),0) FROM " + table);
     const std::int64_t seq =
         db.ScalarInt("SELECT seq FROM sqlite_sequence WHERE name='" + table + "'", 0);
@@ -462,29 +524,36 @@ std::vector<CheckResult> RunChecks(Database& db, std::int32_t version, const Tem
   const std::string upperDay =
       "CAST(julianday('now','start of day','+5 years') - julianday('1899-12-30') AS INTEGER)";
   std::vector<CheckResult> r;
-  auto sql = [&](const char* check, const std::string& query) { r.push_back({check, Count(db, query)}); };
+  auto sql = [&](const char* check, const std::string& query) {
+    r.push_back({check, Count(db, query)});
+  };
   const auto [differences, nullable] = StructureFindings(db, version, dir);
   r.push_back({"clsTestStructure", differences});
   r.push_back({"clsTestNullable", nullable});
   sql("clsTestDoublePerformanceTime",
-      "SELECT COUNT(*) - (SELECT COUNT(*) FROM (SELECT DISTINCT leistung, behandler FROM leistungzeit)) "
+      "SELECT COUNT(*) - (SELECT COUNT(*) FROM (SELECT DISTINCT leistung, behandler FROM "
+      "leistungzeit)) "
       "FROM leistungzeit");
   sql("clsTestPhysicianSmallerNull", "SELECT COUNT(*) FROM termine WHERE behandler<0");
   sql("clsTestPhysicianBiggerMax", "SELECT COUNT(*) FROM termine WHERE behandler>" + maxBeh +
                                        " AND leistungsnr<600000 AND leistungsnr<>200011");
-  sql("clsTestPhysicianBiggerMaxPrio2",
-      version >= 29 ? "SELECT COUNT(*) FROM prio2 WHERE beh_idx>" + maxBeh : std::string("SELECT 0"));
+  sql("clsTestPhysicianBiggerMaxPrio2", version >= 29
+                                            ? "SELECT COUNT(*) FROM prio2 WHERE beh_idx>" + maxBeh
+                                            : std::string("SELECT 0"));
   sql("clsTestPhysicianBiggerMaxTT", "SELECT COUNT(*) FROM leistungzeit WHERE behandler>" + maxBeh);
-  sql("clsTestInvalidRooms", "SELECT COUNT(*) FROM termine WHERE zimmer>(SELECT COUNT(id) FROM raum)-1 "
-                             "AND leistungsnr<600000");
+  sql("clsTestInvalidRooms",
+      "SELECT COUNT(*) FROM termine WHERE zimmer>(SELECT COUNT(id) FROM raum)-1 "
+      "AND leistungsnr<600000");
   sql("clsTestApptOutOfRange",
       "SELECT COUNT(*) FROM termine, praxis WHERE (leistungsnr<90000 OR leistungsnr=500000) AND "
       "(von<anfang OR bis<anfang OR von>ende OR bis>ende)");
   r.push_back({"clsTestApptOverlappings", Overlaps(db)});
-  sql("clsTestAssistantWrong", "SELECT COUNT(*) FROM leistung WHERE assistent<0 OR assistent>"
-                               "(SELECT COUNT(*) FROM person WHERE typ=0)");
+  sql("clsTestAssistantWrong",
+      "SELECT COUNT(*) FROM leistung WHERE assistent<0 OR assistent>"
+      "(SELECT COUNT(*) FROM person WHERE typ=0)");
   sql("clsTestHolidays",
-      "SELECT (SELECT COUNT(*) - COUNT(DISTINCT datum*100000+behandler) FROM termine WHERE leistungsnr "
+      "SELECT (SELECT COUNT(*) - COUNT(DISTINCT datum*100000+behandler) FROM termine WHERE "
+      "leistungsnr "
       "IN (100000,100002,100003)) + (SELECT COUNT(*) - COUNT(DISTINCT datum*100000+behandler) FROM "
       "termine WHERE leistungsnr IN (600000,600002,600003))");
   sql("clsTestOrphanHolidays",
@@ -499,14 +568,16 @@ std::vector<CheckResult> RunChecks(Database& db, std::int32_t version, const Tem
                                        upperDay + ") AND leistungsnr<90000");
   sql("clsTestPatientMinusTen", "SELECT COUNT(*) FROM patient WHERE patientnr=-10");
   sql("clsTestWrongPatient",
-      "SELECT COUNT(*) FROM termine INNER JOIN patient ON termine.patientnr=(patient.patientnr*10+1) "
+      "SELECT COUNT(*) FROM termine INNER JOIN patient ON "
+      "termine.patientnr=(patient.patientnr*10+1) "
       "WHERE patientname<>Name AND termine.leistungsnr<90000");
   sql("clsTestOrphanedAppointment",
       "SELECT COUNT(*) FROM termine WHERE NOT EXISTS (SELECT nr FROM patient WHERE "
       "termine.patientnr=patient.patientnr*10+1) AND leistungsnr<90000 AND termine.patientnr>0");
   sql("clsTestFixedChar",
       "SELECT COUNT(*) FROM termine WHERE length(patientname)=50 AND patientname LIKE '% '");
-  sql("clsTestAllowZeroLength", "SELECT COUNT(*) FROM kalivo_column_properties WHERE allow_zero_length=0");
+  sql("clsTestAllowZeroLength",
+      "SELECT COUNT(*) FROM kalivo_column_properties WHERE allow_zero_length=0");
   r.push_back({"clsTestWrongSeeds", WrongSeeds(db)});
   sql("clsTestDuplicateApptNrs", "SELECT COUNT(*) - COUNT(DISTINCT nr) FROM termine");
   sql("clsTestDuplicateJournalIDs", "SELECT COUNT(*) - COUNT(DISTINCT id) FROM journal");
@@ -514,14 +585,17 @@ std::vector<CheckResult> RunChecks(Database& db, std::int32_t version, const Tem
       "SELECT COUNT(*) FROM (SELECT id FROM bdebuchung GROUP BY id, bdatum, bzeit, btyp, idtype, "
       "kommentar HAVING COUNT(*)>1)");
   sql("clsTestStrangeAppts",
-      "SELECT COUNT(*) FROM termine WHERE leistungsnr<90000 AND (datum IS NULL OR leistungsname IS NULL "
+      "SELECT COUNT(*) FROM termine WHERE leistungsnr<90000 AND (datum IS NULL OR leistungsname IS "
+      "NULL "
       "OR behandler IS NULL OR zimmer IS NULL OR patientnr IS NULL OR patientname IS NULL OR "
       "patientvorname IS NULL OR von IS NULL OR bis IS NULL OR typ IS NULL OR gruppe IS NULL OR "
-      "anzahltermine IS NULL OR struktur IS NULL OR prio1 IS NULL OR prio2 IS NULL OR prio3 IS NULL)");
+      "anzahltermine IS NULL OR struktur IS NULL OR prio1 IS NULL OR prio2 IS NULL OR prio3 IS "
+      "NULL)");
   sql("clsTestStafftimeOrphans",
       "SELECT COUNT(*) FROM bdeperson b WHERE NOT EXISTS (SELECT id FROM person WHERE id=b.id)");
   r.push_back({"clsTestStafftimeClosings", ClosingFindings(db)});
-  sql("clsTestWrongStatus", "SELECT COUNT(*) FROM termine WHERE status='w' AND NOT (komm LIKE '__:__%')");
+  sql("clsTestWrongStatus",
+      "SELECT COUNT(*) FROM termine WHERE status='w' AND NOT (komm LIKE '__:__%')");
   return r;
 }
 
@@ -581,17 +655,23 @@ TEST(DbgenGenerate, FaultsAreTheOnesDescribed) {
   const std::vector<Case> cases = {
       {"clsTestNullable", "SELECT COUNT(*) FROM raum WHERE bezeichnung IS NULL", 1},
       {"clsTestAllowZeroLength",
-       "SELECT COUNT(*) FROM kalivo_column_properties WHERE allow_zero_length=0 AND tname='person' AND "
-       "cname='kuerzel'", 1},
+       "SELECT COUNT(*) FROM kalivo_column_properties WHERE allow_zero_length=0 AND tname='person' "
+       "AND "
+       "cname='kuerzel'",
+       1},
       {"clsTestWrongSeeds",
-       "SELECT (SELECT MAX(nr) FROM patient) - (SELECT seq FROM sqlite_sequence WHERE name='patient')", 3},
+       "SELECT (SELECT MAX(nr) FROM patient) - (SELECT seq FROM sqlite_sequence WHERE "
+       "name='patient')",
+       3},
       {"clsTestWrongStatus", "SELECT COUNT(*) FROM termine WHERE status='w' AND komm='OK'", 1},
       {"clsTestPatientMinusTen", "SELECT COUNT(*) FROM patient WHERE patientnr<0", 1},
-      {"clsTestBrokenChains", "SELECT COUNT(*) FROM kette WHERE k2=999 AND kettenname='Reisemedizin'", 1},
+      {"clsTestBrokenChains",
+       "SELECT COUNT(*) FROM kette WHERE k2=999 AND kettenname='Reisemedizin'", 1},
       {"clsTestAppointmentHistory", "SELECT COUNT(*) FROM termine WHERE datum > 100000", 1},
       {"clsTestApptOutOfRange", "SELECT COUNT(*) FROM termine WHERE von=240 AND bis=243", 1},
       {"clsTestStrangeAppts", "SELECT COUNT(*) FROM termine WHERE typ IS NULL", 1},
-      {"clsTestFixedChar", "SELECT COUNT(*) FROM termine WHERE patientname LIKE 'Leerstellen %'", 1},
+      {"clsTestFixedChar", "SELECT COUNT(*) FROM termine WHERE patientname LIKE 'Leerstellen %'",
+       1},
   };
   for (const Case& c : cases) EXPECT_EQ(Count(db, c.sql), c.expected) << c.check;
   // The nullable fault is a column that allows Null.
@@ -641,10 +721,14 @@ TEST(DbgenGenerate, CalendarCoversSeveralYearsAroundToday) {
   EXPECT_LT(s.lastDay, o.today + 200);
   EXPECT_GT(s.shifts, 0);
   // Today some patients wait, each with the time of arrival first in the comment.
-  EXPECT_GT(Count(db, "SELECT COUNT(*) FROM termine WHERE status='w' AND datum=" + std::to_string(o.today)), 0);
+  EXPECT_GT(Count(db, "SELECT COUNT(*) FROM termine WHERE status='w' AND datum=" +
+                          std::to_string(o.today)),
+            0);
   EXPECT_GT(Count(db, "SELECT COUNT(*) FROM termine WHERE tknr IS NOT NULL"), 0);
-  EXPECT_GT(Count(db, "SELECT COUNT(*) FROM termine WHERE leistungsnr IN (100000,100002,100003)"), 0);
-  EXPECT_GT(Count(db, "SELECT COUNT(*) FROM termine WHERE leistungsnr BETWEEN 600000 AND 600004"), 0);
+  EXPECT_GT(Count(db, "SELECT COUNT(*) FROM termine WHERE leistungsnr IN (100000,100002,100003)"),
+            0);
+  EXPECT_GT(Count(db, "SELECT COUNT(*) FROM termine WHERE leistungsnr BETWEEN 600000 AND 600004"),
+            0);
   EXPECT_GT(Count(db, "SELECT COUNT(*) FROM treatqm WHERE docurl LIKE '%::QMURL::%'"), 0);
   EXPECT_GT(Count(db, "SELECT COUNT(*) FROM treatqm WHERE docurl NOT LIKE '%::QMURL::%'"), 0);
   EXPECT_GT(Count(db, "SELECT COUNT(*) FROM bdetransaction"), 0);
@@ -674,7 +758,9 @@ TEST(DbgenGenerate, ReplacesItsOwnFilesButNoOtherFile) {
   o.empty = false;
   o.appointments = 10;
   EXPECT_NO_THROW(dbgen::Generate(o));
-  EXPECT_EQ(Count(*std::make_unique<Database>(o.out), "SELECT COUNT(*) FROM termine WHERE leistungsnr<90000"), 10);
+  EXPECT_EQ(Count(*std::make_unique<Database>(o.out),
+                  "SELECT COUNT(*) FROM termine WHERE leistungsnr<90000"),
+            10);
 
   const std::string foreign = dir.File("praxis.db");
   {
@@ -745,8 +831,12 @@ TEST(DbgenCommandLine, ExitCodesMessagesAndSummary) {
       {{"--out", out, "--size", "1"}, 0, ": 1 Termin vom", ""},
       {{"--out=" + out, "--size=50", "--seed", "3", "--version", "33", "--stichtag", "2027-03-01",
         "--faults"},
-       0, "(Version 33, Startwert 3): 63 Termine", ""},
-      {{"--out", out, "--empty", "--version", "31"}, 0, "(Version 31): leeres Schema mit Praxiszeile.",
+       0,
+       "(Version 33, Startwert 3): 63 Termine",
+       ""},
+      {{"--out", out, "--empty", "--version", "31"},
+       0,
+       "(Version 31): leeres Schema mit Praxiszeile.",
        ""},
   };
   for (const Case& c : cases) {
@@ -767,11 +857,12 @@ TEST(DbgenCommandLine, SummaryNamesWhatWasWritten) {
   TempDir dir;
   std::ostringstream so;
   std::ostringstream se;
-  ASSERT_EQ(dbgen::RunCommandLine({"--out", dir.File("d.db"), "--size", "300", "--faults"}, so, se), 0);
+  ASSERT_EQ(dbgen::RunCommandLine({"--out", dir.File("d.db"), "--size", "300", "--faults"}, so, se),
+            0);
   const std::string line = so.str();
   // 300 generated appointments and the 13 rows of the seeded appointment faults.
-  for (const char* part : {"313 Termine vom ", "Schichteinträge", "Patienten", "4 Behandler", "6 Räume",
-                           "27 Leistungen", "Zeitbuchungen", "29 eingebaute Fehler."}) {
+  for (const char* part : {"313 Termine vom ", "Schichteinträge", "Patienten", "4 Behandler",
+                           "6 Räume", "27 Leistungen", "Zeitbuchungen", "29 eingebaute Fehler."}) {
     EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
   }
 }

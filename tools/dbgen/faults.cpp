@@ -23,7 +23,7 @@
 //                                 above 40 a chain in chainlink with positions 1, 2, 4
 // clsTestAppointmentHistory       an appointment 180 years after today (a mistyped year)
 // clsTestPatientMinusTen          the legacy patient row with patientnr -10
-// clsTestWrongPatient             an appointment whose patientname differs from the patient row
+// clsTestWrongPatient             an appointment carrying the surname of another patient
 // clsTestOrphanedAppointment      an appointment of a patient number that does not exist
 // clsTestFixedChar                an appointment whose patientname is padded with blanks to the
 //                                 full column size
@@ -122,12 +122,13 @@ class Seeder {
   }
 
   void Insert(const Appointment& a) {
-    Statement st(db_,
-                 "INSERT INTO termine (nr, datum, von, bis, behandler, zimmer, leistungsnr, "
-                 "leistungsname, patientnr, patientname, patientvorname, status, komm, typ, gruppe, "
-                 "anzahltermine, struktur, prio1, prio2, prio3, tknr, tkvor, tknach) VALUES (?1, ?2, "
-                 "?3, ?4, ?5, ?6, 2, 'Kontrolluntersuchung', ?7, ?8, ?9, ?10, ?11, ?12, 0, 1, 'BBBB', "
-                 "1, 0, 0, NULL, 0, 0)");
+    Statement st(
+        db_,
+        "INSERT INTO termine (nr, datum, von, bis, behandler, zimmer, leistungsnr, "
+        "leistungsname, patientnr, patientname, patientvorname, status, komm, typ, gruppe, "
+        "anzahltermine, struktur, prio1, prio2, prio3, tknr, tkvor, tknach) VALUES (?1, ?2, "
+        "?3, ?4, ?5, ?6, 2, 'Kontrolluntersuchung', ?7, ?8, ?9, ?10, ?11, ?12, 0, 1, 'BBBB', "
+        "1, 0, 0, NULL, 0, 0)");
     st.Run(a.nr, a.datum, a.von, a.von + kFaultSize - 1, a.behandler, a.zimmer, a.patientnr,
            a.patientname, a.patientvorname, a.status, a.komm, a.typ);
   }
@@ -187,7 +188,9 @@ class Seeder {
     Insert(waiting);
 
     Appointment renamed = Plain(0, next());  // clsTestWrongPatient
-    renamed.patientname = patients_[0].name == "Mustermann" ? "Musterfrau" : "Mustermann";
+    renamed.patientname =
+        patients_[1].name != patients_[0].name ? patients_[1].name : patients_[0].name + "-Weber";
+    renamed.komm = "Patient verwechselt";
     Insert(renamed);
 
     Appointment orphan = Plain(0, next());  // clsTestOrphanedAppointment
@@ -218,24 +221,27 @@ class Seeder {
   }
 
   std::int32_t DoublePerformanceTime() {
-    db_.Exec("INSERT INTO leistungzeit SELECT * FROM leistungzeit WHERE leistung = 2 AND "
-             "behandler = 0");
+    db_.Exec(
+        "INSERT INTO leistungzeit SELECT * FROM leistungzeit WHERE leistung = 2 AND "
+        "behandler = 0");
     return 1;
   }
 
   std::int32_t Staff() {
     const std::int32_t n = p_.practitioners;
     std::int32_t count = 0;
-    Statement(db_, "INSERT INTO leistungzeit (leistung, behandler, dauer, struktur) "
-                   "VALUES (6, ?1, 10, 'AB')")
+    Statement(db_,
+              "INSERT INTO leistungzeit (leistung, behandler, dauer, struktur) "
+              "VALUES (6, ?1, 10, 'AB')")
         .Run(n);
     ++count;
     if (p_.version >= 29) {
       Statement(db_, "INSERT INTO prio2 (beh_idx, prios) VALUES (?1, '2;3')").Run(n);
       ++count;
     }
-    Statement(db_, "INSERT INTO zeitdef (beh_idx, typ, zgrp, wt, von, bis) "
-                   "VALUES (?1, 0, 0, 2, 96, 143)")
+    Statement(db_,
+              "INSERT INTO zeitdef (beh_idx, typ, zgrp, wt, von, bis) "
+              "VALUES (?1, 0, 0, 2, 96, 143)")
         .Run(n);
     ++count;
     Statement(db_, "UPDATE leistung SET assistent = ?1 WHERE leistungsnr = 13").Run(n + 1);
@@ -244,18 +250,20 @@ class Seeder {
   }
 
   void DayEntry(std::int32_t day, std::int32_t code, const char* name, std::int32_t who) {
-    Statement(db_, "INSERT INTO termine (nr, datum, von, bis, behandler, zimmer, leistungsnr, "
-                   "leistungsname, patientnr, patientname, patientvorname, status, komm, typ, "
-                   "gruppe, anzahltermine, struktur, prio1, prio2, prio3, tknr, tkvor, tknach) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?7, 0, '', '', '', '', 0, 0, 1, '', 0, 0, "
-                   "0, NULL, 0, 0)")
+    Statement(db_,
+              "INSERT INTO termine (nr, datum, von, bis, behandler, zimmer, leistungsnr, "
+              "leistungsname, patientnr, patientname, patientvorname, status, komm, typ, "
+              "gruppe, anzahltermine, struktur, prio1, prio2, prio3, tknr, tkvor, tknach) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?7, 0, '', '', '', '', 0, 0, 1, '', 0, 0, "
+              "0, NULL, 0, 0)")
         .Run(static_cast<std::int32_t>(p_.nextNr++), day, kFrameStart, kFrameEnd, who, code, name);
   }
 
   std::int32_t Holidays() {
     // clsTestHolidays: practitioner 0 gets a second entry on a day that already has one.
     std::int64_t day = db_.ScalarInt(
-        "SELECT MIN(datum) FROM termine WHERE behandler = 0 AND leistungsnr IN (100000,100002,100003)",
+        "SELECT MIN(datum) FROM termine WHERE behandler = 0 AND leistungsnr IN "
+        "(100000,100002,100003)",
         -1);
     if (day < 0) {
       day = saturday_;
@@ -268,16 +276,18 @@ class Seeder {
   }
 
   std::int32_t Chains() {
-    Statement chain(db_, "INSERT INTO kette (kettenname, k1, k2, k3, k4, k5, k6, k7, k8, k9, k10, "
-                         "k11, k12, k13, k14, k15, k16, k17, k18, k19, k20) VALUES (?1, ?2, ?3, ?4, "
-                         "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)");
+    Statement chain(db_,
+                    "INSERT INTO kette (kettenname, k1, k2, k3, k4, k5, k6, k7, k8, k9, k10, "
+                    "k11, k12, k13, k14, k15, k16, k17, k18, k19, k20) VALUES (?1, ?2, ?3, ?4, "
+                    "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)");
     if (p_.version <= 40) {
       chain.Run("Reisemedizin", 20, kUnknownService, 6);
       return 1;
     }
     chain.Run("Reisemedizin", 0, 0, 0);
     const std::int32_t id = static_cast<std::int32_t>(db_.ScalarInt("SELECT MAX(id) FROM kette"));
-    Statement link(db_, "INSERT INTO chainlink (fkChain, LinkPosition, fktreatment) VALUES (?1, ?2, ?3)");
+    Statement link(
+        db_, "INSERT INTO chainlink (fkChain, LinkPosition, fktreatment) VALUES (?1, ?2, ?3)");
     link.Run(id, 1, 20);
     link.Run(id, 2, 6);
     link.Run(id, 4, 15);
@@ -285,16 +295,18 @@ class Seeder {
   }
 
   std::int32_t Patients() {
-    Statement(db_, "INSERT INTO patient (patientnr, Name, vorname, geburtsdatum) "
-                   "VALUES (-10, 'Mustermann', 'Max', NULL)")
+    Statement(db_,
+              "INSERT INTO patient (patientnr, Name, vorname, geburtsdatum) "
+              "VALUES (-10, 'Mustermann', 'Max', NULL)")
         .Run();
     return 1;
   }
 
   std::int32_t Journal() {
     std::int64_t id = db_.ScalarInt("SELECT MIN(id) FROM journal", -1);
-    Statement insert(db_, "INSERT INTO journal (id, actype, ref1, ref2, unamelist, stname, addtext, "
-                          "datum, uhrzeit) VALUES (?1, 2, 0, 0, 'ADMIN', 'SERVER', ?2, ?3, '23:59:00')");
+    Statement insert(db_,
+                     "INSERT INTO journal (id, actype, ref1, ref2, unamelist, stname, addtext, "
+                     "datum, uhrzeit) VALUES (?1, 2, 0, 0, 'ADMIN', 'SERVER', ?2, ?3, '23:59:00')");
     if (id < 0) {
       id = p_.nextJournalId++;
       insert.Run(static_cast<std::int32_t>(id), "Termin verschoben", p_.today);
@@ -305,26 +317,30 @@ class Seeder {
 
   std::int32_t TimeRecording() {
     // clsTestDuplicateBDEBuchungIDs
-    db_.Exec("INSERT INTO bdebuchung (id, bdatum, bzeit, btyp, idtype, kommentar) SELECT id, bdatum, "
-             "bzeit, btyp, idtype, kommentar FROM bdebuchung WHERE rowid = (SELECT MIN(rowid) FROM "
-             "bdebuchung)");
+    db_.Exec(
+        "INSERT INTO bdebuchung (id, bdatum, bzeit, btyp, idtype, kommentar) SELECT id, bdatum, "
+        "bzeit, btyp, idtype, kommentar FROM bdebuchung WHERE rowid = (SELECT MIN(rowid) FROM "
+        "bdebuchung)");
     // clsTestStafftimeOrphans
     Statement(db_, "INSERT INTO bdeperson (id, abschlussjm, wochenstunden) VALUES (?1, 0, 20)")
         .Run(deletedEmployee_);
     // clsTestStafftimeClosings: the second latest closing of the first employee disappears.
-    Statement gap(db_, "SELECT fkperson, jahrmonat FROM bdeabschluss WHERE fkperson = (SELECT "
-                       "MIN(fkperson) FROM bdeabschluss) ORDER BY jahrmonat DESC LIMIT 1 OFFSET 1");
+    Statement gap(db_,
+                  "SELECT fkperson, jahrmonat FROM bdeabschluss WHERE fkperson = (SELECT "
+                  "MIN(fkperson) FROM bdeabschluss) ORDER BY jahrmonat DESC LIMIT 1 OFFSET 1");
     if (!gap.Step()) db_.Fail("dem Einbau der Abschlusslücke (keine Monatsabschlüsse)");
     const std::int64_t person = gap.Int(0);
     const std::int64_t month = gap.Int(1);
     gap.Reset();
-    Statement(db_, "DELETE FROM bdeabschluss WHERE fkperson = ?1 AND jahrmonat = ?2").Run(person, month);
+    Statement(db_, "DELETE FROM bdeabschluss WHERE fkperson = ?1 AND jahrmonat = ?2")
+        .Run(person, month);
     return 3;
   }
 
   std::int32_t ColumnProperties() {
-    db_.Exec("UPDATE kalivo_column_properties SET allow_zero_length = 0 WHERE tname = 'person' AND "
-             "cname = 'kuerzel'");
+    db_.Exec(
+        "UPDATE kalivo_column_properties SET allow_zero_length = 0 WHERE tname = 'person' AND "
+        "cname = 'kuerzel'");
     // Last, after every insert into patient.
     db_.Exec("UPDATE sqlite_sequence SET seq = seq - 3 WHERE name = 'patient'");
     return 2;

@@ -26,9 +26,9 @@ namespace {
 struct ServiceDef {
   std::int32_t nr;
   std::string_view name;
-  std::int32_t typ;      // 0 single, 1 combined
-  std::int32_t minutes;  // usual duration
-  std::int32_t weight;   // how often it is booked (0: never on its own)
+  std::int32_t typ;        // 0 single, 1 combined
+  std::int32_t minutes;    // usual duration
+  std::int32_t weight;     // how often it is booked (0: never on its own)
   std::int32_t offeredBy;  // 0: every practitioner; k: those whose index % k == offset
   std::int32_t offset;
   std::string_view qmTitle;  // document of the quality management, empty when none
@@ -108,13 +108,13 @@ enum class Absence { None, Holiday, AbsentI, AbsentK };
 Absence AbsenceOf(std::uint32_t seed, std::int32_t personId, std::int32_t day) {
   const runtime::CivilDate date = runtime::DateFromDayNumber(day);
   const std::int32_t week = (day - runtime::DayNumberFromDate(date.year, 1, 1)) / 7;
-  const std::uint64_t h = Mix(seed, static_cast<std::uint64_t>(personId),
-                              static_cast<std::uint64_t>(date.year), 1);
+  const std::uint64_t h =
+      Mix(seed, static_cast<std::uint64_t>(personId), static_cast<std::uint64_t>(date.year), 1);
   const std::int32_t w1 = static_cast<std::int32_t>(h % 46) + 2;
   const std::int32_t w2 = (w1 + 18 + static_cast<std::int32_t>((h >> 20) % 10)) % 48 + 2;
   if (week == w1 || week == w2) return Absence::Holiday;
-  const std::uint64_t r = Mix(seed, static_cast<std::uint64_t>(personId),
-                              static_cast<std::uint64_t>(day), 2) % 1000;
+  const std::uint64_t r =
+      Mix(seed, static_cast<std::uint64_t>(personId), static_cast<std::uint64_t>(day), 2) % 1000;
   if (r < 16) return Absence::AbsentK;
   if (r < 26) return Absence::AbsentI;
   return Absence::None;
@@ -131,9 +131,16 @@ std::string_view FirstNameOf(const PatientName& p) {
   return p.female ? FemaleFirstNames()[p.first] : MaleFirstNames()[p.first];
 }
 
+// The first character of a UTF-8 text, with all its bytes.
+std::string_view FirstLetter(std::string_view text) {
+  std::size_t length = 1;
+  while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+    ++length;
+  return text.substr(0, length);
+}
+
 std::string Initials(std::string_view first, std::string_view last) {
-  // First byte of each name; the names in the lists start with an ASCII letter.
-  return std::string(1, first.front()) + std::string(1, last.front());
+  return std::string(FirstLetter(first)) + std::string(FirstLetter(last));
 }
 
 // One row of termine.
@@ -165,7 +172,8 @@ constexpr const char* kInsertEntry =
     "INSERT INTO termine (nr, datum, von, bis, behandler, zimmer, leistungsnr, leistungsname, "
     "patientnr, patientname, patientvorname, status, komm, typ, gruppe, anzahltermine, struktur, "
     "prio1, prio2, prio3, tknr, tkvor, tknach) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, 0, 0, "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, 0, "
+    "0, "
     "?19, ?20, ?21)";
 
 void InsertEntry(Statement& st, const Entry& e) {
@@ -209,10 +217,9 @@ class Generator {
   };
 
   void Praxis() {
-    const std::string name =
-        p_.practitioners <= 6
-            ? "Gemeinschaftspraxis " + practitioners_[0].name + " und Kollegen"
-            : std::string("Medizinisches Versorgungszentrum am Stadtpark");
+    const std::string name = p_.practitioners <= 6
+                                 ? "Gemeinschaftspraxis " + practitioners_[0].name + " und Kollegen"
+                                 : std::string("Medizinisches Versorgungszentrum am Stadtpark");
     Statement(db_, "INSERT INTO praxis (version, anfang, ende, name) VALUES (?1, ?2, ?3, ?4)")
         .Run(p_.version, kFrameStart, kFrameEnd, name);
   }
@@ -221,7 +228,8 @@ class Generator {
     const bool female = rng_.Chance(600);
     const auto firsts = female ? FemaleFirstNames() : MaleFirstNames();
     const std::string_view first = firsts[rng_.Below(static_cast<std::uint32_t>(firsts.size()))];
-    const std::string_view last = Surnames()[rng_.Below(static_cast<std::uint32_t>(Surnames().size()))];
+    const std::string_view last =
+        Surnames()[rng_.Below(static_cast<std::uint32_t>(Surnames().size()))];
     std::string kuerzel = Initials(first, last);
     for (int n = 2; std::find(kuerzel_.begin(), kuerzel_.end(), kuerzel) != kuerzel_.end(); ++n) {
       kuerzel = Initials(first, last) + std::to_string(n);
@@ -265,8 +273,9 @@ class Generator {
     Statement leistung(db_,
                        "INSERT INTO leistung (leistungsnr, leistungsname, typ, assistent, dauer) "
                        "VALUES (?1, ?2, ?3, ?4, ?5)");
-    Statement zeit(db_, "INSERT INTO leistungzeit (leistung, behandler, dauer, struktur) "
-                        "VALUES (?1, ?2, ?3, ?4)");
+    Statement zeit(db_,
+                   "INSERT INTO leistungzeit (leistung, behandler, dauer, struktur) "
+                   "VALUES (?1, ?2, ?3, ?4)");
     // Assistant entries are valid from 0 (none) to the number of practitioners.
     auto assistant = [&](std::int32_t nr) -> std::int32_t {
       if (nr == 17) return 1;
@@ -283,8 +292,7 @@ class Generator {
       for (std::int32_t i = 0; i < n; ++i) {
         if (!Offers(def, i)) continue;
         const auto ui = static_cast<std::size_t>(i);
-        const std::int32_t minutes =
-            std::max(5, (def.minutes * factor[ui] / 100 + 2) / 5 * 5);
+        const std::int32_t minutes = std::max(5, (def.minutes * factor[ui] / 100 + 2) / 5 * 5);
         const std::int32_t slots = minutes / 5;
         std::string structure(static_cast<std::size_t>(slots), 'B');
         if (assistant(def.nr) > 0 || def.nr == 3) structure[0] = 'A';
@@ -312,12 +320,14 @@ class Generator {
   }
 
   void Timetables() {
-    Statement ins(db_, "INSERT INTO zeitdef (beh_idx, typ, zgrp, wt, von, bis) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    Statement ins(db_,
+                  "INSERT INTO zeitdef (beh_idx, typ, zgrp, wt, von, bis) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     // wt counts Sunday as 1, so Monday is 2.
     for (std::int32_t i = 0; i < p_.practitioners; ++i) {
       for (int weekday = 0; weekday < 5; ++weekday) {
-        for (const Interval& iv : WorkIntervals(weekday)) ins.Run(i, 0, 0, weekday + 2, iv.from, iv.to);
+        for (const Interval& iv : WorkIntervals(weekday))
+          ins.Run(i, 0, 0, weekday + 2, iv.from, iv.to);
       }
       ins.Run(i, 1, 2, 2, 96, 107);    // acute consultation Monday morning
       ins.Run(i, 2, 11, 3, 168, 191);  // check-ups allowed Tuesday afternoon
@@ -334,13 +344,15 @@ class Generator {
     for (int k = 1; k <= 20; ++k) sql += ", ?" + std::to_string(k + 1);
     sql += ")";
     Statement kette(db_, sql);
-    Statement link(db_, "INSERT INTO chainlink (fkChain, LinkPosition, fktreatment) "
-                        "VALUES (?1, ?2, ?3)");
+    Statement link(db_,
+                   "INSERT INTO chainlink (fkChain, LinkPosition, fktreatment) "
+                   "VALUES (?1, ?2, ?3)");
     std::int32_t id = 1;
     for (const ChainDef& chain : kChains) {
       kette.Bind(1, chain.name);
       for (int k = 0; k < 20; ++k) {
-        const std::int32_t service = k < 4 && !linkTable ? chain.services[static_cast<std::size_t>(k)] : 0;
+        const std::int32_t service =
+            k < 4 && !linkTable ? chain.services[static_cast<std::size_t>(k)] : 0;
         kette.Bind(k + 2, service);
       }
       kette.Finish();
@@ -369,17 +381,19 @@ class Generator {
   }
 
   void Patients() {
-    Statement ins(db_, "INSERT INTO patient (patientnr, Name, vorname, geburtsdatum) "
-                       "VALUES (?1, ?2, ?3, ?4)");
+    Statement ins(db_,
+                  "INSERT INTO patient (patientnr, Name, vorname, geburtsdatum) "
+                  "VALUES (?1, ?2, ?3, ?4)");
     const std::int32_t firstBirth = runtime::DayNumberFromDate(1928, 1, 1);
     const std::int32_t lastBirth = runtime::DayNumberFromDate(2022, 12, 31);
     patients_.reserve(static_cast<std::size_t>(p_.patients));
     for (std::int32_t i = 0; i < p_.patients; ++i) {
       PatientName name{};
       name.female = rng_.Chance(530);
-      name.surname = static_cast<std::uint8_t>(rng_.Below(static_cast<std::uint32_t>(Surnames().size())));
-      name.first = static_cast<std::uint8_t>(
-          rng_.Below(static_cast<std::uint32_t>((name.female ? FemaleFirstNames() : MaleFirstNames()).size())));
+      name.surname =
+          static_cast<std::uint8_t>(rng_.Below(static_cast<std::uint32_t>(Surnames().size())));
+      name.first = static_cast<std::uint8_t>(rng_.Below(static_cast<std::uint32_t>(
+          (name.female ? FemaleFirstNames() : MaleFirstNames()).size())));
       patients_.push_back(name);
       ins.Run(kFirstPatientNr + i, SurnameOf(name), FirstNameOf(name),
               static_cast<double>(rng_.Between(firstBirth, lastBirth)));
@@ -407,8 +421,9 @@ class Generator {
     std::int32_t day = 0;
     std::int32_t workdaysLeft = PlanPeriod(day);
     Statement entry(db_, kInsertEntry);
-    Statement journal(db_, "INSERT INTO journal (id, actype, ref1, ref2, unamelist, stname, addtext, "
-                           "datum, uhrzeit) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    Statement journal(db_,
+                      "INSERT INTO journal (id, actype, ref1, ref2, unamelist, stname, addtext, "
+                      "datum, uhrzeit) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     std::int64_t remaining = target_;
     const std::int32_t guard = day + 36600;
     for (; remaining > 0; ++day) {
@@ -435,7 +450,7 @@ class Generator {
         const std::int32_t id = employees_[j].id;
         const Absence a = AbsenceOf(seed_, id, day);
         if (a == Absence::None) continue;
-        const std::int32_t code = a == Absence::Holiday ? kStaffHoliday
+        const std::int32_t code = a == Absence::Holiday   ? kStaffHoliday
                                   : a == Absence::AbsentI ? kStaffAbsentI
                                                           : kStaffAbsentK;
         InsertEntry(entry, DayEntry(day, code, AbsenceName(a), id, 0));
@@ -483,7 +498,8 @@ class Generator {
 
   std::size_t PickService(std::int32_t practitioner) {
     const auto& cum = cumulative_[static_cast<std::size_t>(practitioner)];
-    const std::int32_t r = static_cast<std::int32_t>(rng_.Below(static_cast<std::uint32_t>(cum.back())));
+    const std::int32_t r =
+        static_cast<std::int32_t>(rng_.Below(static_cast<std::uint32_t>(cum.back())));
     return static_cast<std::size_t>(std::upper_bound(cum.begin(), cum.end(), r) - cum.begin());
   }
 
@@ -524,7 +540,7 @@ class Generator {
     const std::int32_t room = i;
     const Absence a = AbsenceOf(seed_, practitioners_[static_cast<std::size_t>(i)].id, day);
     if (a != Absence::None) {
-      const std::int32_t code = a == Absence::Holiday ? kDayHoliday
+      const std::int32_t code = a == Absence::Holiday   ? kDayHoliday
                                 : a == Absence::AbsentI ? kDayAbsentI
                                                         : kDayAbsentK;
       InsertEntry(entry, DayEntry(day, code, AbsenceName(a), i, room));
@@ -538,8 +554,8 @@ class Generator {
     InsertEntry(entry, shift);
     ++p_.shifts;
 
-    const double wanted = perDay_ * Capacity(weekday) / kAverageCapacity *
-                          (0.75 + 0.5 * rng_.Below(1000) / 1000.0);
+    const double wanted =
+        perDay_ * Capacity(weekday) / kAverageCapacity * (0.75 + 0.5 * rng_.Below(1000) / 1000.0);
     const std::int32_t capacity = Capacity(weekday);
     for (const Interval& iv : intervals) {
       const std::int32_t length = iv.to - iv.from + 1;
@@ -574,7 +590,8 @@ class Generator {
   std::int32_t PlaceItem(Statement& entry, Statement& journal, std::int32_t day, std::int32_t i,
                          std::int32_t room, const Item& item, std::int32_t cursor) {
     const auto ui = static_cast<std::size_t>(i);
-    const PatientName& patient = patients_[rng_.Below(static_cast<std::uint32_t>(patients_.size()))];
+    const PatientName& patient =
+        patients_[rng_.Below(static_cast<std::uint32_t>(patients_.size()))];
     const std::int32_t patientnr =
         kFirstPatientNr + static_cast<std::int32_t>(&patient - patients_.data());
     const std::int32_t firstNr = static_cast<std::int32_t>(p_.nextNr);
@@ -634,7 +651,8 @@ class Generator {
     const std::int32_t created =
         std::min(p_.today, std::max(p_.firstDay - 30, e.datum - rng_.Between(1, 60)));
     const PersonRow& user = employees_[rng_.Below(static_cast<std::uint32_t>(employees_.size()))];
-    static constexpr std::array<std::string_view, 3> kStations = {"EMPFANG1", "EMPFANG2", "TELEFON"};
+    static constexpr std::array<std::string_view, 3> kStations = {"EMPFANG1", "EMPFANG2",
+                                                                  "TELEFON"};
     const std::string text = "Termin angelegt: " + std::string(e.leistungsname) + " am " +
                              runtime::FormatDate(e.datum, "dd.mm.yyyy") + " " + SlotTime(e.von) +
                              ", " + std::string(e.patientname) + ", " +
@@ -649,22 +667,27 @@ class Generator {
 
   void TimeRecording() {
     // The practice's time recording runs at least three years back.
-    const std::int32_t start = p_.firstDay != 0 ? std::min(p_.firstDay, p_.today - 1095) : p_.today - 1095;
+    const std::int32_t start =
+        p_.firstDay != 0 ? std::min(p_.firstDay, p_.today - 1095) : p_.today - 1095;
     const runtime::CivilDate s = runtime::DateFromDayNumber(start);
     const std::int32_t bdeStart = runtime::DayNumberFromDate(s.year, s.month, 1);
     const runtime::CivilDate t = runtime::DateFromDayNumber(p_.today);
     const std::int32_t currentMonth = t.year * 100 + t.month;
 
-    Statement person(db_, "INSERT INTO bdeperson (id, abschlussjm, wochenstunden) VALUES (?1, ?2, ?3)");
-    Statement closing(db_, "INSERT INTO bdeabschluss (fkperson, jahrmonat, saldo) VALUES (?1, ?2, ?3)");
-    Statement booking(db_, "INSERT INTO bdebuchung (id, bdatum, bzeit, btyp, idtype, kommentar) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    Statement person(db_,
+                     "INSERT INTO bdeperson (id, abschlussjm, wochenstunden) VALUES (?1, ?2, ?3)");
+    Statement closing(db_,
+                      "INSERT INTO bdeabschluss (fkperson, jahrmonat, saldo) VALUES (?1, ?2, ?3)");
+    Statement booking(db_,
+                      "INSERT INTO bdebuchung (id, bdatum, bzeit, btyp, idtype, kommentar) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     Statement journal(db_, "INSERT INTO bdejournal (pid, datum, eintrag) VALUES (?1, ?2, ?3)");
     Statement calendar(db_, "INSERT INTO bdebskalender (pid, datum, art) VALUES (?1, ?2, ?3)");
     std::optional<Statement> transaction;
     if (p_.version >= 33) {
-      transaction.emplace(db_, "INSERT INTO bdetransaction (pid, datum, minuten, art) "
-                               "VALUES (?1, ?2, ?3, ?4)");
+      transaction.emplace(db_,
+                          "INSERT INTO bdetransaction (pid, datum, minuten, art) "
+                          "VALUES (?1, ?2, ?3, ?4)");
     }
     static constexpr std::array<double, 5> kHours = {40.0, 38.5, 30.0, 20.0, 19.5};
 
@@ -684,7 +707,8 @@ class Generator {
         const std::int32_t next = ym % 100 == 12 ? (ym / 100 + 1) * 100 + 1 : ym + 1;
         const std::int32_t noted = runtime::DayNumberFromDate(next / 100, next % 100, 3);
         char text[64];
-        std::snprintf(text, sizeof text, "Monatsabschluss %02d/%04d durchgeführt", ym % 100, ym / 100);
+        std::snprintf(text, sizeof text, "Monatsabschluss %02d/%04d durchgeführt", ym % 100,
+                      ym / 100);
         journal.Run(id, noted, std::string(text));
         if (transaction) transaction->Run(id, noted, saldo, 1);
       }

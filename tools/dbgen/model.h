@@ -44,10 +44,10 @@ std::string MinuteTime(std::int32_t minutes);
 
 // Service numbers of the calendar entries.
 inline constexpr std::int32_t kShift = 90000;
-inline constexpr std::int32_t kDayHoliday = 100000;   // U
-inline constexpr std::int32_t kDayAbsentI = 100002;   // I
-inline constexpr std::int32_t kDayAbsentK = 100003;   // K
-inline constexpr std::int32_t kBlockTime = 500000;    // meetings, within the frame time
+inline constexpr std::int32_t kDayHoliday = 100000;  // U
+inline constexpr std::int32_t kDayAbsentI = 100002;  // I
+inline constexpr std::int32_t kDayAbsentK = 100003;  // K
+inline constexpr std::int32_t kBlockTime = 500000;   // meetings, within the frame time
 inline constexpr std::int32_t kStaffHoliday = 600000;
 inline constexpr std::int32_t kStaffAbsentI = 600002;
 inline constexpr std::int32_t kStaffAbsentK = 600003;
@@ -61,12 +61,12 @@ struct Practice {
   std::int32_t today = 0;
   std::int32_t practitioners = 0;  // indexes 0..practitioners-1, person ids 1..practitioners
   std::vector<std::int32_t> employeeIds;
-  std::int32_t rooms = 0;          // indexes 0..rooms-1; the last is the meeting room
-  std::int32_t patients = 0;       // patientnr kFirstPatientNr .. kFirstPatientNr+patients-1
+  std::int32_t rooms = 0;     // indexes 0..rooms-1; the last is the meeting room
+  std::int32_t patients = 0;  // patientnr kFirstPatientNr .. kFirstPatientNr+patients-1
   std::int32_t services = 0;
-  std::int32_t firstDay = 0;       // first and last day with appointments (0 without)
+  std::int32_t firstDay = 0;  // first and last day with appointments (0 without)
   std::int32_t lastDay = 0;
-  std::int64_t nextNr = 1;         // next free termine.nr
+  std::int64_t nextNr = 1;  // next free termine.nr
   std::int64_t nextJournalId = 1;
   std::int64_t shifts = 0;
   std::int64_t otherEntries = 0;

@@ -73,14 +73,29 @@ std::vector<TableDef> Tables(std::int32_t version) {
   // Appointments and calendar entries. nr is not a key on purpose: a damaged database holds
   // repeated numbers, and the checks must be able to see them.
   t.push_back({"termine",
-               {Col("nr", "LONG"), Col("datum", "LONG"), Col("von", "SHORT"), Col("bis", "SHORT"),
-                Col("behandler", "LONG"), Col("zimmer", "SHORT"), Col("leistungsnr", "LONG"),
-                Col("leistungsname", "TEXT(50)"), Col("patientnr", "LONG"),
-                Col("patientname", "TEXT(50)"), Col("patientvorname", "TEXT(50)"),
-                Col("status", "TEXT(1)"), Col("komm", "TEXT(255)"), Col("typ", "SHORT"),
-                Col("gruppe", "LONG"), Col("anzahltermine", "SHORT"), Col("struktur", "TEXT(60)"),
-                Col("prio1", "SHORT"), Col("prio2", "SHORT"), Col("prio3", "SHORT"),
-                Col("tknr", "LONG"), Col("tkvor", "LONG"), Col("tknach", "LONG")},
+               {Col("nr", "LONG"),
+                Col("datum", "LONG"),
+                Col("von", "SHORT"),
+                Col("bis", "SHORT"),
+                Col("behandler", "LONG"),
+                Col("zimmer", "SHORT"),
+                Col("leistungsnr", "LONG"),
+                Col("leistungsname", "TEXT(50)"),
+                Col("patientnr", "LONG"),
+                Col("patientname", "TEXT(50)"),
+                Col("patientvorname", "TEXT(50)"),
+                Col("status", "TEXT(1)"),
+                Col("komm", "TEXT(255)"),
+                Col("typ", "SHORT"),
+                Col("gruppe", "LONG"),
+                Col("anzahltermine", "SHORT"),
+                Col("struktur", "TEXT(60)"),
+                Col("prio1", "SHORT"),
+                Col("prio2", "SHORT"),
+                Col("prio3", "SHORT"),
+                Col("tknr", "LONG"),
+                Col("tkvor", "LONG"),
+                Col("tknach", "LONG")},
                "",
                {{"termine_nr", "nr"},
                 {"termine_datum", "datum,zimmer,von"},
@@ -152,8 +167,8 @@ std::vector<TableDef> Tables(std::int32_t version) {
                "",
                {{"bdeabschluss_fkperson", "fkperson,jahrmonat"}}});
   t.push_back({"bdebuchung",
-               {Col("id", "LONG"), Col("bdatum", "LONG"), Col("bzeit", "LONG"), Col("btyp", "SHORT"),
-                Col("idtype", "SHORT"), Col("kommentar", "TEXT(100)")},
+               {Col("id", "LONG"), Col("bdatum", "LONG"), Col("bzeit", "LONG"),
+                Col("btyp", "SHORT"), Col("idtype", "SHORT"), Col("kommentar", "TEXT(100)")},
                "",
                {{"bdebuchung_id", "id,bdatum"}}});
   t.push_back({"bdejournal",
@@ -165,11 +180,11 @@ std::vector<TableDef> Tables(std::int32_t version) {
                "",
                {{"bdebskalender_pid", "pid,datum"}}});
   if (version >= kFirstVersionWithBdeTransaction) {
-    t.push_back({"bdetransaction",
-                 {Col("pid", "LONG"), Col("datum", "LONG"), Col("minuten", "LONG"),
-                  Col("art", "SHORT")},
-                 "",
-                 {{"bdetransaction_pid", "pid"}}});
+    t.push_back(
+        {"bdetransaction",
+         {Col("pid", "LONG"), Col("datum", "LONG"), Col("minuten", "LONG"), Col("art", "SHORT")},
+         "",
+         {{"bdetransaction_pid", "pid"}}});
   }
 
   // Quality-management document links per service.
@@ -216,7 +231,8 @@ std::vector<std::string> CreateIndexStatements(const std::vector<TableDef>& tabl
   std::vector<std::string> out;
   for (const TableDef& table : tables) {
     for (const IndexDef& index : table.indexes) {
-      out.push_back("CREATE INDEX " + index.name + " ON " + table.name + " (" + index.columns + ")");
+      out.push_back("CREATE INDEX " + index.name + " ON " + table.name + " (" + index.columns +
+                    ")");
     }
   }
   return out;

@@ -22,6 +22,7 @@ inline constexpr std::int32_t kErrProvider = static_cast<std::int32_t>(0x8000400
 struct Null {};
 inline constexpr Null kNull{};
 
+// One connection, used from one thread.
 class Database {
  public:
   // Opens (and creates when missing) the file.
@@ -74,7 +75,8 @@ class Statement {
   // Query use: Step() until it returns false; Reset() before binding anew.
   bool Step();
   void Reset();
-  // Runs a statement whose parameters are bound, then resets it for the next row.
+  // Runs a statement whose parameters are bound, then rewinds it for the next row (the
+  // bindings stay until bound anew).
   void Finish();
 
   bool IsNull(int column) const;
