@@ -81,6 +81,7 @@ struct RecordState;
 struct FieldBinder;
 }  // namespace detail
 
+// A connection and the objects opened on it are used by one thread at a time.
 class Connection : public runtime::Object, public std::enable_shared_from_this<Connection> {
  public:
   // Create with std::make_shared: recordsets keep their connection alive.
@@ -173,6 +174,7 @@ class Recordset : public runtime::Object {
   int FieldCount() const;
   const Field& Fields(int index) const;            // error 3265 when out of range
   const Field& Fields(const std::string& name) const;  // case-insensitive; error 3265 when missing
+  const Field& Fields(const char* name) const;
   const runtime::Variant& operator[](const std::string& name) const { return Fields(name).Value(); }
 
   // Updatable recordsets (LockType::Optimistic on a statement that reads one table).

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string_view>
 #include <limits>
 #include <type_traits>
 
@@ -203,16 +204,25 @@ struct Recordset::Impl {
     }
   }
 
-  int FieldIndex(const std::string& name) const {
+  // Names compare ignoring case; the exact spelling, the usual case, is checked first.
+  static bool SameName(const std::string& field, std::string_view name) {
+    if (field.size() != name.size()) return false;
+    if (std::memcmp(field.data(), name.data(), name.size()) == 0) return true;
+    return sqlite::CompareNoCase(field, name) == 0;
+  }
+
+  // Lookups by name usually walk the fields in the same order row after row, so the field
+  // after the last one found is tried first.
+  int FieldIndex(std::string_view name) const {
     const std::size_t n = fields.size();
-    if (nextLookup < n && sqlite::CompareNoCase(fields[nextLookup].Name(), name) == 0) {
+    if (nextLookup < n && SameName(fields[nextLookup].Name(), name)) {
       int hit = static_cast<int>(nextLookup);
-      nextLookup = (nextLookup + 1) % n;
+      nextLookup = nextLookup + 1 == n ? 0 : nextLookup + 1;
       return hit;
     }
     for (std::size_t i = 0; i < n; ++i)
-      if (sqlite::CompareNoCase(fields[i].Name(), name) == 0) {
-        nextLookup = (i + 1) % n;
+      if (SameName(fields[i].Name(), name)) {
+        nextLookup = i + 1 == n ? 0 : i + 1;
         return static_cast<int>(i);
       }
     // A name that is qualified in the result ("termine.nr") is found by its plain name when
@@ -227,6 +237,13 @@ struct Recordset::Impl {
       }
     }
     return found;
+  }
+
+  const Field& FieldByName(std::string_view name) const {
+    RequireOpen();
+    int i = FieldIndex(name);
+    if (i < 0) errors().RaiseOwn(kErrItemNotFound, kSourceRecordset, "'" + std::string(name) + "'");
+    return fields[static_cast<std::size_t>(i)];
   }
 
   void RequireUpdatable() const {
@@ -481,12 +498,9 @@ const Field& Recordset::Fields(int index) const {
   return impl_->fields[static_cast<std::size_t>(index)];
 }
 
-const Field& Recordset::Fields(const std::string& name) const {
-  impl_->RequireOpen();
-  int i = impl_->FieldIndex(name);
-  if (i < 0) impl_->errors().RaiseOwn(kErrItemNotFound, kSourceRecordset, "'" + name + "'");
-  return impl_->fields[static_cast<std::size_t>(i)];
-}
+const Field& Recordset::Fields(const std::string& name) const { return impl_->FieldByName(name); }
+
+const Field& Recordset::Fields(const char* name) const { return impl_->FieldByName(name); }
 
 void Recordset::SetValue(const std::string& name, runtime::Variant value) {
   Impl& r = *impl_;

@@ -44,24 +44,25 @@ inline void AssignText(Variant& v, const char* p, size_t n) {
   }
 }
 
-inline void AssignStorage(sqlite3_stmt* st, int i, int type, Variant& v) {
+inline void AssignStorage(sqlite3_value* val, int type, Variant& v) {
   switch (type) {
     case SQLITE_INTEGER: {
-      sqlite3_int64 x = sqlite3_column_int64(st, i);
+      sqlite3_int64 x = sqlite3_value_int64(val);
       if (x >= std::numeric_limits<std::int32_t>::min() && x <= std::numeric_limits<std::int32_t>::max())
         v = Variant(static_cast<std::int32_t>(x));
       else
         v = Variant(static_cast<std::int64_t>(x));
       return;
     }
-    case SQLITE_FLOAT: v = Variant(sqlite3_column_double(st, i)); return;
-    case SQLITE_TEXT:
-      AssignText(v, reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                 static_cast<size_t>(sqlite3_column_bytes(st, i)));
+    case SQLITE_FLOAT: v = Variant(sqlite3_value_double(val)); return;
+    case SQLITE_TEXT: {
+      const unsigned char* p = sqlite3_value_text(val);
+      AssignText(v, reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(val)));
       return;
+    }
     case SQLITE_BLOB: {
-      const void* p = sqlite3_column_blob(st, i);
-      AssignText(v, static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, i)));
+      const void* p = sqlite3_value_blob(val);
+      AssignText(v, static_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(val)));
       return;
     }
     default: v = Variant::Null(); return;
@@ -81,9 +82,11 @@ std::string GuidText(const unsigned char* b) {
   return out + "}";
 }
 
-// One cell by the column's declared kind; values that do not fit the kind come by storage class.
+// One cell by the column's declared kind; values that do not fit the kind come by storage
+// class. The cell is read through one protected value per column (one call into the engine).
 inline void ReadCell(sqlite3_stmt* st, int i, ValueKind kind, Variant& v) {
-  const int type = sqlite3_column_type(st, i);
+  sqlite3_value* val = sqlite3_column_value(st, i);
+  const int type = sqlite3_value_type(val);
   if (type == SQLITE_NULL) {
     v = Variant::Null();
     return;
@@ -93,14 +96,14 @@ inline void ReadCell(sqlite3_stmt* st, int i, ValueKind kind, Variant& v) {
     case ValueKind::Storage: break;
     case ValueKind::Text:
       if (type != SQLITE_BLOB) {
-        AssignText(v, reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                   static_cast<size_t>(sqlite3_column_bytes(st, i)));
+        const unsigned char* p = sqlite3_value_text(val);
+        AssignText(v, reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(val)));
         return;
       }
       break;
     case ValueKind::Integer:
       if (type == SQLITE_INTEGER) {
-        sqlite3_int64 x = sqlite3_column_int64(st, i);
+        sqlite3_int64 x = sqlite3_value_int64(val);
         if (x >= -32768 && x <= 32767) {
           v = Variant(static_cast<std::int16_t>(x));
           return;
@@ -109,7 +112,7 @@ inline void ReadCell(sqlite3_stmt* st, int i, ValueKind kind, Variant& v) {
       break;
     case ValueKind::Byte:
       if (type == SQLITE_INTEGER) {
-        sqlite3_int64 x = sqlite3_column_int64(st, i);
+        sqlite3_int64 x = sqlite3_value_int64(val);
         if (x >= 0 && x <= 255) {
           v = Variant(static_cast<std::uint8_t>(x));
           return;
@@ -118,31 +121,31 @@ inline void ReadCell(sqlite3_stmt* st, int i, ValueKind kind, Variant& v) {
       break;
     case ValueKind::BigInt:
       if (type == SQLITE_INTEGER) {
-        v = Variant(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
+        v = Variant(static_cast<std::int64_t>(sqlite3_value_int64(val)));
         return;
       }
       break;
     case ValueKind::Single:
       if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        v = Variant(static_cast<float>(sqlite3_column_double(st, i)));
+        v = Variant(static_cast<float>(sqlite3_value_double(val)));
         return;
       }
       break;
     case ValueKind::Double:
       if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        v = Variant(sqlite3_column_double(st, i));
+        v = Variant(sqlite3_value_double(val));
         return;
       }
       break;
     case ValueKind::Currency:
       if (type == SQLITE_INTEGER) {
-        sqlite3_int64 x = sqlite3_column_int64(st, i);
+        sqlite3_int64 x = sqlite3_value_int64(val);
         if (x > -922337203685477 && x < 922337203685477) {
           v = Variant(runtime::Currency{x * 10000});
           return;
         }
       } else if (type == SQLITE_FLOAT) {
-        double d = sqlite3_column_double(st, i) * 10000.0;
+        double d = sqlite3_value_double(val) * 10000.0;
         if (std::fabs(d) < 9.2e18) {
           v = Variant(runtime::Currency{static_cast<std::int64_t>(std::llround(d))});
           return;
@@ -151,13 +154,13 @@ inline void ReadCell(sqlite3_stmt* st, int i, ValueKind kind, Variant& v) {
       break;
     case ValueKind::Date:
       if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        v = Variant::Date(sqlite3_column_double(st, i));
+        v = Variant::Date(sqlite3_value_double(val));
         return;
       }
       if (type == SQLITE_TEXT) {
         double serial = 0;
-        std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                              static_cast<size_t>(sqlite3_column_bytes(st, i)));
+        const unsigned char* p = sqlite3_value_text(val);
+        std::string_view text(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(val)));
         if (sql::ParseIsoDate(text, serial)) {
           v = Variant::Date(serial);
           return;
@@ -166,19 +169,19 @@ inline void ReadCell(sqlite3_stmt* st, int i, ValueKind kind, Variant& v) {
       break;
     case ValueKind::Boolean:
       if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        v = Variant(sqlite3_column_double(st, i) != 0.0);
+        v = Variant(sqlite3_value_double(val) != 0.0);
         return;
       }
       break;
     case ValueKind::Guid:
-      if (type == SQLITE_BLOB && sqlite3_column_bytes(st, i) == 16) {
-        v = Variant(GuidText(static_cast<const unsigned char*>(sqlite3_column_blob(st, i))));
+      if (type == SQLITE_BLOB && sqlite3_value_bytes(val) == 16) {
+        v = Variant(GuidText(static_cast<const unsigned char*>(sqlite3_value_blob(val))));
         return;
       }
       break;
     case ValueKind::Binary: break;
   }
-  AssignStorage(st, i, type, v);
+  AssignStorage(val, type, v);
 }
 
 class SqliteProvider;
@@ -722,7 +725,8 @@ std::unique_ptr<Provider> OpenSqlite(const ConnectionTarget& target, ErrorSink& 
   if (!std::filesystem::exists(path, ec) || std::filesystem::is_directory(path, ec))
     RaiseOpen(errors, kErrFail, "Die Datei '" + path + "' wurde nicht gefunden.");
   sqlite3* raw = nullptr;
-  int flags = target.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  // A connection is used by one thread at a time, so SQLite's own connection mutex is left out.
+  int flags = (target.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(PlainPath(path).c_str(), &raw, flags, nullptr);
   Db db(raw);
   if (rc != SQLITE_OK) {
