@@ -287,7 +287,9 @@ TEST(PhysicianBiggerMaxTT, WithoutPractitionersEveryDurationIsInvalid) {
   AddDuration(h.db(), 11, -1);
   clsTestPhysicianBiggerMaxTT t;
   h.Repair(t);
-  EXPECT_EQ(h.ReportLines()[3], "  DELETE FROM leistungzeit WHERE behandler>-1");
+  EXPECT_EQ(h.ReportLines(),
+            (Lines{"1 Datensätz(e) gefunden", "  leistung=10;behandler=0",
+                   "  DELETE FROM leistungzeit WHERE behandler>-1", "  1 records affected."}));
   EXPECT_EQ(Durations(h.db()), "11:-1");
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,7 +67,10 @@ TEST(PhysicianTimetables, ListsInvalidIndexesOfTheCheckedKindsOnly) {
   AddTimeDefinitions(h.db());
   clsTestPhysicianTimetables t;
   EXPECT_EQ(h.Run(t), trSevere);
-  EXPECT_EQ(h.ReportLines(), (Lines{"2 Datensätz(e) gefunden",
+  Lines report = h.ReportLines();
+  ASSERT_FALSE(report.empty());
+  std::sort(report.begin() + 1, report.end());  // the statement fixes no row order
+  EXPECT_EQ(report, (Lines{"2 Datensätz(e) gefunden",
                                     "  behandler=-1;la=NULL;wt=NULL;von=NULL;bis=NULL;",
                                     "  behandler=3;la=1;wt=2;von=10;bis=20;"}));
   EXPECT_EQ(h.env().CurrentIndent(), 0);
