@@ -124,14 +124,19 @@ std::string FlagsText(const ISolvikTest& test, std::int32_t nDBVersion) {
   return flags;
 }
 
-bool InitiallyTicked(const ISolvikTest& test, const clsTestEnvironment& env) {
-  if (dynamic_cast<const IOnlyForInternalDb*>(&test) && !env.blInternalPats) return false;
-  if (!test.UsableForDBVersion(env.nDBVersion)) return false;
-  if (dynamic_cast<const IJetSpecific*>(&test)) {
-    const std::string cs = env.cn ? env.cn->ConnectionString() : std::string();
-    if (!StringTools::Contains(cs, "Microsoft.JET", StringTools::TextCompare)) return false;
-  }
+bool InitiallyTicked(const ISolvikTest& test, std::int32_t nDBVersion, bool blInternalPats,
+                     const std::string& connectionString) {
+  if (dynamic_cast<const IOnlyForInternalDb*>(&test) && !blInternalPats) return false;
+  if (!test.UsableForDBVersion(nDBVersion)) return false;
+  if (dynamic_cast<const IJetSpecific*>(&test) &&
+      !StringTools::Contains(connectionString, "Microsoft.JET", StringTools::TextCompare))
+    return false;
   return true;
+}
+
+bool InitiallyTicked(const ISolvikTest& test, const clsTestEnvironment& env) {
+  return InitiallyTicked(test, env.nDBVersion, env.blInternalPats,
+                         env.cn ? env.cn->ConnectionString() : std::string());
 }
 
 }  // namespace solvik3

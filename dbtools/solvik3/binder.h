@@ -42,5 +42,8 @@ std::string FlagsText(const ISolvikTest& test, std::int32_t nDBVersion);
 // and the database has none, not when it does not apply to the version, and not when it is an
 // Access/Jet check and the connection string does not name "Microsoft.JET" (any case).
 bool InitiallyTicked(const ISolvikTest& test, const clsTestEnvironment& env);
+// The same rule with the facts given one by one (the connection string of the open connection).
+bool InitiallyTicked(const ISolvikTest& test, std::int32_t nDBVersion, bool blInternalPats,
+                     const std::string& connectionString);
 
 }  // namespace solvik3

@@ -1,0 +1,216 @@
+#include "dbtools/solvik3/binder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "dbtools/common/errmgr.h"
+#include "dbtools/solvik3/checks/test_allow_zero_length.h"
+#include "dbtools/solvik3/checks/test_appointment_history.h"
+#include "dbtools/solvik3/checks/test_appt_out_of_range.h"
+#include "dbtools/solvik3/checks/test_appt_overlappings.h"
+#include "dbtools/solvik3/checks/test_assistant_wrong.h"
+#include "dbtools/solvik3/checks/test_broken_chains.h"
+#include "dbtools/solvik3/checks/test_double_performance_time.h"
+#include "dbtools/solvik3/checks/test_duplicate_appt_nrs.h"
+#include "dbtools/solvik3/checks/test_duplicate_bde_buchung_ids.h"
+#include "dbtools/solvik3/checks/test_duplicate_journal_ids.h"
+#include "dbtools/solvik3/checks/test_fixed_char.h"
+#include "dbtools/solvik3/checks/test_holidays.h"
+#include "dbtools/solvik3/checks/test_invalid_rooms.h"
+#include "dbtools/solvik3/checks/test_nullable.h"
+#include "dbtools/solvik3/checks/test_orphan_holidays.h"
+#include "dbtools/solvik3/checks/test_orphaned_appointment.h"
+#include "dbtools/solvik3/checks/test_patient_minus_ten.h"
+#include "dbtools/solvik3/checks/test_physician_bigger_max.h"
+#include "dbtools/solvik3/checks/test_physician_bigger_max_prio2.h"
+#include "dbtools/solvik3/checks/test_physician_bigger_max_tt.h"
+#include "dbtools/solvik3/checks/test_physician_smaller_null.h"
+#include "dbtools/solvik3/checks/test_physician_timetables.h"
+#include "dbtools/solvik3/checks/test_report_general.h"
+#include "dbtools/solvik3/checks/test_stafftime_closings.h"
+#include "dbtools/solvik3/checks/test_stafftime_orphans.h"
+#include "dbtools/solvik3/checks/test_strange_appts.h"
+#include "dbtools/solvik3/checks/test_structure.h"
+#include "dbtools/solvik3/checks/test_wrong_patient.h"
+#include "dbtools/solvik3/checks/test_wrong_seeds.h"
+#include "dbtools/solvik3/checks/test_wrong_status.h"
+#include "dbtools/solvik3/testing/check_harness.h"
+
+namespace solvik3 {
+namespace {
+
+// Version rules of the catalogue. The structure check applies where a schema reference for the
+// version exists, which depends on the reference file; it is left out of the version table.
+enum class Versions { From15, From29, From30, From32To35, Always, Reference };
+
+bool Usable(Versions rule, std::int32_t v) {
+  switch (rule) {
+    case Versions::From15: return v >= 15 && v < 60;
+    case Versions::From29: return v >= 29 && v < 60;
+    case Versions::From30: return v >= 30 && v < 60;
+    case Versions::From32To35: return v >= 32 && v <= 35;
+    case Versions::Always: return true;
+    case Versions::Reference: return false;
+  }
+  return false;
+}
+
+template <class T>
+bool Is(const ISolvikTest& t) {
+  return dynamic_cast<const T*>(&t) != nullptr;
+}
+
+struct Entry {
+  std::function<bool(const ISolvikTest&)> isClass;
+  const char* className;
+  const char* name;
+  Versions versions;
+  bool repairable;
+  bool internalOnly;
+  bool jetOnly;
+};
+
+const Entry kCatalogue[] = {
+    {Is<clsTestReportGeneral>, "clsTestReportGeneral", "Allgemeiner Kurzreport", Versions::From15, false, false, false},
+    {Is<clsTestStructure>, "clsTestStructure", "Strukturprüfung Tabellen/Indexe", Versions::Reference, false, false, false},
+    {Is<clsTestNullable>, "clsTestNullable", "Textfeld unerwartet NULLable", Versions::From15, true, false, false},
+    {Is<clsTestDoublePerformanceTime>, "clsTestDoublePerformanceTime", "Doppelte LeistungsZeit-Definitionen", Versions::From15, true, false, false},
+    {Is<clsTestPhysicianSmallerNull>, "clsTestPhysicianSmallerNull", "Behandlerindex < 0 ", Versions::From15, false, false, false},
+    {Is<clsTestPhysicianBiggerMax>, "clsTestPhysicianBiggerMax", "Behandlerindex > MAX (Termine)", Versions::From15, true, false, false},
+    {Is<clsTestPhysicianBiggerMaxPrio2>, "clsTestPhysicianBiggerMaxPrio2", "Behandlerindex > MAX (Prio2)", Versions::From29, true, false, false},
+    {Is<clsTestPhysicianBiggerMaxTT>, "clsTestPhysicianBiggerMaxTT", "Behandlerindex > MAX (Leistungszeiten)", Versions::From15, true, false, false},
+    {Is<clsTestInvalidRooms>, "clsTestInvalidRooms", "Zimmer < 0 oder > MAX", Versions::From15, true, false, false},
+    {Is<clsTestApptOutOfRange>, "clsTestApptOutOfRange", "Termine außerhalb der Rahmenzeit", Versions::From15, true, false, false},
+    {Is<clsTestApptOverlappings>, "clsTestApptOverlappings", "Terminüberlappungen im selben Raum", Versions::From15, false, false, false},
+    {Is<clsTestAssistantWrong>, "clsTestAssistantWrong", "Ungültige Assistenzeinträge", Versions::From30, true, false, false},
+    {Is<clsTestHolidays>, "clsTestHolidays", "Mehrfachgezählte Urlaube/I/K-Tage", Versions::From15, true, false, false},
+    {Is<clsTestOrphanHolidays>, "clsTestOrphanHolidays", "Verwaiste Mitarbeiter-Urlaube", Versions::From15, true, false, false},
+    {Is<clsTestPhysicianTimetables>, "clsTestPhysicianTimetables", "Ungültige Behandler in Zeittabellen", Versions::From15, true, false, false},
+    {Is<clsTestBrokenChains>, "clsTestBrokenChains", "Unvollständige Kettendefinitionen/Terminketten", Versions::From15, false, false, false},
+    {Is<clsTestAppointmentHistory>, "clsTestAppointmentHistory", "Termine in extremer Zukunft/Vergangenheit", Versions::From15, false, false, false},
+    {Is<clsTestPatientMinusTen>, "clsTestPatientMinusTen", "Interner Patient -10", Versions::From15, true, false, false},
+    {Is<clsTestWrongPatient>, "clsTestWrongPatient", "Falsche Patientennamen-Zuordnungen", Versions::From15, false, true, false},
+    {Is<clsTestOrphanedAppointment>, "clsTestOrphanedAppointment", "Interne DB: Termine nichtexistierender Patienten", Versions::From15, false, true, false},
+    {Is<clsTestFixedChar>, "clsTestFixedChar", "Access DB: Fixed Characters statt VarChars", Versions::Always, false, false, true},
+    {Is<clsTestAllowZeroLength>, "clsTestAllowZeroLength", "Access DB: Fehler 'Leere Zeichenfolge nicht erlaubt'", Versions::Always, true, false, true},
+    {Is<clsTestWrongSeeds>, "clsTestWrongSeeds", "Access DB: Ungültige Autoincrement-Seeds'", Versions::Always, true, false, true},
+    {Is<clsTestDuplicateApptNrs>, "clsTestDuplicateApptNrs", "Doppelte Terminnummern/Schlüsselverletzung", Versions::From15, true, false, false},
+    {Is<clsTestDuplicateJournalIDs>, "clsTestDuplicateJournalIDs", "Doppelte Journal-ID's/Schlüsselverletzung", Versions::From15, true, false, false},
+    {Is<clsTestDuplicateBDEBuchungIDs>, "clsTestDuplicateBDEBuchungIDs", "Doppelte BDEBuchung-ID's/Schlüsselverletzung", Versions::From15, true, false, false},
+    {Is<clsTestStrangeAppts>, "clsTestStrangeAppts", "Termine mit ungültigen/seltsamen Daten", Versions::From30, true, false, false},
+    {Is<clsTestStafftimeOrphans>, "clsTestStafftimeOrphans", "Stafftime: Verwaiste Einträge", Versions::From32To35, true, false, false},
+    {Is<clsTestStafftimeClosings>, "clsTestStafftimeClosings", "Stafftime: Inkonsistente Abschlüsse", Versions::From32To35, true, false, false},
+    {Is<clsTestWrongStatus>, "clsTestWrongStatus", "Inkonsistente Wartestatuseinträge (MB#5401)", Versions::Always, true, false, false},
+};
+
+const std::int32_t kVersions[] = {-1, 14, 15, 28, 29, 30, 31, 32, 35, 36, 59, 60};
+
+class BinderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { errmgr::ResetState(); }
+  void TearDown() override { errmgr::ResetState(); }
+};
+
+TEST_F(BinderTest, CatalogueOrderNamesVersionsAndMarks) {
+  clsTESTBINDER binder;
+  ASSERT_EQ(binder.CountTests(), 30);
+  for (std::int16_t i = 1; i <= 30; ++i) {
+    const Entry& e = kCatalogue[i - 1];
+    ISolvikTest& t = binder.GetTest(i);
+    SCOPED_TRACE(std::to_string(i) + " " + e.className);
+    EXPECT_TRUE(e.isClass(t));
+    EXPECT_EQ(t.Name(), e.name);
+    EXPECT_EQ(dynamic_cast<IRepairable*>(&t) != nullptr, e.repairable);
+    EXPECT_EQ(dynamic_cast<IOnlyForInternalDb*>(&t) != nullptr, e.internalOnly);
+    EXPECT_EQ(dynamic_cast<IJetSpecific*>(&t) != nullptr, e.jetOnly);
+    if (e.versions == Versions::Reference) continue;
+    for (std::int32_t v : kVersions) EXPECT_EQ(t.UsableForDBVersion(v), Usable(e.versions, v)) << "v=" << v;
+  }
+  EXPECT_EQ(&binder.GetTest(7), &binder.GetTest(7));  // created once, handed out by index
+}
+
+TEST_F(BinderTest, IndexOutOfRangeIsError1309) {
+  clsTESTBINDER binder;
+  for (std::int16_t index : {std::int16_t{0}, std::int16_t{31}, std::int16_t{-1}}) {
+    errmgr::ResetState();
+    try {
+      binder.GetTest(index);
+      FAIL() << "index " << index << " must raise";
+    } catch (const runtime::AppError& e) {
+      EXPECT_EQ(e.number, kErrTestIndex);
+      EXPECT_EQ(e.description, "clsTESTBINDER.GetTest(" + std::to_string(index) +
+                                   ") => Index außerhalb des gültigen Bereichs, Testindexe liegen "
+                                   "zwischen 1 und 30");
+      EXPECT_EQ(e.source, "shmErrMgr.ErrorIn");
+    }
+    EXPECT_NE(errmgr::ErrorReport().find("  Call Stack: clsBinder.GetTest(index=" +
+                                         std::to_string(index) + ") "),
+              std::string::npos);
+  }
+  EXPECT_TRUE(Is<clsTestWrongStatus>(binder.GetTest(30)));
+}
+
+TEST_F(BinderTest, ResultTexts) {
+  clsTESTBINDER binder;
+  const std::pair<std::int32_t, const char*> cases[] = {
+      {trNotImplemented, "NOT IMPLEMENTED"}, {trNotDone, "NOT DONE"}, {trOk, "OK"},
+      {trWarning, "WARNING"}, {trSevere, "SEVERE"}, {trError, "ERROR OCCURRED"},
+      {20, "!! UNKNOWN RESULT !!"}, {-1, "!! UNKNOWN RESULT !!"}};
+  for (const auto& [level, text] : cases) EXPECT_EQ(binder.TestResultStr(level), text) << level;
+}
+
+TEST_F(BinderTest, FlagsAndInitialTicks) {
+  clsTESTBINDER binder;
+  const std::string jet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/srv/kalivo.mdb";
+  const std::string server = "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=kalivo";
+  struct Case {
+    std::int16_t index;
+    std::int32_t version;
+    bool internalPats;
+    const std::string* cs;
+    const char* flags;
+    bool ticked;
+  };
+  const Case cases[] = {
+      {1, -1, true, &jet, "[!DB(-1)]", false},
+      {21, -1, true, &jet, "[A]", true},
+      {22, -1, true, &jet, "[A]", true},
+      {23, -1, true, &jet, "[A]", true},
+      {30, -1, true, &jet, "", true},
+      {21, 35, true, &server, "[A]", false},
+      {22, 35, true, &server, "[A]", false},
+      {23, 35, true, &server, "[A]", false},
+      {30, 35, true, &server, "", true},
+      {28, 35, true, &jet, "", true},
+      {29, 35, true, &jet, "", true},
+      {28, 36, true, &jet, "[!DB(36)]", false},
+      {29, 36, true, &jet, "[!DB(36)]", false},
+      {27, 36, true, &jet, "", true},
+      {27, 60, true, &jet, "[!DB(60)]", false},
+      {19, 35, false, &jet, "[I]", false},
+      {19, 35, true, &jet, "[I]", true},
+      {20, 60, true, &jet, "[I][!DB(60)]", false},
+  };
+  for (const auto& c : cases) {
+    const ISolvikTest& t = binder.GetTest(c.index);
+    SCOPED_TRACE(std::to_string(c.index) + " v=" + std::to_string(c.version));
+    EXPECT_EQ(FlagsText(t, c.version), c.flags);
+    EXPECT_EQ(InitiallyTicked(t, c.version, c.internalPats, *c.cs), c.ticked);
+  }
+}
+
+TEST_F(BinderTest, InitialTickReadsTheEnvironment) {
+  testing::CheckHarness h(35);  // a Jet connection on a fixture database
+  clsTESTBINDER binder;
+  h.env().blInternalPats = false;
+  EXPECT_TRUE(InitiallyTicked(binder.GetTest(21), h.env()));
+  EXPECT_FALSE(InitiallyTicked(binder.GetTest(19), h.env()));
+  h.env().blInternalPats = true;
+  EXPECT_TRUE(InitiallyTicked(binder.GetTest(19), h.env()));
+  h.env().nDBVersion = -1;
+  EXPECT_FALSE(InitiallyTicked(binder.GetTest(19), h.env()));
+}
+
+}  // namespace
+}  // namespace solvik3
