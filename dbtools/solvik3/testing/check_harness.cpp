@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "db/ado.h"
+#include "dbtools/common/errmgr.h"
+#include "platform/dialogs.h"
 #include "runtime/day_number.h"
 
 namespace solvik3::testing {
@@ -59,9 +61,16 @@ CheckHarness::CheckHarness(std::int32_t version, bool withPraxisRow)
   env_.blInternalPats = false;
   env_.SetClock(clock_);
   env_.SetDialogs(dialogs_);
+
+  errmgr::ResetState();
+  auto& host = errmgr::GetHost();
+  host.dialogs = [dialogs = dialogs_]() -> platform::Dialogs& { return *dialogs; };
+  host.now = [clock = clock_] { return clock->Now(); };
+  host.programFolder = [folder = folder_.path.string()] { return folder; };
+  host.warningSetting = [](const std::string&) { return std::optional<std::string>(); };
 }
 
-CheckHarness::~CheckHarness() = default;
+CheckHarness::~CheckHarness() { errmgr::ResetHost(); }
 
 std::int32_t CheckHarness::Run(ISolvikTest& test) {
   test.init(&env_);

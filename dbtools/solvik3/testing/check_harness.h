@@ -15,6 +15,11 @@
 // 10:30:00 until SetToday/SetNow) and a platform::FakeDialogs. The report is "REPORT.TXT" in
 // the folder.
 // The schema reference path of the environment is left empty (the default place).
+//
+// The error manager is process-wide: the harness resets its state at construction, and while
+// the harness lives the error manager's warnings (errmgr::Assert, WriteWarning) are shown
+// through the harness's dialogs, logged to "<exe>.log" in the temporary folder and stamped
+// with the harness's clock; the destructor gives the error manager its platform defaults back.
 
 #include <cstdint>
 #include <filesystem>
