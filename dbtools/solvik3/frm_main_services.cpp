@@ -74,6 +74,9 @@ FrmMainServices MakeProgramServices(const CommandLine& cl, std::shared_ptr<platf
   s.programFolder = ProgramFolder();
   s.reportPath = cl.report;
   s.referenceDbPath = cl.refdb;
+  // The structure check asks for its reference before it gets the environment, so the place
+  // named on the command line is set for the whole process.
+  SetReferenceDbPathOverride(cl.refdb);
   s.locateDatabase = [db = cl.db] {
     DbLocator locator;
     locator.RaiseWhenMissing = true;

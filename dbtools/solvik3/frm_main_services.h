@@ -18,7 +18,8 @@ inline constexpr const char* kSettingsKey = "SOFTWARE\\OV\\KALIVO\\Solvik3";
 inline constexpr const char* kAuthCodeFormatValue = "BerechtigungscodeFormat";
 std::string AuthCodeDateFormatSetting();
 
-// Services for the window of this process. `doEvents` stays empty; the view sets it.
+// Services for the window of this process. `doEvents` stays empty; the view sets it. Also makes
+// the reference place of the command line (--refdb) the one of every check of the process.
 FrmMainServices MakeProgramServices(const CommandLine& commandLine,
                                     std::shared_ptr<platform::Dialogs> dialogs);
 

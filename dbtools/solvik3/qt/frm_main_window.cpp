@@ -78,6 +78,8 @@ FrmMainWindow::FrmMainWindow(frmMain& model, QWidget* parent) : QDialog(parent),
   fg_->setSelectionBehavior(QAbstractItemView::SelectItems);
   fg_->setIconSize(QSize(14, 14));
   fg_->setWordWrap(false);
+  // The five visible columns fill the grid; only the hidden sixth would need scrolling.
+  fg_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   fg_->viewport()->setMouseTracking(true);
   fg_->viewport()->installEventFilter(this);
 
