@@ -192,7 +192,6 @@ class Generator {
     p_.practitioners = std::clamp((appointments + 39999) / 40000, 4, 500);
     p_.rooms = p_.practitioners + 2;
     p_.patients = std::max(400, appointments / 5);
-    p_.services = static_cast<std::int32_t>(kServices.size());
   }
 
   Practice Run() {
@@ -251,7 +250,6 @@ class Generator {
     for (std::int32_t i = 0; i < employees; ++i, ++id) {
       employees_.push_back(NewPerson(id, false));
       ins.Run(id, 1, employees_.back().name, employees_.back().kuerzel);
-      p_.employeeIds.push_back(id);
     }
   }
 
@@ -401,8 +399,8 @@ class Generator {
   }
 
   // The appointment period: about three years up to today unless the size asks for a fuller
-  // calendar, plus up to half a year of bookings after today. Returns the first day and the
-  // number of workdays planned.
+  // calendar, plus up to half a year of appointments after today. Sets the first day and
+  // returns the number of workdays planned.
   std::int32_t PlanPeriod(std::int32_t& firstDay) const {
     const double n = p_.practitioners;
     const double perDay = std::clamp(target_ / (n * kPresence * 780.0), 4.0, 17.0);
@@ -444,7 +442,6 @@ class Generator {
         e.von = kMeeting.from;
         e.bis = kMeeting.to;
         InsertEntry(entry, e);
-        ++p_.otherEntries;
       }
       for (std::size_t j = 0; j < employees_.size(); ++j) {
         const std::int32_t id = employees_[j].id;
@@ -454,7 +451,6 @@ class Generator {
                                   : a == Absence::AbsentI ? kStaffAbsentI
                                                           : kStaffAbsentK;
         InsertEntry(entry, DayEntry(day, code, AbsenceName(a), id, 0));
-        ++p_.otherEntries;
       }
     }
   }
@@ -544,7 +540,6 @@ class Generator {
                                 : a == Absence::AbsentI ? kDayAbsentI
                                                         : kDayAbsentK;
       InsertEntry(entry, DayEntry(day, code, AbsenceName(a), i, room));
-      ++p_.otherEntries;
       return;
     }
     const auto intervals = WorkIntervals(weekday);
@@ -552,7 +547,6 @@ class Generator {
     shift.von = intervals.front().from;
     shift.bis = intervals.back().to;
     InsertEntry(entry, shift);
-    ++p_.shifts;
 
     const double wanted =
         perDay_ * Capacity(weekday) / kAverageCapacity * (0.75 + 0.5 * rng_.Below(1000) / 1000.0);
@@ -622,7 +616,6 @@ class Generator {
         e.tknach = k + 1 < item.count ? e.nr + 1 : 0;
       }
       InsertEntry(entry, e);
-      ++p_.appointments;
       if (rng_.Chance(300)) Journal(journal, e, patientnr);
     }
     return cursor;
@@ -662,7 +655,6 @@ class Generator {
     const std::string time = MinuteTime(rng_.Between(7 * 60 + 30, 18 * 60)) + seconds;
     journal.Run(static_cast<std::int32_t>(p_.nextJournalId++), 1, e.nr, patientnr, user.kuerzel,
                 kStations[rng_.Below(3)], text, created, time);
-    ++p_.journal;
   }
 
   void TimeRecording() {
@@ -729,10 +721,8 @@ class Generator {
           const std::int32_t pause = rng_.Between(12 * 60, 12 * 60 + 20);
           booking.Run(id, day, pause, 3, 0, "");
           booking.Run(id, day, pause + 30, 4, 0, "");
-          p_.bookings += 2;
         }
         booking.Run(id, day, out, 2, 0, "");
-        p_.bookings += 2;
       }
     }
   }
@@ -742,7 +732,7 @@ class Generator {
   Rng rng_;
   std::int64_t target_;
   Practice p_;
-  double perDay_ = 0;
+  double perDay_ = 0;  // appointments per practitioner and workday, adjusted day by day
   std::vector<PersonRow> practitioners_;
   std::vector<PersonRow> employees_;
   std::vector<std::string> kuerzel_;

@@ -60,19 +60,12 @@ struct Practice {
   std::int32_t version = 35;
   std::int32_t today = 0;
   std::int32_t practitioners = 0;  // indexes 0..practitioners-1, person ids 1..practitioners
-  std::vector<std::int32_t> employeeIds;
-  std::int32_t rooms = 0;     // indexes 0..rooms-1; the last is the meeting room
-  std::int32_t patients = 0;  // patientnr kFirstPatientNr .. kFirstPatientNr+patients-1
-  std::int32_t services = 0;
-  std::int32_t firstDay = 0;  // first and last day with appointments (0 without)
+  std::int32_t rooms = 0;          // indexes 0..rooms-1; the last is the meeting room
+  std::int32_t patients = 0;       // patientnr kFirstPatientNr .. kFirstPatientNr+patients-1
+  std::int32_t firstDay = 0;       // first and last day with appointments (0 without)
   std::int32_t lastDay = 0;
   std::int64_t nextNr = 1;  // next free termine.nr
   std::int64_t nextJournalId = 1;
-  std::int64_t shifts = 0;
-  std::int64_t otherEntries = 0;
-  std::int64_t appointments = 0;
-  std::int64_t journal = 0;
-  std::int64_t bookings = 0;
 };
 
 inline constexpr std::int32_t kFirstPatientNr = 10001;
