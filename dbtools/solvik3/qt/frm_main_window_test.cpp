@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
+#include <random>
 
 #include "dbtools/common/errmgr.h"
 #include "dbtools/solvik3/frm_main_services.h"
@@ -27,20 +28,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "solvik3_qt_test";
-  static char* argv[] = {arg0, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
+int argc_ = 1;
+char arg0_[] = "solvik3_qt_test";
+char* argv_[] = {arg0_, nullptr};
 
 class WindowViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    App();
-    folder_ = fs::temp_directory_path() / "solvik3-qt-window";
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Ended in TearDownTestSuite, before the static objects of Qt go.
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+    // ctest runs each test in its own process, several at once.
+    folder_ = fs::temp_directory_path() / ("solvik3-qt-window-" + std::to_string(std::random_device{}()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     dbgen::Options options;
@@ -50,7 +49,10 @@ class WindowViewTest : public ::testing::Test {
     options.faults = true;
     dbgen::Generate(options);
   }
-  static void TearDownTestSuite() { fs::remove_all(folder_); }
+  static void TearDownTestSuite() {
+    app_.reset();
+    fs::remove_all(folder_);
+  }
 
   WindowViewTest() {
     errmgr::ResetState();
@@ -98,12 +100,14 @@ class WindowViewTest : public ::testing::Test {
   }
 
   static fs::path folder_;
+  static std::unique_ptr<QApplication> app_;
   std::shared_ptr<platform::FakeDialogs> dialogs;
   std::unique_ptr<frmMain> model;
   std::unique_ptr<FrmMainWindow> window;
 };
 
 fs::path WindowViewTest::folder_;
+std::unique_ptr<QApplication> WindowViewTest::app_;
 
 TEST_F(WindowViewTest, LaysOutTheWindowAsTheDialog) {
   EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";

@@ -1,0 +1,264 @@
+// Solvik3 from the command line, as service partners and scripts use it: --run, --only,
+// --repair, --build-reference and --help on databases made by kalivo-dbgen.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exit = -1;
+  std::string out;
+  std::string err;
+  std::vector<std::string> lines;  // standard output, line by line
+};
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, sep)) parts.push_back(part);
+  return parts;
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+  return n;
+}
+
+// Today's authorisation code of the maintenance function: day and month, read backwards.
+std::string TodaysCode() {
+  std::time_t now = std::time(nullptr);
+  char text[8] = {};
+  std::strftime(text, sizeof text, "%d%m", std::localtime(&now));
+  std::string code = text;
+  std::reverse(code.begin(), code.end());
+  return code;
+}
+
+class Solvik3Cli : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // ctest runs each test in its own process, several at once: each needs its own databases.
+    shared_ = fs::temp_directory_path() / ("solvik3-cli-shared-" + std::to_string(std::random_device{}()));
+    fs::remove_all(shared_);
+    fs::create_directories(shared_);
+    Generate(shared_ / "faulty.db", "--faults --seed 3 --size 1500");
+    Generate(shared_ / "clean.db", "--seed 4 --size 1500");
+  }
+  static void TearDownTestSuite() { fs::remove_all(shared_); }
+
+  static void Generate(const fs::path& out, const std::string& options) {
+    const std::string cmd = std::string("'") + DBGEN_EXE + "' --out " + Quote(out) + " " + options +
+                            " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+
+  Solvik3Cli() {
+    dir_ = fs::temp_directory_path() /
+           ("solvik3-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "registry");
+  }
+  ~Solvik3Cli() override { fs::remove_all(dir_); }
+
+  // A copy of a shared database that the test may change.
+  fs::path Copy(const std::string& name) {
+    fs::copy_file(shared_ / name, dir_ / name);
+    return dir_ / name;
+  }
+  static fs::path Shared(const std::string& name) { return shared_ / name; }
+  fs::path Report() const { return dir_ / "REPORT.TXT"; }
+
+  // Runs Solvik3 with `args` in the test's folder, `input` on standard input, an empty registry
+  // and without KALIVO_DB unless `env` sets it.
+  Result Run(const std::string& args, const std::string& input = "", const std::string& env = "") {
+    std::ofstream(dir_ / "in.txt") << input;
+    const std::string cmd = "cd " + Quote(dir_) + " && env -u KALIVO_DB KALIVO_UI=console KALIVO_REGISTRY_DIR=" +
+                            Quote(dir_ / "registry") + " " + env + " '" + SOLVIK3_EXE + "' " + args +
+                            " < in.txt > out.txt 2> err.txt; echo $? > rc.txt";
+    std::system(cmd.c_str());
+    Result r;
+    r.exit = std::stoi(Read(dir_ / "rc.txt"));
+    r.out = Read(dir_ / "out.txt");
+    r.err = Read(dir_ / "err.txt");
+    r.lines = Split(r.out, '\n');
+    return r;
+  }
+  Result RunChecks(const fs::path& db, const std::string& more = "") {
+    return Run("--run --db " + Quote(db) + " --report " + Quote(Report()) + " " + more);
+  }
+
+  static fs::path shared_;
+  fs::path dir_;
+};
+
+fs::path Solvik3Cli::shared_;
+
+TEST_F(Solvik3Cli, RunPrintsEveryRowAndExitsWithTheWorstLevel) {
+  Result r = RunChecks(Shared("faulty.db"));
+  EXPECT_EQ(r.exit, 2) << r.err;
+  ASSERT_EQ(r.lines.size(), 30u) << r.out;
+  for (std::size_t i = 0; i < r.lines.size(); ++i) {
+    const auto fields = Split(r.lines[i] + "\t", '\t');
+    ASSERT_EQ(fields.size(), 4u) << r.lines[i];
+    EXPECT_EQ(fields[0].substr(0, 4), (i < 9 ? "0" : "") + std::to_string(i + 1) + ". ");
+    EXPECT_EQ(fields[1], "1") << r.lines[i];
+    EXPECT_FALSE(fields[3].empty()) << "every check finds its seeded fault: " << r.lines[i];
+  }
+  EXPECT_EQ(r.lines[0], "01. Allgemeiner Kurzreport\t1\t\tOK");
+  EXPECT_EQ(r.lines[20], "21. Access DB: Fixed Characters statt VarChars\t1\t[A]\tWARNING");
+  EXPECT_EQ(r.lines[23], "24. Doppelte Terminnummern/Schlüsselverletzung\t1\t\tSEVERE");
+  EXPECT_NE(r.err.find("Test 30 von 30: Inkonsistente Wartestatuseinträge (MB#5401)"), std::string::npos);
+
+  const std::string report = Read(Report());
+  EXPECT_EQ(Count(report, "** TEST: "), 30);
+  EXPECT_NE(report.find("Report created at "), std::string::npos);
+  EXPECT_NE(report.find("Ersteller: Kalivo Solvik3 Analyzer\r\n"), std::string::npos);
+}
+
+TEST_F(Solvik3Cli, CleanDatabaseExitsZeroAndDatabaseMayComeFromTheEnvironment) {
+  Result r = Run("--run --report " + Quote(Report()), "", "KALIVO_DB=" + Quote(Shared("clean.db")));
+  EXPECT_EQ(r.exit, 0) << r.out << r.err;
+  ASSERT_EQ(r.lines.size(), 30u);
+  for (const auto& line : r.lines) EXPECT_TRUE(line.ends_with("\tOK")) << line;
+}
+
+TEST_F(Solvik3Cli, OnlyTicksExactlyTheListedRows) {
+  Result r = RunChecks(Shared("faulty.db"), "--only 24,1");
+  EXPECT_EQ(r.exit, 2);
+  ASSERT_EQ(r.lines.size(), 30u);
+  for (std::size_t i = 0; i < 30; ++i) {
+    const bool listed = i == 0 || i == 23;
+    const auto fields = Split(r.lines[i] + "\t", '\t');
+    EXPECT_EQ(fields[1], listed ? "1" : "0") << r.lines[i];
+    EXPECT_EQ(fields[3].empty(), !listed) << r.lines[i];
+  }
+  EXPECT_EQ(Count(Read(Report()), "** TEST: "), 2);
+
+  // A clean check alone gives 0; a row that does not exist is a usage error.
+  EXPECT_EQ(RunChecks(Shared("faulty.db"), "--only 1").exit, 0);
+  Result bad = RunChecks(Shared("faulty.db"), "--only 31");
+  EXPECT_EQ(bad.exit, 5);
+  EXPECT_NE(bad.err.find("Es gibt keinen Test 31"), std::string::npos) << bad.err;
+}
+
+TEST_F(Solvik3Cli, LoadFailureExitsFourWithTheErrorOnTheConsole) {
+  Result r = RunChecks(dir_ / "fehlt.db");
+  EXPECT_EQ(r.exit, 4);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_NE(r.err.find("Unerwarteter Fehler "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[frmMain.Form_Load]"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "fehlt.db"));
+}
+
+TEST_F(Solvik3Cli, RepairAfterYesMendsTheDatabaseAndKeepsACopy) {
+  const fs::path db = Copy("faulty.db");
+  Result r = Run("--repair 24 --db " + Quote(db) + " --report " + Quote(Report()), "j\n\n");
+  EXPECT_EQ(r.exit, 2) << r.out << r.err;
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(r.lines[0], "24. Doppelte Terminnummern/Schlüsselverletzung\t1\t\tSEVERE");
+  EXPECT_NE(r.out.find("(icon: critical; buttons: YesNoCancel)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Die Reparatur wurde durchgeführt."), std::string::npos);
+
+  std::vector<fs::path> copies;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    if (e.path().filename().string().starts_with("faulty_Sicherung_")) copies.push_back(e.path());
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string report = Read(Report());
+  EXPECT_NE(report.find("** REPAIR: Doppelte Terminnummern/Schlüsselverletzung\r\n"), std::string::npos);
+  EXPECT_NE(report.find("Sicherungskopie der Datenbank: " + copies[0].string() + "\r\n"), std::string::npos)
+      << report;
+
+  // The database is mended; the copy still holds the fault.
+  Result after = RunChecks(db, "--only 24");
+  EXPECT_EQ(after.exit, 0);
+  EXPECT_EQ(after.lines[23], "24. Doppelte Terminnummern/Schlüsselverletzung\t1\t\tOK");
+  EXPECT_EQ(RunChecks(copies[0], "--only 24").exit, 2);
+}
+
+TEST_F(Solvik3Cli, RepairAnsweredNoChangesNothing) {
+  const fs::path db = Copy("faulty.db");
+  const auto size = fs::file_size(db);
+  Result r = Run("--repair 24 --db " + Quote(db) + " --report " + Quote(Report()), "n\n");
+  EXPECT_EQ(r.exit, 2);
+  EXPECT_EQ(Read(Report()).find("** REPAIR"), std::string::npos);
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++files;
+  EXPECT_EQ(fs::file_size(db), size);
+  EXPECT_EQ(RunChecks(db, "--only 24").exit, 2);
+  // registry, in.txt, out.txt, err.txt, rc.txt, REPORT.TXT, the database: no copy.
+  EXPECT_EQ(files, 7);
+}
+
+TEST_F(Solvik3Cli, RepairSaysWhenThereIsNothingToRepair) {
+  Result none = Run("--repair 1 --db " + Quote(Shared("faulty.db")) + " --report " + Quote(Report()));
+  EXPECT_EQ(none.exit, 0);
+  EXPECT_NE(none.out.find("Test 1 hat keine Reparatur."), std::string::npos) << none.out;
+
+  Result clean = Run("--repair 24 --db " + Quote(Shared("clean.db")) + " --report " + Quote(Report()));
+  EXPECT_EQ(clean.exit, 0);
+  EXPECT_NE(clean.out.find("Test 24: Es gibt nichts zu reparieren."), std::string::npos) << clean.out;
+  EXPECT_EQ(clean.out.find("wirklich reparieren"), std::string::npos);
+}
+
+TEST_F(Solvik3Cli, BuildReferenceCreatesAReferenceThatDidNotExist) {
+  const fs::path ref = dir_ / "neu" / "Solvik3.refdb";
+  const std::string refArg = " --refdb " + Quote(ref) + " --report " + Quote(Report());
+  // Without its reference the check list cannot be loaded.
+  EXPECT_EQ(RunChecks(Shared("clean.db"), "--refdb " + Quote(ref)).exit, 4);
+
+  Result wrong = Run("--build-reference --db " + Quote(Shared("clean.db")) + refArg, "0000\n");
+  EXPECT_EQ(wrong.exit, 6);
+  EXPECT_NE(wrong.out.find("[Passwort abgelehnt] (icon: warning; buttons: OK)\nDiese Code ist leider nicht akzeptabel."),
+            std::string::npos)
+      << wrong.out;
+
+  Result built = Run("conf --build-reference --db " + Quote(Shared("clean.db")) + refArg, TodaysCode() + "\n");
+  EXPECT_EQ(built.exit, 0) << built.out << built.err;
+  EXPECT_NE(built.out.find("Strukturen der aktuellen Kalivo-Datenbank wurden erfolgreich importiert."),
+            std::string::npos);
+  ASSERT_TRUE(fs::exists(ref));
+
+  Result clean = RunChecks(Shared("clean.db"), "--refdb " + Quote(ref));
+  EXPECT_EQ(clean.exit, 0) << clean.out;
+  EXPECT_EQ(clean.lines[1], "02. Strukturprüfung Tabellen/Indexe\t1\t\tOK");
+  Result faulty = RunChecks(Shared("faulty.db"), "--only 2 --refdb " + Quote(ref));
+  EXPECT_EQ(faulty.lines[1], "02. Strukturprüfung Tabellen/Indexe\t1\t\tWARNING");
+}
+
+TEST_F(Solvik3Cli, HelpAndUsageErrors) {
+  Result help = Run("--help");
+  EXPECT_EQ(help.exit, 0);
+  for (const char* part : {"--run", "--only", "--repair", "--build-reference", "--db", "--refdb",
+                           "--report", "KALIVO_DB", "ConnectionString", "conf"}) {
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  }
+  Result bad = Run("--bogus");
+  EXPECT_EQ(bad.exit, 5);
+  EXPECT_NE(bad.err.find("Unbekannte Option '--bogus'"), std::string::npos) << bad.err;
+}
+
+}  // namespace
