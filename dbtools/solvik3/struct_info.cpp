@@ -331,6 +331,9 @@ void clsCreateStructInfo::BuildTableInfo() {
   std::string sTable;
   try {
     const std::int32_t v = version_;
+    // One transaction: a build that fails half-way leaves the previous description in place
+    // (and the file is written once instead of once per column).
+    cnConfig_->BeginTrans();
     cnConfig_->Execute(FillPlaceholders("DELETE FROM tabellen WHERE dbversion=[*]", {v}));
     cnConfig_->Execute(FillPlaceholders("DELETE FROM felder WHERE dbversion=[*]", {v}));
     std::int32_t m = 0;
@@ -347,8 +350,9 @@ void clsCreateStructInfo::BuildTableInfo() {
                                           {m + k, v, SqlText(sTable)}));
       CreateColInfo(sTable, m + k, v);
     }
+    cnConfig_->CommitTrans();
   } catch (...) {
-    ErrorIn("clsCreateStructInfo.BuildTableInfo", {}, kPassUp, cnConfig_, "sTable", {sTable});
+    ErrorIn("clsCreateStructInfo.BuildTableInfo", {}, kPassUp | errmgr::errRollback, cnConfig_, "sTable", {sTable});
   }
 }
 
@@ -376,6 +380,7 @@ void clsCreateStructInfo::BuildIndexInfo() {
   try {
     const std::int32_t v = version_;
     auto rsIdx = cnKalivo_->OpenSchema(db::Schema::Indexes);
+    cnConfig_->BeginTrans();
     cnConfig_->Execute(FillPlaceholders("DELETE FROM indexe WHERE dbversion=[*]", {v}));
     for (; !rsIdx->IsEOF(); rsIdx->MoveNext()) {
       sInsert = FillPlaceholders(
@@ -385,8 +390,10 @@ void clsCreateStructInfo::BuildIndexInfo() {
            SqlText(Text((*rsIdx)["COLUMN_NAME"])), (*rsIdx)["PRIMARY_KEY"].ToBoolean() ? -1 : 0});
       cnConfig_->Execute(sInsert);
     }
+    cnConfig_->CommitTrans();
   } catch (...) {
-    ErrorIn("clsCreateStructInfo.BuildIndexInfo", {}, kPassUp, cnConfig_, "sInsert", {sInsert});
+    ErrorIn("clsCreateStructInfo.BuildIndexInfo", {}, kPassUp | errmgr::errRollback, cnConfig_, "sInsert",
+            {sInsert});
   }
 }
 

@@ -12,6 +12,7 @@
 #include "dbtools/solvik3/checks/test_structure.h"
 #include "dbtools/solvik3/struct_info.h"
 #include "dbtools/solvik3/testing/check_harness.h"
+#include "runtime/app_error.h"
 
 namespace solvik3 {
 namespace {
@@ -178,28 +179,29 @@ TEST_F(StructureTest, MissingReferenceDatabaseIsAnError) {
 }
 
 TEST_F(StructureTest, BuildingTwiceReplacesTheVersionWithNewIds) {
-  BuildReference();
   auto count = [this](const std::string& sql) {
     auto cn = std::make_shared<db::Connection>();
     cn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + refPath_);
     auto rs = cn->OpenRecordset(sql);
     return rs->Fields(0).Value().ToLong();
   };
+  BuildReference();
   const auto tables = count("SELECT COUNT(*) FROM tabellen WHERE dbversion=35");
   const auto columns = count("SELECT COUNT(*) FROM felder WHERE dbversion=35");
   const auto indexes = count("SELECT COUNT(*) FROM indexe WHERE dbversion=35");
-  const auto maxId = count("SELECT MAX(id) FROM tabellen");
   EXPECT_GT(tables, 15);
+  h_.db().Exec("UPDATE praxis SET version=34");
+  BuildReference();
+  const auto maxOf34 = count("SELECT MAX(id) FROM tabellen WHERE dbversion=34");
+  h_.db().Exec("UPDATE praxis SET version=35");
   BuildReference();
   EXPECT_EQ(count("SELECT COUNT(*) FROM tabellen WHERE dbversion=35"), tables);
   EXPECT_EQ(count("SELECT COUNT(*) FROM felder WHERE dbversion=35"), columns);
   EXPECT_EQ(count("SELECT COUNT(*) FROM indexe WHERE dbversion=35"), indexes);
-  EXPECT_EQ(count("SELECT MIN(id) FROM tabellen"), maxId + 1);
-  // another version's rows stay
-  h_.db().Exec("UPDATE praxis SET version=34");
-  BuildReference();
-  EXPECT_EQ(count("SELECT COUNT(*) FROM tabellen WHERE dbversion=35"), tables);
+  EXPECT_EQ(count("SELECT MIN(id) FROM tabellen WHERE dbversion=35"), maxOf34 + 1);
+  // the other version's rows stay
   EXPECT_EQ(count("SELECT COUNT(*) FROM tabellen WHERE dbversion=34"), tables);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM felder WHERE dbversion=34"), columns);
 }
 
 TEST(AdoComp, TypeCompatibility) {
@@ -282,16 +284,24 @@ TEST_F(StructureTest, EmptyStringCheckLooksAtShortTextOnlyAndRepairs) {
   EXPECT_TRUE(h_.ReportLines().empty());
 }
 
-TEST_F(StructureTest, FixedCharCountsPaddedNames) {
+TEST(FixedChar, CountsNamesPaddedToTheFieldSize) {
+  {
+    testing::CheckHarness h(35);
+    clsTestFixedChar t;
+    EXPECT_EQ(h.Run(t), trOk);  // no appointment at all
+  }
+  testing::CheckHarness h(35);
+  h.db().Exec("DROP TABLE termine");
+  h.db().Exec("CREATE TABLE termine (nr LONG, patientname CHAR(8))");
+  h.db().Insert("termine", {{"nr", 1}, {"patientname", "Meier   "}});
+  h.db().Insert("termine", {{"nr", 2}, {"patientname", "Schmidt "}});
+  h.db().Insert("termine", {{"nr", 3}, {"patientname", "Ott"}});
+  h.db().Insert("termine", {{"nr", 4}, {"patientname", "Ott "}});
+  h.env().cn->Close();  // see the new table's declared types
+  h.env().cn->Open(h.db().ConnectionString());
   clsTestFixedChar t;
-  EXPECT_EQ(h_.Run(t), trOk);  // no appointment at all
-  h_.db().Exec("DROP TABLE termine");
-  h_.db().Exec("CREATE TABLE termine (nr LONG, patientname CHAR(8))");
-  h_.db().Insert("termine", {{"nr", 1}, {"patientname", "Meier   "}});
-  h_.db().Insert("termine", {{"nr", 2}, {"patientname", "Schmidt "}});
-  h_.db().Insert("termine", {{"nr", 3}, {"patientname", "Ott"}});
-  EXPECT_EQ(h_.Run(t), trWarning);
-  EXPECT_EQ(h_.ReportLines(), (Lines{"2 Termine enthalten Patientennamen mit Leerstellen bis zum Ende"}));
+  EXPECT_EQ(h.Run(t), trWarning);
+  EXPECT_EQ(h.ReportLines(), (Lines{"2 Termine enthalten Patientennamen mit Leerstellen bis zum Ende"}));
 }
 
 }  // namespace
