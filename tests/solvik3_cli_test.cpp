@@ -249,6 +249,35 @@ TEST_F(Solvik3Cli, BuildReferenceCreatesAReferenceThatDidNotExist) {
   EXPECT_EQ(faulty.lines[1], "02. Strukturprüfung Tabellen/Indexe\t1\t\tWARNING");
 }
 
+TEST_F(Solvik3Cli, ConsoleWindowTakesOneCommandPerLine) {
+  const fs::path db = Copy("faulty.db");
+  const std::string commands =
+      "b\n"          // no report yet
+      "\n"           // answers the information box
+      "m 1\n"        // untick row 1
+      "t\n"          // run
+      "r 1\n"        // row 1 did not run: no repair offered
+      "r 24\n"       // asks ...
+      "n\n"          // ... and is told No
+      "i 3\n"
+      "b\n"          // the console shows the report
+      "ende\n";
+  Result r = Run("--db " + Quote(db) + " --report " + Quote(Report()), commands);
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.out.find("DB-Typ .......... : Access/Jet"), std::string::npos);
+  EXPECT_NE(r.out.find("Derzeit gibt es noch keine Reportdatei unter '" + Report().string() + "'"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("01. Allgemeiner Kurzreport"), std::string::npos);
+  EXPECT_NE(r.out.find("Für Zeile 1 wird keine Reparatur angeboten."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("SEVERE          Repair *"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("wirklich reparieren?"), std::string::npos);
+  EXPECT_NE(r.out.find("TEXTFELD UNERWARTET NULLABLE"), std::string::npos);
+  EXPECT_NE(r.out.find("** TEST: Textfeld unerwartet NULLable"), std::string::npos) << "report shown";
+  EXPECT_EQ(r.out.find("** TEST: Allgemeiner Kurzreport"), std::string::npos) << "row 1 was unticked";
+  EXPECT_NE(r.err.find("Test 29 von 29: "), std::string::npos) << r.err;
+  EXPECT_EQ(Read(Report()).find("** REPAIR"), std::string::npos);
+}
+
 TEST_F(Solvik3Cli, HelpAndUsageErrors) {
   Result help = Run("--help");
   EXPECT_EQ(help.exit, 0);

@@ -687,6 +687,32 @@ TEST_F(RepairTest, FailedCopyStopsTheRepair) {
   EXPECT_TRUE(m.RunEnabled());
 }
 
+TEST_F(RepairTest, OdbcConnectionNamesThatNoCopyIsTaken) {
+  MakeDb(35);
+  located = "Provider=MSDASQL;Driver=SQLite3;Database=" + db->Path();
+  auto& c = Faulty();
+  Add<FakeJet>("Jet").usable = [](std::int32_t) { return true; };
+  frmMain& m = Load();
+  ASSERT_FALSE(m.LoadFailed()) << (Messages().empty() ? "" : Messages()[0]);
+  EXPECT_EQ(m.BaseInfo(), "DB-Typ .......... : MSDASQL\nDB-Version ...... : 35\nInterne Pat-DB .. : Nein");
+  EXPECT_EQ(m.Row(2).tick, 0) << "Jet-only checks are not ticked on a server connection";
+  EXPECT_EQ(m.Row(2).flags, "[A]");
+
+  m.cmdRunTest_Click();
+  dialogs->QueueMsgBox(mrYes);
+  dialogs->QueueMsgBox(mrOK);
+  m.fg_Click(1, 4);
+  EXPECT_EQ(c.repairs, 1);
+  EXPECT_TRUE(backups.empty());
+  ASSERT_FALSE(dialogs->calls().empty());
+  EXPECT_EQ(dialogs->calls()[0].text,
+            "Möchten Sie das Problem 'Doppelte Nummern' wirklich reparieren?\n\nHinweis: Die Datenbank "
+            "ist über ODBC angebunden; vor der Reparatur wird keine Sicherungskopie angelegt.");
+  const auto lines = ReportLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Keine Sicherungskopie der Datenbank (ODBC-Verbindung)"),
+            lines.end());
+}
+
 TEST_F(RepairTest, FailingRepairIsShownAndTheWindowStaysUsable) {
   MakeDb(35);
   auto& c = Faulty();
