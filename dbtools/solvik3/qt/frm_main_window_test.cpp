@@ -207,5 +207,13 @@ TEST_F(WindowViewTest, EscapeEndsTheProgram) {
   EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(WindowViewTest, EnterInTheGridEndsTheProgram) {
+  window->fg()->setFocus();
+  QTest::keyClick(window->fg(), Qt::Key_Return);
+  QTest::qWait(20);
+  EXPECT_TRUE(model->ExitRequested());
+  EXPECT_FALSE(window->isVisible());
+}
+
 }  // namespace
 }  // namespace solvik3::qt
