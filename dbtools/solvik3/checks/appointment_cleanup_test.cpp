@@ -42,7 +42,8 @@ TEST_P(FrameTime, ReportsOnlyEntriesThatLeaveTheFrame) {
   const FrameCase& c = GetParam();
   CheckHarness h;
   h.db().Exec("UPDATE praxis SET anfang=20, ende=200");
-  AddAppointment(h.db(), {{"nr", 7}, {"von", c.von}, {"bis", c.bis}, {"leistungsnr", c.leistungsnr}});
+  AddAppointment(h.db(),
+                 {{"nr", 7}, {"von", c.von}, {"bis", c.bis}, {"leistungsnr", c.leistungsnr}});
   clsTestApptOutOfRange t;
   EXPECT_EQ(h.Run(t), c.reported ? trSevere : trOk);
   EXPECT_EQ(h.ReportLines().empty(), !c.reported);
@@ -66,9 +67,14 @@ TEST(FrameTimeReport, SummaryThenOneLinePerAppointment) {
   h.db().Exec("UPDATE praxis SET anfang=20, ende=200");
   AddAppointment(h.db(), {{"nr", 1}, {"von", 20}, {"bis", 200}});
   AddAppointment(h.db(), {{"nr", 2}, {"von", 20}, {"bis", 201}});
-  AddAppointment(h.db(), {{"nr", 3}, {"von", Variant::Null()}, {"bis", 250}, {"datum", Variant::Null()},
-                          {"leistungsnr", 500000}, {"behandler", Variant::Null()},
-                          {"patientnr", Variant::Null()}, {"patientname", Variant::Null()},
+  AddAppointment(h.db(), {{"nr", 3},
+                          {"von", Variant::Null()},
+                          {"bis", 250},
+                          {"datum", Variant::Null()},
+                          {"leistungsnr", 500000},
+                          {"behandler", Variant::Null()},
+                          {"patientnr", Variant::Null()},
+                          {"patientname", Variant::Null()},
                           {"patientvorname", Variant::Null()}});
   clsTestApptOutOfRange t;
   EXPECT_EQ(h.Run(t), trSevere);
@@ -113,7 +119,8 @@ TEST(FrameTimeErrors, MissingFrameEndsTheCheckAndIsRecorded) {
     const auto caught = CatchAppError([&] { h.Run(t); });
     EXPECT_EQ(caught.number, c.error) << c.frame;
     EXPECT_TRUE(caught.recorded) << c.frame;
-    EXPECT_NE(caught.report.find("clsTestApptOutOfRange.TheTest"), std::string::npos) << caught.report;
+    EXPECT_NE(caught.report.find("clsTestApptOutOfRange.TheTest"), std::string::npos)
+        << caught.report;
     EXPECT_TRUE(h.ReportLines().empty());
   }
 }
@@ -134,14 +141,18 @@ TEST(DuplicateNumbers, ThreeTimesStandsTwiceAndIsListedTwice) {
   AddAppointment(h.db(), {{"nr", 4}});
   AddAppointment(h.db(), {{"nr", 5}, {"patientname", "Erst"}});
   AddAppointment(h.db(), {{"nr", 5}, {"patientname", "Zweit"}, {"datum", Variant::Null()}});
-  AddAppointment(h.db(), {{"nr", 5}, {"patientname", Variant::Null()}, {"patientnr", Variant::Null()}});
+  AddAppointment(h.db(),
+                 {{"nr", 5}, {"patientname", Variant::Null()}, {"patientnr", Variant::Null()}});
   int pumps = 0;
   h.env().DoEvents = [&] { ++pumps; };
   clsTestDuplicateApptNrs t;
   EXPECT_EQ(h.Run(t), trSevere);
-  const std::string first = "         nr=5; datum=45366 (15.03.2024); leistungsnr=100; behandler=0; pat=11 Erst";
-  const std::string second = "         nr=5; datum=0 (30.12.1899); leistungsnr=100; behandler=0; pat=11 Zweit";
-  const std::string third = "         nr=5; datum=45366 (15.03.2024); leistungsnr=100; behandler=0; pat=0 ";
+  const std::string first =
+      "         nr=5; datum=45366 (15.03.2024); leistungsnr=100; behandler=0; pat=11 Erst";
+  const std::string second =
+      "         nr=5; datum=0 (30.12.1899); leistungsnr=100; behandler=0; pat=11 Zweit";
+  const std::string third =
+      "         nr=5; datum=45366 (15.03.2024); leistungsnr=100; behandler=0; pat=0 ";
   EXPECT_EQ(h.ReportLines(), (Lines{"2 doppelte Terminnummern gefunden", first, second, third,
                                     first, second, third, ""}));
   EXPECT_EQ(pumps, 2);
@@ -169,7 +180,8 @@ TEST(DuplicateNumbers, NullNumberEndsTheCheckAndIsRecorded) {
   const auto caught = CatchAppError([&] { h.Run(t); });
   EXPECT_EQ(caught.number, runtime::kErrInvalidUseOfNull);
   EXPECT_TRUE(caught.recorded);
-  EXPECT_NE(caught.report.find("clsTestDuplicateApptNrs.TheTest"), std::string::npos) << caught.report;
+  EXPECT_NE(caught.report.find("clsTestDuplicateApptNrs.TheTest"), std::string::npos)
+      << caught.report;
 }
 
 // ---- strange data --------------------------------------------------------------------------
@@ -214,7 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StrangeAppointments, ListingShowsEmptyForNullAndDayZeroForANullDate) {
   CheckHarness h;
   AddAppointment(h.db(), {{"nr", 1}, {"typ", Variant::Null()}, {"zimmer", 3}});
-  AddAppointment(h.db(), {{"nr", 2}, {"datum", Variant::Null()}, {"behandler", Variant::Null()},
+  AddAppointment(h.db(), {{"nr", 2},
+                          {"datum", Variant::Null()},
+                          {"behandler", Variant::Null()},
                           {"patientvorname", Variant::Null()}});
   AddAppointment(h.db(), {{"nr", 3}});
   clsTestStrangeAppts t;
@@ -251,7 +265,8 @@ TEST(StrangeAppointments, MissingColumnIsRecordedByTheRowCheck) {
   const auto caught = CatchAppError([&] { h.Run(t); });
   EXPECT_TRUE(caught.thrown);
   EXPECT_TRUE(caught.recorded);
-  EXPECT_NE(caught.report.find("clsTestStrangeAppts.pCheckAppt"), std::string::npos) << caught.report;
+  EXPECT_NE(caught.report.find("clsTestStrangeAppts.pCheckAppt"), std::string::npos)
+      << caught.report;
 }
 
 TEST(StrangeAppointments, ErrorOfTheStatementPassesUnrecorded) {

@@ -11,7 +11,8 @@ using runtime::Variant;
 
 Variant DateOfDay(const Variant& dayNumber) { return Variant::Date(dayNumber.ToDouble()); }
 
-std::int64_t ListFoundRows(clsTestEnvironment& env, const std::string& sql, const RowLine& rowLine) {
+std::int64_t ListFoundRows(clsTestEnvironment& env, const std::string& sql,
+                           const RowLine& rowLine) {
   // A static cursor, so that the count is known before the first entry is written.
   auto rs = env.cn->OpenRecordset(sql, db::CursorType::Static, db::LockType::ReadOnly);
   const std::int64_t count = rs->RecordCount();

@@ -86,8 +86,8 @@ TEST(AppointmentChecks, EmptyDatabaseIsFineForEveryCheck) {
     EXPECT_EQ(h.Run(*test), trOk) << test->Name();
     // Only the waiting-status check writes its (empty) listing in any case.
     const bool writesEmptyEntry = dynamic_cast<clsTestWrongStatus*>(test.get()) != nullptr;
-    EXPECT_EQ(h.ReportLines(), writesEmptyEntry ? std::vector<std::string>{""}
-                                                : std::vector<std::string>{})
+    EXPECT_EQ(h.ReportLines(),
+              writesEmptyEntry ? std::vector<std::string>{""} : std::vector<std::string>{})
         << test->Name();
   }
 }

@@ -59,14 +59,17 @@ TEST(History, ListsEachEntryWithItsDate) {
   CheckHarness h;
   AddAppointment(h.db(), {{"nr", 1}, {"datum", 34699}});
   AddAppointment(h.db(), {{"nr", 2}, {"datum", 45366}});
-  AddAppointment(h.db(), {{"nr", 3}, {"datum", 50000}, {"leistungsname", Variant::Null()},
+  AddAppointment(h.db(), {{"nr", 3},
+                          {"datum", 50000},
+                          {"leistungsname", Variant::Null()},
                           {"patientname", Variant::Null()}});
   clsTestAppointmentHistory t;
   EXPECT_EQ(h.Run(t), trWarning);
-  EXPECT_EQ(h.ReportLines(),
-            (Lines{"2 Datensätz(e) gefunden",
-                   "  nr=1;leistungsname='Kontrolle';datum=34699;datumstr=31.12.1994;patient='Muster'",
-                   "  nr=3;leistungsname='NULL';datum=50000;datumstr=21.11.2036;patient='NULL'"}));
+  EXPECT_EQ(
+      h.ReportLines(),
+      (Lines{"2 Datensätz(e) gefunden",
+             "  nr=1;leistungsname='Kontrolle';datum=34699;datumstr=31.12.1994;patient='Muster'",
+             "  nr=3;leistungsname='NULL';datum=50000;datumstr=21.11.2036;patient='NULL'"}));
   EXPECT_EQ(h.env().CurrentIndent(), 0);
 }
 
@@ -96,34 +99,40 @@ TEST_P(WaitingStatus, CheckAndRepairAgree) {
   EXPECT_EQ(h.Run(t), c.reported ? trSevere : trOk);
   h.Repair(t);
   EXPECT_EQ(h.db().Scalar("SELECT status FROM termine").ToString(), c.reported ? "o" : c.status);
-  EXPECT_EQ(h.ReportLines().back(), std::string("Es wurden ") + (c.reported ? "1" : "0") +
-                                        " Termindatensätze korrigiert.");
+  EXPECT_EQ(h.ReportLines().back(),
+            std::string("Es wurden ") + (c.reported ? "1" : "0") + " Termindatensätze korrigiert.");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WaitingStatus,
-    ::testing::Values(StatusCase{"time_first", "w", "08:15", false},
-                      StatusCase{"time_and_text", "w", "08:15 Uhr, Wartezimmer 2", false},
-                      StatusCase{"ok_text", "w", "OK", true},
-                      StatusCase{"short_time", "w", "8:15", true},
-                      StatusCase{"empty_comment", "w", "", true},
-                      StatusCase{"null_comment", "w", Variant::Null(), false},
-                      StatusCase{"signed_off", "o", "OK", false}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, WaitingStatus,
+                         ::testing::Values(StatusCase{"time_first", "w", "08:15", false},
+                                           StatusCase{"time_and_text", "w",
+                                                      "08:15 Uhr, Wartezimmer 2", false},
+                                           StatusCase{"ok_text", "w", "OK", true},
+                                           StatusCase{"short_time", "w", "8:15", true},
+                                           StatusCase{"empty_comment", "w", "", true},
+                                           StatusCase{"null_comment", "w", Variant::Null(), false},
+                                           StatusCase{"signed_off", "o", "OK", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(WaitingStatusReport, OneEntryWithEachRowThenElevenBlanks) {
   CheckHarness h;
-  AddAppointment(h.db(), {{"nr", 1}, {"status", "w"}, {"komm", "OK"}, {"zimmer", 2}, {"behandler", 1}});
+  AddAppointment(h.db(),
+                 {{"nr", 1}, {"status", "w"}, {"komm", "OK"}, {"zimmer", 2}, {"behandler", 1}});
   AddAppointment(h.db(), {{"nr", 2}, {"status", "w"}, {"komm", "09:00"}});
-  AddAppointment(h.db(), {{"nr", 3}, {"status", "w"}, {"komm", "abgemeldet"}, {"datum", Variant::Null()},
-                          {"zimmer", Variant::Null()}, {"patientvorname", Variant::Null()}});
+  AddAppointment(h.db(), {{"nr", 3},
+                          {"status", "w"},
+                          {"komm", "abgemeldet"},
+                          {"datum", Variant::Null()},
+                          {"zimmer", Variant::Null()},
+                          {"patientvorname", Variant::Null()}});
   clsTestWrongStatus t;
   EXPECT_EQ(h.Run(t), trSevere);
-  EXPECT_EQ(h.ReportLines(),
-            (Lines{"nr=1 datum=2024-03-15 status='w' komm='OK' zimmer=2 beh=1 patient='Anna Muster'",
-                   "           nr=3 datum=1899-12-30 status='w' komm='abgemeldet' zimmer= beh=0 "
-                   "patient=' Muster'",
-                   "           "}));
+  EXPECT_EQ(
+      h.ReportLines(),
+      (Lines{"nr=1 datum=2024-03-15 status='w' komm='OK' zimmer=2 beh=1 patient='Anna Muster'",
+             "           nr=3 datum=1899-12-30 status='w' komm='abgemeldet' zimmer= beh=0 "
+             "patient=' Muster'",
+             "           "}));
 }
 
 TEST(WaitingStatusReport, NothingFoundStillWritesAnEmptyEntry) {

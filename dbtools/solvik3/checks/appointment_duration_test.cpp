@@ -28,8 +28,10 @@ struct DurationRow {
 
 void AddDurations(CheckHarness& h, const std::vector<DurationRow>& rows) {
   for (const DurationRow& r : rows) {
-    h.db().Insert("leistungzeit", {{"leistung", r.leistung}, {"behandler", r.behandler},
-                                   {"dauer", r.dauer}, {"struktur", r.struktur}});
+    h.db().Insert("leistungzeit", {{"leistung", r.leistung},
+                                   {"behandler", r.behandler},
+                                   {"dauer", r.dauer},
+                                   {"struktur", r.struktur}});
   }
 }
 
@@ -38,8 +40,9 @@ Lines TableRows(CheckHarness& h) {
   Lines rows;
   auto rs = h.env().cn->OpenRecordset("SELECT leistung,behandler,dauer,struktur FROM leistungzeit");
   for (; !rs->IsEOF(); rs->MoveNext()) {
-    rows.push_back(StringTools::NzText((*rs)["leistung"]) + "." + StringTools::NzText((*rs)["behandler"]) +
-                   " " + StringTools::NzText((*rs)["dauer"]) + " " + StringTools::NzText((*rs)["struktur"]));
+    rows.push_back(
+        StringTools::NzText((*rs)["leistung"]) + "." + StringTools::NzText((*rs)["behandler"]) +
+        " " + StringTools::NzText((*rs)["dauer"]) + " " + StringTools::NzText((*rs)["struktur"]));
   }
   return rows;
 }
@@ -48,7 +51,8 @@ const std::vector<DurationRow> kDuplicated{
     {17, 3, 10, "a"}, {18, 1, 5, "x"}, {17, 3, 20, "b"}, {4, 2, 5, "y"}, {17, 3, 30, "b"}};
 
 TEST(DuplicateDurations, UniquePairsAndAnEmptyTableAreFine) {
-  for (const auto& rows : {std::vector<DurationRow>{}, std::vector<DurationRow>{{17, 3, 10, "a"}, {17, 4, 10, "a"}}}) {
+  for (const auto& rows :
+       {std::vector<DurationRow>{}, std::vector<DurationRow>{{17, 3, 10, "a"}, {17, 4, 10, "a"}}}) {
     CheckHarness h;
     AddDurations(h, rows);
     clsTestDoublePerformanceTime t;
@@ -69,7 +73,8 @@ TEST(DuplicateDurations, ListsSecondAndLaterRowsOfEachPair) {
   // Which of the equal rows comes first within a pair is the engine's; both entries are
   // second or later rows of 17.3.
   for (std::size_t i : {1u, 2u}) {
-    EXPECT_EQ(lines[i].rfind("  leistungsnr=17;leistungsname='Kontrolle';behandler=3;struktur=", 0), 0u)
+    EXPECT_EQ(lines[i].rfind("  leistungsnr=17;leistungsname='Kontrolle';behandler=3;struktur=", 0),
+              0u)
         << lines[i];
   }
 }
@@ -146,7 +151,8 @@ TEST(DurationRebuild, FailingDeleteIsIgnoredAndTheInsertsStillRun) {
   CheckHarness h;
   AddDurations(h, {{17, 3, 10, "a"}, {17, 3, 20, "b"}});
   h.db().Exec(
-      "CREATE TRIGGER keep BEFORE DELETE ON leistungzeit BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
+      "CREATE TRIGGER keep BEFORE DELETE ON leistungzeit BEGIN SELECT RAISE(ABORT, 'gesperrt'); "
+      "END");
   clsTestDoublePerformanceTime t;
   EXPECT_NO_THROW(h.Repair(t));
   EXPECT_EQ(TableRows(h), (Lines{"17.3 10 a", "17.3 20 b", "17.3 10 a"}));

@@ -37,9 +37,10 @@ struct OverlapCase {
 };
 
 std::string Entry(std::int32_t nr, std::int32_t von, std::int32_t bis, std::int32_t partner) {
-  return "         nr=" + std::to_string(nr) + "; datum=45366 (15.03.2024) zimmer=0, von=" +
-         std::to_string(von) + ", bis=" + std::to_string(bis) +
-         "; 'Anna Muster' überlappung mit TerminNr " + std::to_string(partner);
+  return "         nr=" + std::to_string(nr) +
+         "; datum=45366 (15.03.2024) zimmer=0, von=" + std::to_string(von) +
+         ", bis=" + std::to_string(bis) + "; 'Anna Muster' überlappung mit TerminNr " +
+         std::to_string(partner);
 }
 
 class Overlaps : public ::testing::TestWithParam<OverlapCase> {};
@@ -48,8 +49,12 @@ TEST_P(Overlaps, ReportsTheLaterStartingAppointmentWithItsPartner) {
   const OverlapCase& c = GetParam();
   CheckHarness h;
   for (const Appt& a : c.appointments) {
-    AddAppointment(h.db(), {{"nr", a.nr}, {"von", a.von}, {"bis", a.bis}, {"zimmer", a.zimmer},
-                            {"datum", a.datum}, {"leistungsnr", a.leistungsnr}});
+    AddAppointment(h.db(), {{"nr", a.nr},
+                            {"von", a.von},
+                            {"bis", a.bis},
+                            {"zimmer", a.zimmer},
+                            {"datum", a.datum},
+                            {"leistungsnr", a.leistungsnr}});
   }
   clsTestApptOverlappings t;
   EXPECT_EQ(h.Run(t), c.reported.empty() ? trOk : trSevere);
@@ -75,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         // finds C at its last occupied position.
         OverlapCase{"third_appointment", {{1, 10, 20}, {2, 20, 25}, {3, 18, 30}}, {{3, 1}, {2, 3}}},
         OverlapCase{"last_occupied_position_names_the_partner",
-                    {{1, 10, 12}, {2, 11, 16}, {3, 12, 14}}, {{2, 1}, {3, 2}}},
+                    {{1, 10, 12}, {2, 11, 16}, {3, 12, 14}},
+                    {{2, 1}, {3, 2}}},
         OverlapCase{"other_room", {{1, 10, 20}, {2, 10, 20, 1}}, {}},
         OverlapCase{"other_day", {{1, 10, 20}, {2, 10, 20, 0, kToday + 1}}, {}},
         OverlapCase{"shift_entry_is_ignored", {{1, 10, 20}, {2, 10, 20, 0, kToday, 90000}}, {}},
@@ -86,8 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OverlapReport, NullNamesShowEmpty) {
   CheckHarness h;
   AddAppointment(h.db(), {{"nr", 1}, {"von", 10}, {"bis", 20}, {"zimmer", 2}});
-  AddAppointment(h.db(), {{"nr", 2}, {"von", 15}, {"bis", 25}, {"zimmer", 2},
-                          {"patientname", Variant::Null()}, {"patientvorname", Variant::Null()}});
+  AddAppointment(h.db(), {{"nr", 2},
+                          {"von", 15},
+                          {"bis", 25},
+                          {"zimmer", 2},
+                          {"patientname", Variant::Null()},
+                          {"patientvorname", Variant::Null()}});
   clsTestApptOverlappings t;
   EXPECT_EQ(h.Run(t), trSevere);
   EXPECT_EQ(h.ReportLines(),
@@ -121,13 +131,14 @@ TEST_P(OverlapErrors, EndTheCheckUnrecordedAndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OverlapErrors,
-    ::testing::Values(BadRowCase{"start_below_zero", "von", -1, runtime::kErrSubscript},
-                      BadRowCase{"end_above_300", "bis", 301, runtime::kErrSubscript},
-                      BadRowCase{"start_above_300", "von", 301, runtime::kErrSubscript},
-                      BadRowCase{"null_start", "von", Variant::Null(), runtime::kErrInvalidUseOfNull},
-                      BadRowCase{"null_end", "bis", Variant::Null(), runtime::kErrInvalidUseOfNull},
-                      BadRowCase{"null_room", "zimmer", Variant::Null(), runtime::kErrInvalidUseOfNull},
-                      BadRowCase{"null_day", "datum", Variant::Null(), runtime::kErrInvalidUseOfNull}),
+    ::testing::Values(
+        BadRowCase{"start_below_zero", "von", -1, runtime::kErrSubscript},
+        BadRowCase{"end_above_300", "bis", 301, runtime::kErrSubscript},
+        BadRowCase{"start_above_300", "von", 301, runtime::kErrSubscript},
+        BadRowCase{"null_start", "von", Variant::Null(), runtime::kErrInvalidUseOfNull},
+        BadRowCase{"null_end", "bis", Variant::Null(), runtime::kErrInvalidUseOfNull},
+        BadRowCase{"null_room", "zimmer", Variant::Null(), runtime::kErrInvalidUseOfNull},
+        BadRowCase{"null_day", "datum", Variant::Null(), runtime::kErrInvalidUseOfNull}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

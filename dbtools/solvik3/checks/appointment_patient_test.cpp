@@ -24,7 +24,8 @@ using testing::CheckHarness;
 using Lines = std::vector<std::string>;
 
 void AddPatient(CheckHarness& h, std::int32_t patientnr, std::int32_t nr, const Variant& name) {
-  h.db().Insert("patient", {{"patientnr", patientnr}, {"nr", nr}, {"Name", name}, {"vorname", "Anna"}});
+  h.db().Insert("patient",
+                {{"patientnr", patientnr}, {"nr", nr}, {"Name", name}, {"vorname", "Anna"}});
 }
 
 // ---- orphaned appointments -----------------------------------------------------------------
@@ -32,18 +33,22 @@ void AddPatient(CheckHarness& h, std::int32_t patientnr, std::int32_t nr, const 
 TEST(OrphanedAppointments, ListsAppointmentsOfMissingInternalPatients) {
   CheckHarness h;
   AddPatient(h, 1, 100, "Muster");
-  AddAppointment(h.db(), {{"nr", 1}, {"patientnr", 11}});                       // patient 1 exists
-  AddAppointment(h.db(), {{"nr", 2}, {"patientnr", 21}});                       // patient 2 missing
-  AddAppointment(h.db(), {{"nr", 3}, {"patientnr", 0}});                        // no patient
+  AddAppointment(h.db(), {{"nr", 1}, {"patientnr", 11}});  // patient 1 exists
+  AddAppointment(h.db(), {{"nr", 2}, {"patientnr", 21}});  // patient 2 missing
+  AddAppointment(h.db(), {{"nr", 3}, {"patientnr", 0}});   // no patient
   AddAppointment(h.db(), {{"nr", 4}, {"patientnr", 21}, {"leistungsnr", 90000}});  // shift entry
-  AddAppointment(h.db(), {{"nr", 5}, {"patientnr", 31}, {"leistungsname", Variant::Null()},
-                          {"datum", Variant::Null()}, {"patientname", Variant::Null()}});
+  AddAppointment(h.db(), {{"nr", 5},
+                          {"patientnr", 31},
+                          {"leistungsname", Variant::Null()},
+                          {"datum", Variant::Null()},
+                          {"patientname", Variant::Null()}});
   clsTestOrphanedAppointment t;
   EXPECT_EQ(h.Run(t), trWarning);
-  EXPECT_EQ(h.ReportLines(),
-            (Lines{"2 Datensätz(e) gefunden",
-                   "  nr=2;leistungsname='Kontrolle';datum=45366;datumstr=15.03.2024;patient='Muster'",
-                   "  nr=5;leistungsname='NULL';datum=1000;datumstr=26.09.1902;patient='NULL'"}));
+  EXPECT_EQ(
+      h.ReportLines(),
+      (Lines{"2 Datensätz(e) gefunden",
+             "  nr=2;leistungsname='Kontrolle';datum=45366;datumstr=15.03.2024;patient='Muster'",
+             "  nr=5;leistungsname='NULL';datum=1000;datumstr=26.09.1902;patient='NULL'"}));
   EXPECT_EQ(h.env().CurrentIndent(), 0);
 }
 
@@ -76,10 +81,14 @@ TEST(WrongPatientNames, ListsAppointmentsWhoseNameDiffersFromThePatient) {
   AddPatient(h, 1, 100, "Muster");
   AddPatient(h, 2, 200, "Meier");
   AddAppointment(h.db(), {{"nr", 1}, {"patientnr", 11}, {"patientname", "Muster"}});
-  AddAppointment(h.db(), {{"nr", 2}, {"patientnr", 11}, {"patientname", "Mustermann"},
-                          {"datum", Variant::Null()}, {"leistungsname", Variant::Null()}});
+  AddAppointment(h.db(), {{"nr", 2},
+                          {"patientnr", 11},
+                          {"patientname", "Mustermann"},
+                          {"datum", Variant::Null()},
+                          {"leistungsname", Variant::Null()}});
   AddAppointment(h.db(), {{"nr", 3}, {"patientnr", 21}, {"patientname", "Müller"}});
-  AddAppointment(h.db(), {{"nr", 4}, {"patientnr", 21}, {"patientname", "X"}, {"leistungsnr", 90000}});
+  AddAppointment(h.db(),
+                 {{"nr", 4}, {"patientnr", 21}, {"patientname", "X"}, {"leistungsnr", 90000}});
   AddAppointment(h.db(), {{"nr", 5}, {"patientnr", 31}, {"patientname", "Niemand"}});
   clsTestWrongPatient t;
   EXPECT_EQ(h.Run(t), trWarning);
@@ -110,7 +119,8 @@ TEST(PatientMinusTen, ListsTheLegacyRecordAndLeavesTheIndentation) {
   AddPatient(h, -3, 9, "Andere");
   clsTestPatientMinusTen t;
   EXPECT_EQ(h.Run(t), trSevere);
-  EXPECT_EQ(h.ReportLines(), (Lines{"2 Datensätze gefunden", "  nr=7;patname=Altlast", "  nr=8;patname="}));
+  EXPECT_EQ(h.ReportLines(),
+            (Lines{"2 Datensätze gefunden", "  nr=7;patname=Altlast", "  nr=8;patname="}));
   EXPECT_EQ(h.env().CurrentIndent(), 2);
 }
 
@@ -142,7 +152,8 @@ TEST(PatientMinusTen, ErrorsAreRecordedWithTheProcedure) {
   };
   const std::vector<Case> cases{
       {"clsTestPatientMinusTen.TheTest", [](CheckHarness& h, auto& t) { h.Run(t); }},
-      {"clsTestPatientMinusTen.IRepairable_RunRepair", [](CheckHarness& h, auto& t) { h.Repair(t); }},
+      {"clsTestPatientMinusTen.IRepairable_RunRepair",
+       [](CheckHarness& h, auto& t) { h.Repair(t); }},
   };
   for (const Case& c : cases) {
     CheckHarness h;

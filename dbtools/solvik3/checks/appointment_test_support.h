@@ -19,15 +19,26 @@ inline constexpr std::int32_t kToday = 45366;  // 15.03.2024, the harness's defa
 // A complete, plausible appointment on 15.03.2024 in room 0 from 40 to 50 for internal patient 1
 // (patientnr 11), with the given columns replaced.
 inline void AddAppointment(dbgen::Fixture& db, const dbgen::Fixture::Row& changes) {
-  dbgen::Fixture::Row row{
-      {"nr", 1},           {"datum", kToday},     {"leistungsnr", 100},
-      {"leistungsname", "Kontrolle"},             {"behandler", 0},
-      {"zimmer", 0},       {"patientnr", 11},     {"patientname", "Muster"},
-      {"patientvorname", "Anna"},                 {"von", 40},
-      {"bis", 50},         {"typ", 0},            {"gruppe", 0},
-      {"anzahltermine", 1}, {"struktur", "x"},    {"prio1", 0},
-      {"prio2", 0},        {"prio3", 0},          {"status", "o"},
-      {"komm", ""}};
+  dbgen::Fixture::Row row{{"nr", 1},
+                          {"datum", kToday},
+                          {"leistungsnr", 100},
+                          {"leistungsname", "Kontrolle"},
+                          {"behandler", 0},
+                          {"zimmer", 0},
+                          {"patientnr", 11},
+                          {"patientname", "Muster"},
+                          {"patientvorname", "Anna"},
+                          {"von", 40},
+                          {"bis", 50},
+                          {"typ", 0},
+                          {"gruppe", 0},
+                          {"anzahltermine", 1},
+                          {"struktur", "x"},
+                          {"prio1", 0},
+                          {"prio2", 0},
+                          {"prio3", 0},
+                          {"status", "o"},
+                          {"komm", ""}};
   for (const auto& [column, value] : changes) {
     bool replaced = false;
     for (auto& entry : row) {

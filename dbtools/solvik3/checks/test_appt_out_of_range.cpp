@@ -75,16 +75,18 @@ std::int32_t clsTestApptOutOfRange::TheTest(bool blRepair) {
     rs->Close();
 
     if (blRepair && count > 0) {
-      env_->cn->Execute(FillPlaceholders(std::string("DELETE FROM termine WHERE ") + kOutsideFrame, frame));
+      env_->cn->Execute(
+          FillPlaceholders(std::string("DELETE FROM termine WHERE ") + kOutsideFrame, frame));
     }
     if (count == 0) return trOk;
-    env_->Log(FillPlaceholders(
-        "[*] Termin(e) außerhalb der Rahmenzeit (anfang=[*], ende=[*]) gefunden.",
-        {count, anfang, ende}));
+    env_->Log(
+        FillPlaceholders("[*] Termin(e) außerhalb der Rahmenzeit (anfang=[*], ende=[*]) gefunden.",
+                         {count, anfang, ende}));
     env_->Log(listing);
     return trSevere;
   } catch (...) {
-    errmgr::ErrorIn("clsTestApptOutOfRange.TheTest", {}, errmgr::errReraise | errmgr::errMarkHandled);
+    errmgr::ErrorIn("clsTestApptOutOfRange.TheTest", {},
+                    errmgr::errReraise | errmgr::errMarkHandled);
   }
   return trError;  // not reached: ErrorIn passes the error on
 }

@@ -49,7 +49,9 @@ void ShowError(platform::Dialogs& dialogs, const runtime::AppError& e) {
 
 }  // namespace
 
-std::string clsTestDoublePerformanceTime::Name() const { return "Doppelte LeistungsZeit-Definitionen"; }
+std::string clsTestDoublePerformanceTime::Name() const {
+  return "Doppelte LeistungsZeit-Definitionen";
+}
 
 std::string clsTestDoublePerformanceTime::Description() const {
   return "Zeigt doppelte Tupel (leistung, behandler) in der Leistungszeit an. ";
@@ -100,9 +102,9 @@ std::int32_t clsTestDoublePerformanceTime::TheTest() {
       const std::int32_t leistung = (*rs)["leistung"].ToLong();
       const std::int32_t behandler = (*rs)["behandler"].ToLong();
       if (leistung == previousLeistung && behandler == previousBehandler) {
-        env_->Log(FillPlaceholders("leistungsnr=[*];leistungsname='[*]';behandler=[*];struktur=[*]",
-                                   {(*rs)["leistung"], (*rs)["leistungsname"], (*rs)["behandler"],
-                                    (*rs)["struktur"]}));
+        env_->Log(FillPlaceholders(
+            "leistungsnr=[*];leistungsname='[*]';behandler=[*];struktur=[*]",
+            {(*rs)["leistung"], (*rs)["leistungsname"], (*rs)["behandler"], (*rs)["struktur"]}));
       }
       previousLeistung = leistung;
       previousBehandler = behandler;
@@ -129,9 +131,9 @@ void clsTestDoublePerformanceTime::RunRepair() {
     for (const Duration& d : kept) {
       if (env_->DoEvents) env_->DoEvents();
       // dauer and struktur come from the table as text and go back as quoted literals.
-      env_->cn->Execute(FillPlaceholders(
-          "INSERT INTO leistungzeit VALUES([*],[*],'[*]','[*]')",
-          {d.leistung, d.behandler, StringTools::SqlText(d.dauer), StringTools::SqlText(d.struktur)}));
+      env_->cn->Execute(FillPlaceholders("INSERT INTO leistungzeit VALUES([*],[*],'[*]','[*]')",
+                                         {d.leistung, d.behandler, StringTools::SqlText(d.dauer),
+                                          StringTools::SqlText(d.struktur)}));
     }
   } catch (const runtime::AppError& e) {
     ShowError(env_->dialogs(), e);

@@ -59,15 +59,16 @@ std::int32_t clsTestDuplicateApptNrs::TheTest(bool blRepair) {
       auto rs = env_->cn->OpenRecordset(
           "SELECT nr,datum,leistungsnr,behandler,patientnr,patientname "
           "FROM termine "
-          "WHERE nr=" + std::to_string(nr));
+          "WHERE nr=" +
+          std::to_string(nr));
       for (; !rs->IsEOF(); rs->MoveNext()) {
         const Variant datum = NzValue((*rs)["datum"], 0);
         listing += "         ";
-        listing += FillPlaceholders(
-            "nr=[*]; datum=[*] ([*]); leistungsnr=[*]; behandler=[*]; pat=[*] [*]",
-            {NzValue((*rs)["nr"], 0), datum, appointment::DateOfDay(datum),
-             NzValue((*rs)["leistungsnr"], 0), NzValue((*rs)["behandler"], 0),
-             NzValue((*rs)["patientnr"], 0), NzText((*rs)["patientname"])});
+        listing +=
+            FillPlaceholders("nr=[*]; datum=[*] ([*]); leistungsnr=[*]; behandler=[*]; pat=[*] [*]",
+                             {NzValue((*rs)["nr"], 0), datum, appointment::DateOfDay(datum),
+                              NzValue((*rs)["leistungsnr"], 0), NzValue((*rs)["behandler"], 0),
+                              NzValue((*rs)["patientnr"], 0), NzText((*rs)["patientname"])});
         listing += appointment::kLineBreak;
       }
       rs->Close();

@@ -23,15 +23,15 @@ std::int32_t clsTestOrphanedAppointment::RunTest() { return TheTest(); }
 // No error handler of its own: an error reaches the caller unrecorded.
 std::int32_t clsTestOrphanedAppointment::TheTest() {
   // An appointment refers to internal patient p by the number 10 * p + 1.
-  const std::int64_t found = appointment::ListFoundRows(
-      *env_,
-      "SELECT nr,datum,leistungsname,patientnr,patientname "
-      "FROM termine "
-      "WHERE (NOT EXISTS("
-      "  SELECT nr FROM patient "
-      "  WHERE termine.patientnr=patient.patientnr * 10 +1)) "
-      "AND (leistungsnr<90000) AND termine.patientnr>0",
-      appointment::AppointmentEntry);
+  const std::int64_t found =
+      appointment::ListFoundRows(*env_,
+                                 "SELECT nr,datum,leistungsname,patientnr,patientname "
+                                 "FROM termine "
+                                 "WHERE (NOT EXISTS("
+                                 "  SELECT nr FROM patient "
+                                 "  WHERE termine.patientnr=patient.patientnr * 10 +1)) "
+                                 "AND (leistungsnr<90000) AND termine.patientnr>0",
+                                 appointment::AppointmentEntry);
   return found > 0 ? trWarning : trOk;
 }
 

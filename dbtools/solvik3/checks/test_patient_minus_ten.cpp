@@ -49,12 +49,14 @@ std::int32_t clsTestPatientMinusTen::TheTest() {
     env_->Log(std::to_string(count) + " Datensätze gefunden");
     env_->Indent();
     for (; !rs->IsEOF(); rs->MoveNext()) {
-      env_->Log(FillPlaceholders("nr=[*];patname=[*]", {NzText((*rs)["nr"]), NzText((*rs)["Name"])}));
+      env_->Log(
+          FillPlaceholders("nr=[*];patname=[*]", {NzText((*rs)["nr"]), NzText((*rs)["Name"])}));
     }
     rs->Close();
     return trSevere;
   } catch (...) {
-    errmgr::ErrorIn("clsTestPatientMinusTen.TheTest", {}, errmgr::errReraise | errmgr::errMarkHandled);
+    errmgr::ErrorIn("clsTestPatientMinusTen.TheTest", {},
+                    errmgr::errReraise | errmgr::errMarkHandled);
   }
   return trError;  // not reached: ErrorIn passes the error on
 }

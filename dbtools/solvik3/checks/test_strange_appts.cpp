@@ -19,9 +19,9 @@ namespace {
 
 // Columns an appointment must carry; a NULL in any of them makes the entry unusable.
 constexpr std::array<const char*, 17> kRequiredColumns{
-    "datum",  "leistungsnr", "leistungsname", "behandler", "zimmer", "patientnr",
-    "patientname", "patientvorname", "von", "bis", "typ", "gruppe", "anzahltermine",
-    "struktur", "prio1", "prio2", "prio3"};
+    "datum",         "leistungsnr",    "leistungsname", "behandler", "zimmer", "patientnr",
+    "patientname",   "patientvorname", "von",           "bis",       "typ",    "gruppe",
+    "anzahltermine", "struktur",       "prio1",         "prio2",     "prio3"};
 
 }  // namespace
 
@@ -54,7 +54,8 @@ bool clsTestStrangeAppts::pCheckAppt(const db::Recordset& rs) {
     }
     return true;
   } catch (...) {
-    errmgr::ErrorIn("clsTestStrangeAppts.pCheckAppt", {}, errmgr::errReraise | errmgr::errMarkHandled);
+    errmgr::ErrorIn("clsTestStrangeAppts.pCheckAppt", {},
+                    errmgr::errReraise | errmgr::errMarkHandled);
   }
   return false;  // not reached: ErrorIn passes the error on
 }

@@ -30,9 +30,9 @@ std::string WrongPatientEntry(const db::Recordset& row) {
   return StringTools::FillPlaceholders(
       "nr=[*];leistungsname='[*]';datum=[*];datumstr=[*];patientnr=[*];termine.patient='[*]';"
       "patient.patient='[*]'",
-      {value(kApptNr), NzText(value(kLeistungsname), "NULL"), datum,
-       appointment::DateOfDay(datum), NzText(value(kPatientPatientnr), "NULL"),
-       NzText(value(kPatientname), "NULL"), NzText(value(kName), "NULL")});
+      {value(kApptNr), NzText(value(kLeistungsname), "NULL"), datum, appointment::DateOfDay(datum),
+       NzText(value(kPatientPatientnr), "NULL"), NzText(value(kPatientname), "NULL"),
+       NzText(value(kName), "NULL")});
 }
 
 }  // namespace
@@ -52,15 +52,15 @@ std::int32_t clsTestWrongPatient::RunTest() { return TheTest(); }
 
 // No error handler of its own: an error reaches the caller unrecorded.
 std::int32_t clsTestWrongPatient::TheTest() {
-  const std::int64_t found = appointment::ListFoundRows(
-      *env_,
-      "SELECT termine.nr,datum,leistungsname,patient.patientnr,"
-      "       patient.nr,patientname,name "
-      "FROM termine INNER JOIN patient "
-      "ON termine.patientnr=(patient.patientnr * 10 + 1) "
-      "WHERE patientname <> Name AND termine.leistungsnr<90000 "
-      "ORDER BY datum",
-      WrongPatientEntry);
+  const std::int64_t found =
+      appointment::ListFoundRows(*env_,
+                                 "SELECT termine.nr,datum,leistungsname,patient.patientnr,"
+                                 "       patient.nr,patientname,name "
+                                 "FROM termine INNER JOIN patient "
+                                 "ON termine.patientnr=(patient.patientnr * 10 + 1) "
+                                 "WHERE patientname <> Name AND termine.leistungsnr<90000 "
+                                 "ORDER BY datum",
+                                 WrongPatientEntry);
   return found > 0 ? trWarning : trOk;
 }
 

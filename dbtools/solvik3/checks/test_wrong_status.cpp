@@ -20,7 +20,9 @@ constexpr const char* kWaitingWithoutTime = "status='w' AND NOT (komm LIKE '__:_
 
 }  // namespace
 
-std::string clsTestWrongStatus::Name() const { return "Inkonsistente Wartestatuseinträge (MB#5401)"; }
+std::string clsTestWrongStatus::Name() const {
+  return "Inkonsistente Wartestatuseinträge (MB#5401)";
+}
 
 std::string clsTestWrongStatus::Description() const {
   return "Prüft, ob z.B. ein Wartestatus w=wartend/angemeldet existiert, bei dem statt der "
@@ -37,8 +39,8 @@ std::int32_t clsTestWrongStatus::RunTest() { return TheTest(); }
 
 void clsTestWrongStatus::RunRepair() {
   try {
-    const std::int64_t changed =
-        env_->cn->Execute(std::string("UPDATE termine SET status='o' WHERE ") + kWaitingWithoutTime);
+    const std::int64_t changed = env_->cn->Execute(
+        std::string("UPDATE termine SET status='o' WHERE ") + kWaitingWithoutTime);
     env_->Log(FillPlaceholders("Es wurden [*] Termindatensätze korrigiert.", {changed}));
   } catch (...) {
     errmgr::ErrorIn("clsTestWrongStatus.IRepairable_RunRepair", {},
@@ -56,7 +58,8 @@ std::int32_t clsTestWrongStatus::TheTest() {
   try {
     bool found = false;
     std::string listing;
-    auto rs = env_->cn->OpenRecordset("SELECT * FROM termine WHERE (status='w') AND NOT (komm LIKE '__:__%')");
+    auto rs = env_->cn->OpenRecordset(
+        "SELECT * FROM termine WHERE (status='w') AND NOT (komm LIKE '__:__%')");
     for (; !rs->IsEOF(); rs->MoveNext()) {
       found = true;
       listing += FillPlaceholders(
