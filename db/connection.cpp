@@ -76,7 +76,7 @@ void Connection::Close() {
   c.errors.Clear();
   if (!c.provider) return;
   for (const std::weak_ptr<Recordset>& w : c.recordsets)
-    if (std::shared_ptr<Recordset> rs = w.lock()) {
+    if (std::shared_ptr<Recordset> rs = w.lock(); rs && rs->State() != adStateClosed) {
       rs->CancelUpdate();
       rs->Close();
     }

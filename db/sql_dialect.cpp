@@ -485,16 +485,19 @@ std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql) {
     out.qualifier = std::string(toks[sig[m].index].text);
     ++m;
   }
+  // What follows the table must start one of the clauses that keep a single table.
+  if (m < sig.size() && sig[m].depth == 0 && toks[sig[m].index].kind != TokenKind::Semicolon &&
+      !IsWord(toks[sig[m].index], "WHERE") && !IsWord(toks[sig[m].index], "ORDER") &&
+      !IsWord(toks[sig[m].index], "LIMIT"))
+    return std::nullopt;
   for (; m < sig.size(); ++m) {
     const Token& t = toks[sig[m].index];
     if (sig[m].depth != 0) continue;
-    if (t.kind == TokenKind::Comma) return std::nullopt;
     if (t.kind == TokenKind::Semicolon) break;
     if (t.kind == TokenKind::Word) {
       std::string up = Upper(t.text);
-      if (up == "JOIN" || up == "GROUP" || up == "HAVING" || up == "UNION" || up == "EXCEPT" ||
-          up == "INTERSECT" || up == "WINDOW" || up == "INNER" || up == "CROSS" ||
-          up == "NATURAL" || up == "LEFT" || up == "RIGHT" || up == "FULL")
+      if (up == "GROUP" || up == "HAVING" || up == "UNION" || up == "EXCEPT" || up == "INTERSECT" ||
+          up == "WINDOW")
         return std::nullopt;
     }
   }

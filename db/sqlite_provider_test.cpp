@@ -436,12 +436,26 @@ TEST_F(SqliteProviderTest, RepeatedColumnNamesAreQualifiedByTable) {
   EXPECT_EQ(ErrorOf([&] { rs->Fields("nr"); }), kErrItemNotFound);
 }
 
+TEST_F(SqliteProviderTest, SeesSchemaChangesOfOtherConnections) {
+  Fixture("CREATE TABLE t(n TEXT(50)); INSERT INTO t VALUES('a');");
+  auto cn = Open();
+  EXPECT_EQ(cn->OpenRecordset("SELECT n FROM t")->Fields("n").DefinedSize(), 50);
+  Fixture("DROP TABLE t; CREATE TABLE t(n CHAR(8)); INSERT INTO t VALUES('b');");
+  for (LockType lock : {LockType::ReadOnly, LockType::Optimistic}) {
+    auto rs = cn->OpenRecordset("SELECT TOP 1 n FROM t", CursorType::ForwardOnly, lock);
+    EXPECT_EQ(rs->Fields("n").DefinedSize(), 8);
+    EXPECT_EQ(rs->Fields("n").Type(), adWChar);
+  }
+}
+
 TEST_F(SqliteProviderTest, ClosingTheConnectionClosesItsRecordsets) {
   Fixture("CREATE TABLE t(a LONG); INSERT INTO t VALUES(1);");
   auto cn = Open();
   auto forward = cn->OpenRecordset("SELECT a FROM t");
   auto fixed = cn->OpenRecordset("SELECT a FROM t", CursorType::Static, LockType::Optimistic);
   fixed->SetValue("a", Variant(std::int32_t{2}));
+  auto closedBefore = cn->OpenRecordset("SELECT a FROM t");
+  closedBefore->Close();
   const Field& f = forward->Fields("a");
   EXPECT_EQ(forward->ActiveConnection(), cn);
   cn->Close();

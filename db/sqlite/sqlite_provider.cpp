@@ -188,8 +188,10 @@ class SqliteProvider;
 
 class SqliteCursor : public Cursor {
  public:
-  SqliteCursor(SqliteProvider& provider, Stmt stmt, std::vector<ColumnInfo> columns)
-      : provider_(provider), stmt_(std::move(stmt)), columns_(std::move(columns)) {
+  // `firstRc` is the result of the statement's first step, taken before the columns were
+  // described (see SqliteProvider::Start).
+  SqliteCursor(SqliteProvider& provider, Stmt stmt, std::vector<ColumnInfo> columns, int firstRc)
+      : provider_(provider), stmt_(std::move(stmt)), columns_(std::move(columns)), firstRc_(firstRc) {
     kinds_.reserve(columns_.size());
     for (const ColumnInfo& c : columns_) kinds_.push_back(c.kind);
   }
@@ -206,6 +208,8 @@ class SqliteCursor : public Cursor {
   Stmt stmt_;
   std::vector<ColumnInfo> columns_;
   std::vector<ValueKind> kinds_;
+  int firstRc_;
+  bool first_ = true;
   bool done_ = false;
 };
 
@@ -381,10 +385,20 @@ class SqliteProvider : public Provider {
     return cols;
   }
 
+  // Takes the first step of a prepared statement. A statement prepared against a schema that
+  // another connection has changed since is compiled anew by its first step, so only after it
+  // do the declared types and origins tell the truth.
+  int Start(sqlite3_stmt* st) {
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(rc);
+    return rc;
+  }
+
   std::unique_ptr<Cursor> Query(const std::string& sql, const std::vector<Variant>* params) override {
     Stmt st = Prepare(sql, params);
+    int first = Start(st.get());
     std::vector<ColumnInfo> cols = Describe(st.get());
-    return std::make_unique<SqliteCursor>(*this, std::move(st), std::move(cols));
+    return std::make_unique<SqliteCursor>(*this, std::move(st), std::move(cols), first);
   }
 
   std::unique_ptr<Cursor> QueryUpdatable(const std::string& sql, UpdatePlan& plan) override {
@@ -397,6 +411,7 @@ class SqliteProvider : public Provider {
       int rc = SQLITE_OK;
       const char* tail = nullptr;
       Stmt st = TryPrepare(withKey, rc, &tail);
+      int first = rc == SQLITE_OK && st ? Start(st.get()) : SQLITE_DONE;
       const char* table = st ? sqlite3_column_table_name(st.get(), 0) : nullptr;
       if (rc == SQLITE_OK && st && table && !(tail && sql::HasTrailingStatement(tail))) {
         std::vector<ColumnInfo> cols = Describe(st.get());
@@ -412,12 +427,13 @@ class SqliteProvider : public Provider {
         plan.hidden = 1;
         plan.keyColumns = {0};
         plan.keyIsUnique = true;
-        return std::make_unique<SqliteCursor>(*this, std::move(st), std::move(cols));
+        return std::make_unique<SqliteCursor>(*this, std::move(st), std::move(cols), first);
       }
     }
     Stmt st = PrepareTranslated(translated, nullptr);
+    int first = Start(st.get());
     std::vector<ColumnInfo> cols = Describe(st.get());
-    return std::make_unique<SqliteCursor>(*this, std::move(st), std::move(cols));
+    return std::make_unique<SqliteCursor>(*this, std::move(st), std::move(cols), first);
   }
 
   void Begin(int level) override {
@@ -700,7 +716,8 @@ class SqliteProvider : public Provider {
 
 bool SqliteCursor::Next() {
   if (done_) return false;
-  int rc = sqlite3_step(stmt_.get());
+  int rc = first_ ? firstRc_ : sqlite3_step(stmt_.get());
+  first_ = false;
   if (rc == SQLITE_ROW) return true;
   done_ = true;
   if (rc == SQLITE_DONE) return false;
