@@ -33,6 +33,8 @@ void AddPatient(CheckHarness& h, std::int32_t patientnr, std::int32_t nr, const 
 TEST(OrphanedAppointments, ListsAppointmentsOfMissingInternalPatients) {
   CheckHarness h;
   AddPatient(h, 1, 100, "Muster");
+  // a patient without number matches no appointment and must not hide the others
+  h.db().Insert("patient", {{"patientnr", Variant::Null()}, {"Name", "Ohne Nummer"}});
   AddAppointment(h.db(), {{"nr", 1}, {"patientnr", 11}});  // patient 1 exists
   AddAppointment(h.db(), {{"nr", 2}, {"patientnr", 21}});  // patient 2 missing
   AddAppointment(h.db(), {{"nr", 3}, {"patientnr", 0}});   // no patient
