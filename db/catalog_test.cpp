@@ -8,6 +8,7 @@
 #include "db/ado.h"
 #include "db/errors.h"
 #include "db/test_files.h"
+#include "runtime/testing/error_of.h"
 #include "runtime/app_error.h"
 
 namespace db {
@@ -15,15 +16,7 @@ namespace {
 
 using runtime::Variant;
 
-template <class F>
-std::int32_t ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const runtime::AppError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using runtime::testing::ErrorOf;
 
 class CatalogTest : public ::testing::Test {
  protected:

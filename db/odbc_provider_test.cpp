@@ -11,6 +11,7 @@
 #include "db/ado.h"
 #include "db/errors.h"
 #include "db/test_files.h"
+#include "runtime/testing/error_of.h"
 #include "platform/testing/scoped_env.h"
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
@@ -20,15 +21,7 @@ namespace {
 
 using runtime::Variant;
 
-template <class F>
-std::int32_t ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const runtime::AppError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using runtime::testing::ErrorOf;
 
 std::string DriverLibrary() {
   for (const char* p : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so",

@@ -9,6 +9,7 @@
 #include "db/ado.h"
 #include "db/errors.h"
 #include "db/test_files.h"
+#include "runtime/testing/error_of.h"
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
 
@@ -18,15 +19,7 @@ namespace {
 using runtime::Variant;
 using runtime::VarType;
 
-template <class F>
-std::int32_t ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const runtime::AppError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using runtime::testing::ErrorOf;
 
 class SqliteProviderTest : public ::testing::Test {
  protected:

@@ -1,24 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
 #include "runtime/dictionary.h"
+#include "runtime/testing/error_of.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"
 
 namespace runtime {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AppError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 struct LongCase {
   Variant in;
