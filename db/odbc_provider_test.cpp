@@ -33,8 +33,8 @@ std::string DriverLibrary() {
 class OdbcProviderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new testing::TempDir();
-    env_ = new platform::testing::ScopedEnv();
+    dir_ = std::make_unique<testing::TempDir>();
+    env_ = std::make_unique<platform::testing::ScopedEnv>();
     std::string driver = DriverLibrary();
     std::ofstream(dir_->File("odbcinst.ini")) << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" << driver
                                               << "\n";
@@ -43,8 +43,8 @@ class OdbcProviderTest : public ::testing::Test {
     env_->Set("ODBCSYSINI", dir_->Path().string()).Set("ODBCINI", dir_->File("odbc.ini"));
   }
   static void TearDownTestSuite() {
-    delete env_;
-    delete dir_;
+    env_.reset();
+    dir_.reset();
   }
 
   void SetUp() override {
@@ -69,12 +69,10 @@ class OdbcProviderTest : public ::testing::Test {
     return cn.OpenRecordset(sql)->Fields(0).Value().ToLongLong();
   }
 
-  static testing::TempDir* dir_;
-  static platform::testing::ScopedEnv* env_;
+  static inline std::unique_ptr<testing::TempDir> dir_;
+  static inline std::unique_ptr<platform::testing::ScopedEnv> env_;
 };
 
-testing::TempDir* OdbcProviderTest::dir_ = nullptr;
-platform::testing::ScopedEnv* OdbcProviderTest::env_ = nullptr;
 
 TEST_F(OdbcProviderTest, OpensThroughADataSourceOrADriver) {
   struct Case {
