@@ -30,6 +30,18 @@ bool IsComparison(const Token& t) {
          s == ">=";
 }
 
+// A bare or quoted name that can stand for a column (not a keyword such as NULL).
+bool IsColumnName(const Token& t) {
+  if (t.kind == TokenKind::QuotedName) return true;
+  if (t.kind != TokenKind::Word) return false;
+  static const char* const kNotColumns[] = {"NULL", "TRUE", "FALSE", "ALL", "ANY", "SOME", "SELECT",
+                                            "NOT", "AND", "OR", "CASE", "EXISTS"};
+  std::string up = Upper(t.text);
+  for (const char* k : kNotColumns)
+    if (up == k) return false;
+  return true;
+}
+
 bool IsWord(const Token& t, std::string_view upper) {
   return t.kind == TokenKind::Word && t.text.size() == upper.size() && Upper(t.text) == upper;
 }
@@ -408,6 +420,14 @@ std::string TranslateForSqlite(std::string_view sql, const std::vector<runtime::
         replace[sig[k].index] = FormatSerial(serial);
       }
     }
+    // Two columns compared for inequality: the file database compares text ignoring case, so
+    // a name that differs only in case is no difference. Only "<>" is treated so: equality
+    // between columns is how tables are joined, and a collation there would keep SQLite from
+    // using the columns' indexes; for numbers the collation has no effect.
+    if (dml && (t.text == "<>" || t.text == "!=") && t.kind == TokenKind::Operator && k > 0 &&
+        k + 1 < sig.size() && IsColumnName(toks[sig[k - 1].index]) &&
+        IsColumnName(toks[sig[k + 1].index]))
+      collate(k - 1);
     if (dml && isText(k)) {
       bool before = k > 0 && (IsComparison(toks[sig[k - 1].index]) ||
                               IsWord(toks[sig[k - 1].index], "BETWEEN") || upperBound[k]);

@@ -34,6 +34,12 @@ TEST(SqlDialect, TranslatesToSqlite) {
       {"SELECT 1 FROM t WHERE status NOT IN ('w','o')",
        "SELECT 1 FROM t WHERE status COLLATE NOCASE_DE NOT IN ('w','o')"},
       {"SELECT 1 FROM t WHERE nr IN (1,2)", "SELECT 1 FROM t WHERE nr IN (1,2)"},
+      // Two columns compared for inequality ignore case; joins on equality keep their indexes.
+      {"SELECT a FROM t INNER JOIN u ON t.k=u.k WHERE t.name <> u.Name",
+       "SELECT a FROM t INNER JOIN u ON t.k=u.k WHERE t.name COLLATE NOCASE_DE <> u.Name"},
+      {"SELECT a FROM t WHERE [x y] != b", "SELECT a FROM t WHERE [x y] COLLATE NOCASE_DE != b"},
+      {"SELECT a FROM t WHERE b <> NULL", "SELECT a FROM t WHERE b <> NULL"},
+      {"SELECT a FROM t WHERE b <> (c)", "SELECT a FROM t WHERE b <> (c)"},
       {"INSERT INTO t VALUES(1,'a')", "INSERT INTO t VALUES(1,'a')"},
       // Definitions are never changed (a collation there would bind the file to this layer).
       {"CREATE TABLE t (a TEXT(10) DEFAULT 'x')", "CREATE TABLE t (a TEXT(10) DEFAULT 'x')"},

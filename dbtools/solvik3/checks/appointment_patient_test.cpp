@@ -106,7 +106,10 @@ TEST(WrongPatientNames, ListsAppointmentsWhoseNameDiffersFromThePatient) {
 TEST(WrongPatientNames, MatchingNamesAreFine) {
   CheckHarness h;
   AddPatient(h, 1, 100, "Muster");
+  AddPatient(h, 2, 101, "Müller");
   AddAppointment(h.db(), {{"nr", 1}, {"patientnr", 11}, {"patientname", "Muster"}});
+  // the file database compares text ignoring case, umlauts included
+  AddAppointment(h.db(), {{"nr", 2}, {"patientnr", 21}, {"patientname", "MÜLLER"}});
   clsTestWrongPatient t;
   EXPECT_EQ(h.Run(t), trOk);
   EXPECT_TRUE(h.ReportLines().empty());
