@@ -323,12 +323,15 @@ TEST_F(SqliteProviderTest, AFailingStatementFillsTheErrorCollection) {
     const char* sql;
     std::int32_t number;
     const char* state;
+    const char* german;  // start of the description
   };
   const Case cases[] = {
-      {"SELECT * FROM nirgends", kErrNoTable, "42S02"},
-      {"SELECT spalte FROM t", kErrParamNotOptional, "07002"},
-      {"SELEC * FROM t", kErrErrorsInCommand, "42000"},
-      {"INSERT INTO t VALUES(1, 'b')", kErrIntegrityViolation, "23000"},
+      {"SELECT * FROM nirgends", kErrNoTable, "42S02",
+       "Die Tabelle oder Abfrage 'nirgends' wurde nicht gefunden. (no such table: nirgends)"},
+      {"SELECT spalte FROM t", kErrParamNotOptional, "07002", "Das Feld 'spalte' ist unbekannt."},
+      {"SELEC * FROM t", kErrErrorsInCommand, "42000", "Syntaxfehler in der SQL-Anweisung."},
+      {"INSERT INTO t VALUES(1, 'b')", kErrIntegrityViolation, "23000",
+       "Der Wert ist in 't.id' bereits vorhanden (Schlüsselverletzung)."},
   };
   for (const Case& c : cases) {
     try {
@@ -337,7 +340,7 @@ TEST_F(SqliteProviderTest, AFailingStatementFillsTheErrorCollection) {
     } catch (const runtime::AppError& e) {
       EXPECT_EQ(e.number, c.number) << c.sql;
       EXPECT_EQ(e.source, "Microsoft.Jet.OLEDB.4.0") << c.sql;
-      EXPECT_FALSE(e.description.empty()) << c.sql;
+      EXPECT_EQ(e.description.rfind(c.german, 0), 0u) << e.description;
       ASSERT_EQ(cn->Errors().size(), 1u) << c.sql;
       EXPECT_EQ(cn->Errors()[0].number, c.number) << c.sql;
       EXPECT_EQ(cn->Errors()[0].sqlState, c.state) << c.sql;

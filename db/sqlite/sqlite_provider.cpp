@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "db/sql_dialect.h"
@@ -213,6 +216,40 @@ class SqliteCursor : public Cursor {
   bool done_ = false;
 };
 
+// The engine's message in German for the failures a practice administrator meets, with the
+// engine's own words in parentheses for the service partner.
+std::string GermanDescription(int rc, const std::string& engineText) {
+  auto after = [&engineText](std::string_view prefix) -> std::optional<std::string> {
+    if (engineText.rfind(prefix, 0) != 0) return std::nullopt;
+    return engineText.substr(prefix.size());
+  };
+  std::string german;
+  if (auto table = after("no such table: ")) {
+    german = "Die Tabelle oder Abfrage '" + *table + "' wurde nicht gefunden.";
+  } else if (auto column = after("no such column: ")) {
+    german = "Das Feld '" + *column + "' ist unbekannt.";
+  } else if (auto columns = after("UNIQUE constraint failed: ")) {
+    german = "Der Wert ist in '" + *columns + "' bereits vorhanden (Schlüsselverletzung).";
+  } else if (auto column2 = after("NOT NULL constraint failed: ")) {
+    german = "Das Feld '" + *column2 + "' darf nicht leer (Null) sein.";
+  } else if (engineText.find("syntax error") != std::string::npos) {
+    german = "Syntaxfehler in der SQL-Anweisung.";
+  } else {
+    switch (rc & 0xFF) {
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED: german = "Die Datenbank ist durch einen anderen Vorgang gesperrt."; break;
+      case SQLITE_READONLY: german = "Die Datenbank ist schreibgeschützt."; break;
+      case SQLITE_CORRUPT:
+      case SQLITE_NOTADB: german = "Die Datenbankdatei ist beschädigt oder keine Datenbank."; break;
+      case SQLITE_FULL: german = "Der Datenträger ist voll."; break;
+      case SQLITE_IOERR: german = "Fehler beim Lesen oder Schreiben der Datenbankdatei."; break;
+      case SQLITE_CANTOPEN: german = "Die Datenbankdatei kann nicht geöffnet werden."; break;
+      default: return engineText;
+    }
+  }
+  return german + " (" + engineText + ")";
+}
+
 class SqliteProvider : public Provider {
  public:
   SqliteProvider(Db db, ErrorSink& errors) : db_(std::move(db)), errors_(errors) {}
@@ -224,6 +261,7 @@ class SqliteProvider : public Provider {
     info.source = name_;
     info.nativeError = sqlite3_extended_errcode(db_.get());
     info.description = sqlite3_errmsg(db_.get());
+    const std::string engineText = info.description;
     switch (rc & 0xFF) {
       case SQLITE_CONSTRAINT:
         info.number = kErrIntegrityViolation;
@@ -246,6 +284,7 @@ class SqliteProvider : public Provider {
         info.sqlState = "HY000";
         break;
     }
+    info.description = GermanDescription(rc, engineText);
     errors_.Raise(std::move(info));
   }
 
