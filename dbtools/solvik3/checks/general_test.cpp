@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/ado.h"
+#include "dbtools/solvik3/checks/appointment_test_support.h"
 #include "dbtools/solvik3/checks/test_report_general.h"
 #include "dbtools/solvik3/checks/test_wrong_seeds.h"
 #include "dbtools/solvik3/testing/check_harness.h"
@@ -18,7 +19,7 @@ using Lines = std::vector<std::string>;
 using runtime::DayNumberFromDate;
 
 void AddAppointment(testing::CheckHarness& h, int nr, int datum, int leistungsnr) {
-  h.db().Insert("termine", {{"nr", nr}, {"datum", datum}, {"leistungsnr", leistungsnr}});
+  appointment_test::AddAppointment(h.db(), {{"nr", nr}, {"datum", datum}, {"leistungsnr", leistungsnr}});
 }
 
 TEST(ReportGeneral, OverviewLinesWithShifts) {
