@@ -1,0 +1,296 @@
+// Shares on Samba usershares: every operation runs `net [-s CONF] -- usershare ...` through
+// posix_spawnp with an argument vector, so no text of a caller is ever seen by a shell, and the
+// "--" keeps names and comments that begin with "-" from being taken as options of net.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "platform/shares.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+using namespace share_result;
+
+struct NetRun {
+  bool started = false;
+  std::string startError;  // why it could not be started or did not end normally
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Closes the descriptors it holds on every path.
+class Fds {
+ public:
+  Fds() = default;
+  Fds(const Fds&) = delete;
+  Fds& operator=(const Fds&) = delete;
+  ~Fds() {
+    for (int fd : fds_)
+      if (fd >= 0) ::close(fd);
+  }
+  int& operator[](size_t i) { return fds_[i]; }
+  void Close(size_t i) {
+    if (fds_[i] >= 0) ::close(fds_[i]);
+    fds_[i] = -1;
+  }
+
+ private:
+  int fds_[4] = {-1, -1, -1, -1};
+};
+
+// Runs `net` with the arguments and collects both output streams. A run that takes longer than
+// a minute (net waiting on a broken lock) is killed and counts as not ended.
+NetRun RunNet(const std::vector<std::string>& args) {
+  NetRun run;
+  std::vector<std::string> argv{"net"};
+  if (const char* conf = std::getenv("KALIVO_SMB_CONF"); conf != nullptr && *conf != '\0') {
+    argv.push_back("-s");
+    argv.push_back(conf);
+  }
+  argv.push_back("--");
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+
+  Fds fds;  // 0/1: stdout pipe, 2/3: stderr pipe
+  int outPipe[2], errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0) {
+    run.startError = std::strerror(errno);
+    return run;
+  }
+  fds[0] = outPipe[0];
+  fds[1] = outPipe[1];
+  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+    run.startError = std::strerror(errno);
+    return run;
+  }
+  fds[2] = errPipe[0];
+  fds[3] = errPipe[1];
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[3], 2);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, pointers[0], &actions, &attr, pointers.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  fds.Close(1);
+  fds.Close(3);
+  if (rc != 0) {
+    run.startError = std::strerror(rc);
+    return run;
+  }
+  run.started = true;
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  bool timedOut = false;
+  while (fds[0] >= 0 || fds[2] >= 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[2], POLLIN, 0}};
+    int n = ::poll(p, 2, static_cast<int>(left.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (p[i].fd < 0 || p[i].revents == 0) continue;
+      char buf[4096];
+      ssize_t got = ::read(p[i].fd, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        fds.Close(i == 0 ? 0 : 2);
+        continue;
+      }
+      (i == 0 ? run.out : run.err).append(buf, static_cast<size_t>(got));
+    }
+  }
+  if (timedOut) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut) {
+    run.startError = "keine Antwort innerhalb einer Minute";
+  } else if (!WIFEXITED(status)) {
+    run.startError = "abgebrochen";
+  } else {
+    run.exitCode = WEXITSTATUS(status);
+  }
+  return run;
+}
+
+bool HasControlCharacter(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
+  size_t start = text.find_first_not_of(" \n");
+  return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+void SetReason(std::string* reason, std::string text) {
+  if (reason != nullptr) *reason = std::move(text);
+}
+
+// Net could not be run or did not end: the share manager is not available.
+long NotRun(const NetRun& run, std::string* reason) {
+  SetReason(reason, "Die Freigabeverwaltung von Samba (\"net\") kann nicht ausgeführt werden (" +
+                        run.startError + ").");
+  return kServerNotStarted;
+}
+
+long Refused(const NetRun& run, const std::string& what, std::string* reason) {
+  std::string said = Trimmed(run.err);
+  if (said.empty()) said = "Rückgabewert " + std::to_string(run.exitCode);
+  SetReason(reason, what + " (" + said + ").");
+  return said.find("Permission denied") != std::string::npos ? kAccessDenied : kInvalidParameter;
+}
+
+// Reads `net usershare info NAME`: true with *info filled when the share exists.
+long QueryInfo(std::string_view name, ShareInfo* info, std::string* reason) {
+  NetRun run = RunNet({"usershare", "info", std::string(name)});
+  if (!run.started || run.exitCode < 0) return NotRun(run, reason);
+  if (run.exitCode != 0)
+    return Refused(run, "Die Freigabe \"" + std::string(name) + "\" kann nicht gelesen werden",
+                   reason);
+  std::istringstream lines(run.out);
+  std::string line;
+  bool found = false;
+  ShareInfo read;
+  read.acl.clear();
+  read.guestOk = false;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      if (found) break;  // one share asked for; a second section cannot be it
+      read.name = line.substr(1, line.size() - 2);
+      found = true;
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (!found || eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "path") read.path = value;
+    else if (key == "comment") read.comment = value;
+    else if (key == "usershare_acl") read.acl = value.ends_with(',') ? value.substr(0, value.size() - 1) : value;
+    else if (key == "guest_ok") read.guestOk = value == "y";
+  }
+  if (!found) {
+    SetReason(reason, "Die Freigabe \"" + std::string(name) + "\" existiert nicht.");
+    return kNetNameNotFound;
+  }
+  if (info != nullptr) *info = std::move(read);
+  return kSuccess;
+}
+
+long CheckName(std::string_view name, std::string* reason) {
+  if (IsValidShareName(name)) return kSuccess;
+  SetReason(reason, "Der Freigabename \"" + std::string(name) +
+                        "\" ist leer oder enthält ein unzulässiges Zeichen (% < > * ? | / \\ + = ; "
+                        ": \" , oder ein Steuerzeichen).");
+  return kInvalidName;
+}
+
+class SambaShares : public Shares {
+ public:
+  long Add(const ShareInfo& share, std::string* reason) override {
+    if (long rc = CheckName(share.name, reason); rc != kSuccess) return rc;
+    if (share.path.empty() || HasControlCharacter(share.path)) {
+      SetReason(reason, "Der Pfad der Freigabe ist leer oder enthält ein Steuerzeichen.");
+      return kInvalidParameter;
+    }
+    if (HasControlCharacter(share.comment) || HasControlCharacter(share.acl) || share.acl.empty()) {
+      SetReason(reason, "Kommentar oder Berechtigungen der Freigabe enthalten ein Steuerzeichen.");
+      return kInvalidParameter;
+    }
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(share.path, ec);
+    struct stat st {};
+    if (ec || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      SetReason(reason, "Der Ordner \"" + share.path + "\" existiert nicht.");
+      return kUnknownDevDir;
+    }
+    std::string queryReason;
+    long rc = QueryInfo(share.name, nullptr, &queryReason);
+    if (rc == kSuccess) {
+      SetReason(reason, "Die Freigabe \"" + share.name + "\" besteht bereits.");
+      return kDuplicateShare;
+    }
+    if (rc != kNetNameNotFound) {
+      SetReason(reason, queryReason);
+      return rc;
+    }
+
+    NetRun run = RunNet({"usershare", "add", share.name, path.lexically_normal().string(),
+                         share.comment, share.acl, share.guestOk ? "guest_ok=y" : "guest_ok=n"});
+    if (!run.started || run.exitCode < 0) return NotRun(run, reason);
+    if (run.exitCode != 0)
+      return Refused(run, "Samba hat die Freigabe \"" + share.name + "\" abgelehnt", reason);
+    return kSuccess;
+  }
+
+  long Delete(std::string_view name, std::string* reason) override {
+    if (long rc = CheckName(name, reason); rc != kSuccess) return rc;
+    if (long rc = QueryInfo(name, nullptr, reason); rc != kSuccess) return rc;
+    NetRun run = RunNet({"usershare", "delete", std::string(name)});
+    if (!run.started || run.exitCode < 0) return NotRun(run, reason);
+    if (run.exitCode != 0)
+      return Refused(run, "Die Freigabe \"" + std::string(name) + "\" kann nicht entfernt werden",
+                     reason);
+    return kSuccess;
+  }
+
+  long GetInfo(std::string_view name, ShareInfo& info, std::string* reason) override {
+    if (long rc = CheckName(name, reason); rc != kSuccess) return rc;
+    return QueryInfo(name, &info, reason);
+  }
+};
+
+}  // namespace
+
+bool IsValidShareName(std::string_view name) {
+  if (name.empty() || HasControlCharacter(name)) return false;
+  return name.find_first_of("%<>*?|/\\+=;:\",") == std::string_view::npos;
+}
+
+Shares& Shares::Default() {
+  static SambaShares shares;
+  return shares;
+}
+
+}  // namespace platform
