@@ -1,5 +1,5 @@
 # Access lists of files and folders on POSIX ACLs: libacl, linked only by the users of FileAcl.
-pkg_check_modules(LIBACL REQUIRED IMPORTED_TARGET libacl)
+pkg_check_modules(LIBACL REQUIRED IMPORTED_TARGET GLOBAL libacl)
 add_library(kalivo_platform_acl STATIC
   ${CMAKE_CURRENT_LIST_DIR}/file_acl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix/file_acl_libacl.cpp)
