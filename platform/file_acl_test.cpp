@@ -3,10 +3,8 @@
 
 #include "platform/file_acl.h"
 
-#include <acl/libacl.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
+
+#include "platform/testing/acl_text.h"
 
 namespace platform {
 namespace {
@@ -61,15 +60,7 @@ TEST(WithEveryoneFullControl, MergesIntoExistingEntries) {
   for (const Case& c : cases) EXPECT_EQ(WithEveryoneFullControl(c.in), c.expected) << c.what;
 }
 
-// Text form of an ACL as libacl reads it from the file system ("" when there is none).
-std::string AclText(const fs::path& path, acl_type_t type) {
-  std::unique_ptr<std::remove_pointer_t<acl_t>, int (*)(void*)> acl(acl_get_file(path.c_str(), type),
-                                                                      &acl_free);
-  if (!acl) return "error: " + std::string(std::strerror(errno));
-  if (acl_entries(acl.get()) == 0) return {};
-  std::unique_ptr<char, int (*)(void*)> text(acl_to_any_text(acl.get(), nullptr, ',', 0), &acl_free);
-  return text ? text.get() : "";
-}
+using testing::AclText;
 
 class FileAclTest : public ::testing::Test {
  protected:
@@ -78,10 +69,7 @@ class FileAclTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     // Refuse to pass on a file system without ACLs: every check below would say nothing.
-    std::unique_ptr<std::remove_pointer_t<acl_t>, int (*)(void*)> probe(
-        acl_from_text("u::rwx,g::r-x,m::rwx,o::---"), &acl_free);
-    ASSERT_TRUE(probe);
-    if (acl_set_file(root_.c_str(), ACL_TYPE_ACCESS, probe.get()) != 0 && errno == ENOTSUP)
+    if (!testing::AclsSupported(root_))
       GTEST_SKIP() << "The temporary folder " << root_ << " is on a file system without POSIX ACLs";
   }
   void TearDown() override { fs::remove_all(root_); }

@@ -2,10 +2,8 @@
 // usershare configuration and temporary folders. Shares are checked with Samba's own `net`,
 // folder permissions with libacl.
 
-#include <acl/libacl.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/acl.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/acl_text.h"
 #include "platform/testing/private_samba.h"
 #include "platform/testing/scoped_env.h"
 
@@ -27,6 +26,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using platform::testing::AclText;
 
 struct Result {
   int exit = -1;
@@ -39,15 +39,6 @@ std::string Read(const fs::path& file) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::string AclText(const fs::path& path, acl_type_t type) {
-  std::unique_ptr<std::remove_pointer_t<acl_t>, int (*)(void*)> acl(acl_get_file(path.c_str(), type),
-                                                                      &acl_free);
-  if (!acl) return "error: " + std::string(std::strerror(errno));
-  if (acl_entries(acl.get()) == 0) return {};
-  std::unique_ptr<char, int (*)(void*)> text(acl_to_any_text(acl.get(), nullptr, ',', 0), &acl_free);
-  return text ? text.get() : "";
 }
 
 class ShareToolsCli : public ::testing::Test {
@@ -91,9 +82,7 @@ class ShareToolsCli : public ::testing::Test {
   }
 
   void SkipWithoutAcls() {
-    std::unique_ptr<std::remove_pointer_t<acl_t>, int (*)(void*)> probe(
-        acl_from_text("u::rwx,g::r-x,m::rwx,o::---"), &acl_free);
-    if (acl_set_file(samba_.Root().c_str(), ACL_TYPE_ACCESS, probe.get()) != 0 && errno == ENOTSUP)
+    if (!platform::testing::AclsSupported(samba_.Root()))
       GTEST_SKIP() << "The temporary folder is on a file system without POSIX ACLs";
   }
 
