@@ -93,7 +93,7 @@ TEST_F(SharesTest, RefusedSharesLeaveNothingBehind) {
       {{"a:b", folder.string(), "", full, true}, kInvalidName, "unzulässiges Zeichen"},
       {{"kv*", folder.string(), "", full, true}, kInvalidName, "unzulässiges Zeichen"},
       {{"kvfehlt", (samba_.Root() / "fehlt").string(), "", full, true}, kUnknownDevDir, "existiert nicht"},
-      {{"kvdatei", (samba_.Root() / "datei.txt").string(), "", full, true}, kUnknownDevDir, "existiert nicht"},
+      {{"kvdatei", (samba_.Root() / "datei.txt").string(), "", full, true}, kUnknownDevDir, "kein Ordner"},
       // A line break would leave Samba a share file it can no longer read.
       {{"kvzeile", folder.string(), "zwei\nZeilen", full, true}, kInvalidParameter, "Steuerzeichen"},
       {{"kvpfad", folder.string() + "\n", "", full, true}, kInvalidParameter, "Steuerzeichen"},

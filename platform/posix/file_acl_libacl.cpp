@@ -164,7 +164,10 @@ class LibAcl : public FileAcl {
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
       const std::string path = it->path().string();
       struct stat st {};
-      if (::lstat(path.c_str(), &st) != 0) return Fail(errno, ReadFailure(path), reason);
+      if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) continue;  // removed since the folder was listed
+        return Fail(errno, ReadFailure(path), reason);
+      }
       if (S_ISDIR(st.st_mode) && st.st_dev != top.st_dev) {
         it.disable_recursion_pending();
         continue;

@@ -241,8 +241,12 @@ class SambaShares : public Shares {
     std::error_code ec;
     std::filesystem::path path = std::filesystem::absolute(share.path, ec);
     struct stat st {};
-    if (ec || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (ec || ::stat(path.c_str(), &st) != 0) {
       SetReason(reason, "Der Ordner \"" + share.path + "\" existiert nicht.");
+      return kUnknownDevDir;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      SetReason(reason, "\"" + share.path + "\" ist kein Ordner.");
       return kUnknownDevDir;
     }
     std::string queryReason;
