@@ -122,21 +122,27 @@ HRESULT DispatchBase::Invoke(DispId id, std::uint16_t kind, std::vector<runtime:
   for (std::size_t i = args.size(); i < member->params.size(); ++i) {
     if (!member->params[i].optional) return DISP_E_PARAMNOTOPTIONAL;
   }
+  std::vector<runtime::Variant> converted;
+  converted.reserve(member->params.size());
+  // By-reference arguments reach the caller also when the member fails, as assignments through
+  // a reference do: a member may set its out-parameter to 0 before raising.
+  auto writeBack = [&] {
+    for (std::size_t i = 0; i < args.size() && i < converted.size(); ++i) {
+      if (member->params[i].byRef) args[i] = converted[i];
+    }
+  };
   try {
-    std::vector<runtime::Variant> converted;
-    converted.reserve(member->params.size());
     for (std::size_t i = 0; i < member->params.size(); ++i) {
       const ParamInfo& p = member->params[i];
       converted.push_back(i < args.size() ? ConvertArgument(args[i], p.type)
                                           : ConvertArgument(runtime::Variant(0), p.type));
     }
     runtime::Variant value = Call(*member, converted);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      if (member->params[i].byRef) args[i] = converted[i];
-    }
+    writeBack();
     if (result) *result = ToAutomation(std::move(value));
     return S_OK;
   } catch (const runtime::AppError& e) {
+    if (converted.size() == member->params.size()) writeBack();
     if (excep) {
       excep->scode = AutomationErrorCode(e.number);
       excep->description = e.description;

@@ -81,7 +81,7 @@ class DispatchBase : public IDispatch {
   virtual ~DispatchBase();
   // Runs a member. `args` has one entry per parameter, converted to the parameter's kind
   // (missing optional ones as 0); by-reference parameters are written back to the caller after
-  // the call. The result is converted by the caller of Call as it is.
+  // the call, also when it fails. Objects in the result are wrapped by ToAutomation.
   virtual runtime::Variant Call(const MemberInfo& member, std::vector<runtime::Variant>& args) = 0;
 
  private:

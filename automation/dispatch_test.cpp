@@ -5,6 +5,7 @@
 #include "automation/client.h"
 #include "automation/dictionary_dispatch.h"
 #include "runtime/dictionary.h"
+#include "runtime/testing/error_of.h"
 
 namespace automation {
 namespace {
@@ -56,14 +57,7 @@ class CalcObject final : public DispatchBase {
   }
 };
 
-int ErrorNumber(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const runtime::AppError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using runtime::testing::ErrorOf;
 
 TEST(Dispatch, CallsByNameIgnoringCaseWithOptionalAndByRefArguments) {
   Ref<IDispatch> calc = MakeDispatch<CalcObject>();
@@ -94,7 +88,7 @@ TEST(Dispatch, FailuresReachTheClientAsTheNumbersItKnows) {
       {"overflow of a 16-bit parameter", [&] { Call(*calc, "Sum", {runtime::Variant(40000.0)}); }, 6},
       {"automation error", [&] { Call(*calc, "Raise", {runtime::Variant(std::int32_t{11})}); }, 11},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorNumber(c.call), c.number) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.call), c.number) << c.what;
 
   std::vector<runtime::Variant> args{runtime::Variant(std::int32_t{23})};
   DispId id = kDispIdUnknown;
@@ -122,7 +116,7 @@ TEST(Dispatch, DictionaryCrossesAsDispatchObject) {
   EXPECT_EQ(Call(dict, "Count").ToLong(), 2);
   EXPECT_EQ(Call(dict, "Item", {runtime::Variant("patname")}), runtime::Variant("Müller"));
   EXPECT_EQ(Call(dict, "Exists", {runtime::Variant("patgeb")}).ToBoolean(), false);
-  EXPECT_EQ(ErrorNumber([&] {
+  EXPECT_EQ(ErrorOf([&] {
               Call(dict, "Add", {runtime::Variant("patnum"), runtime::Variant(1)});
             }),
             457);
@@ -131,8 +125,8 @@ TEST(Dispatch, DictionaryCrossesAsDispatchObject) {
   ASSERT_NE(array, nullptr);
   ASSERT_EQ(array->Items().size(), 2u);
   EXPECT_EQ(array->Items()[0], runtime::Variant("patnum"));
-  EXPECT_EQ(ErrorNumber([&] { DispatchOf(runtime::Variant(1)); }), 424);
-  EXPECT_EQ(ErrorNumber([&] { DispatchOf(Nothing()); }), 91);
+  EXPECT_EQ(ErrorOf([&] { DispatchOf(runtime::Variant(1)); }), 424);
+  EXPECT_EQ(ErrorOf([&] { DispatchOf(Nothing()); }), 91);
 }
 
 TEST(Dispatch, LiveObjectsKeepTheModuleLoaded) {
