@@ -448,6 +448,8 @@ class PosixEvent : public Event {
       int r = pthread_cond_timedwait(&payload_->cond, lock_, &until);
       if (r == EOWNERDEAD) {
         pthread_mutex_consistent(lock_);
+      } else if (r == EINTR) {
+        continue;  // a signal handler ran: wait on
       } else if (r == ETIMEDOUT) {
         if (watchCreator && !object_->CreatorAlive() && !payload_->signalled) {
           result = WaitResult::kFailed;
