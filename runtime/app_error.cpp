@@ -32,7 +32,10 @@ std::string RuntimeErrorText(std::int32_t number) {
     case 91: return "Objektvariable oder With-Blockvariable nicht festgelegt";
     case 94: return "Unzulässige Verwendung von Null";
     case 424: return "Objekt erforderlich";
+    case 429: return "Objekterstellung durch ActiveX-Komponente nicht möglich";
     case 438: return "Objekt unterstützt diese Eigenschaft oder Methode nicht";
+    case 449: return "Argument ist nicht optional";
+    case 450: return "Falsche Anzahl an Argumenten oder ungültige Eigenschaftszuweisung";
     case 457: return "Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet";
     case 32811: return "Element nicht gefunden";
     default: return "Anwendungs- oder objektdefinierter Fehler";

@@ -1,0 +1,85 @@
+// kalivo-regsvr: registers or unregisters an in-process automation server library by calling
+// its DllRegisterServer or DllUnregisterServer export, as installers do.
+//
+// Exit status: 0 done, 2 wrong command line, 3 library cannot be loaded, 4 export missing,
+// 5 the export reported a failure.
+
+#include <dlfcn.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "automation/com.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Aufruf: kalivo-regsvr [-u] BIBLIOTHEK\n"
+    "\n"
+    "Registriert einen Automatisierungsserver (eine Bibliothek mit DllRegisterServer) in der\n"
+    "KALIVO-Registry unter HKEY_CLASSES_ROOT, oder entfernt seine Registrierung.\n"
+    "\n"
+    "  -u          Registrierung entfernen (DllUnregisterServer)\n"
+    "  --help      diese Hilfe\n"
+    "\n"
+    "Die Registry liegt in $KALIVO_REGISTRY_DIR (user.reg, system.reg), sonst an den\n"
+    "üblichen Orten (siehe README).\n"
+    "\n"
+    "Rückgabewerte: 0 erledigt, 2 falscher Aufruf, 3 Bibliothek nicht ladbar,\n"
+    "4 Einsprungpunkt fehlt, 5 der Server meldet einen Fehler.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool unregister = false;
+  const char* library = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "-u") == 0 || std::strcmp(argv[i], "/u") == 0) {
+      unregister = true;
+    } else if (!library && argv[i][0] != '-') {
+      library = argv[i];
+    } else {
+      std::fprintf(stderr, "kalivo-regsvr: unbekanntes Argument \"%s\"\n\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
+  if (!library) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  // The server records the path it was loaded from; make it absolute so the entry stays valid
+  // from any working folder.
+  char full[PATH_MAX];
+  const std::string path = ::realpath(library, full) ? full : library;
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    std::fprintf(stderr, "Die Bibliothek \"%s\" kann nicht geladen werden: %s\n", library,
+                 why ? why : "unbekannter Fehler");
+    return 3;
+  }
+  const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+  using EntryFn = automation::HRESULT (*)();
+  auto fn = reinterpret_cast<EntryFn>(::dlsym(handle, entry));
+  if (!fn) {
+    std::fprintf(stderr, "Die Bibliothek \"%s\" wurde geladen, aber der Einsprungpunkt %s "
+                 "wurde nicht gefunden.\n", library, entry);
+    return 4;
+  }
+  const automation::HRESULT hr = fn();
+  if (automation::Failed(hr)) {
+    std::fprintf(stderr, "%s in \"%s\" ist mit dem Fehler 0x%08X fehlgeschlagen.\n", entry,
+                 library, static_cast<unsigned>(hr));
+    return 5;
+  }
+  std::printf("%s in \"%s\" war erfolgreich.\n", entry, path.c_str());
+  return 0;
+}

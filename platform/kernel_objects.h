@@ -1,0 +1,146 @@
+#pragma once
+// Named kernel objects as Windows programs knew them: shared memory (a named file mapping),
+// events and mutexes that several processes open by one name.
+//
+// Lifetime: an object lives while at least one process holds a handle to it, as on Windows. A
+// process that ends without closing its handles (a crash) no longer counts as a holder; an
+// object whose holders have all gone is not openable (ERROR_FILE_NOT_FOUND) and is replaced by
+// the next Create of its name.
+//
+// Creator: every object records the process that created it. CreatorAlive() tells whether that
+// process still runs; a peer that waits for a creator (a client waiting for its host) asks it at
+// each time-out step, so that a crashed creator ends the wait instead of blocking it forever.
+//
+// Handles are owned by their caller and close when destroyed. A handle belongs to the process
+// that opened it: a forked child must open its own. Handles may be used from several threads;
+// ownership of a mutex is per thread, as on Windows.
+//
+// Names are the Windows names (for example "T0007_VelmoraDdeStart"); each name is one object of
+// one kind: opening an event by the name of a mutex fails with ERROR_INVALID_HANDLE. Objects
+// are visible to the processes of the same user only.
+//
+// Error codes are Windows system error codes; 0 means success.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace platform {
+
+// The outcome of a wait, numbered as Windows numbers it.
+enum class WaitResult : std::uint32_t {
+  kSignalled = 0,         // WAIT_OBJECT_0: the event was set / the mutex is now owned
+  kAbandoned = 0x80,      // WAIT_ABANDONED: the mutex is now owned, its last owner died holding it
+  kTimeout = 0x102,       // WAIT_TIMEOUT
+  kFailed = 0xFFFFFFFF,   // WAIT_FAILED: the object is unusable or its creator has gone
+};
+
+inline constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
+
+class KernelObject {
+ public:
+  virtual ~KernelObject() = default;
+  // False once the process that created the object has ended (also when it crashed).
+  virtual bool CreatorAlive() const = 0;
+};
+
+// A mapped view of named shared memory. Data() stays valid as long as the handle lives.
+class SharedMemory : public KernelObject {
+ public:
+  virtual std::uint8_t* Data() = 0;
+  // The size asked for when the handle was created or opened.
+  virtual std::size_t Size() const = 0;
+};
+
+class Event : public KernelObject {
+ public:
+  virtual bool Set() = 0;
+  virtual bool Reset() = 0;
+  // Waits until the event is set (an auto-reset event is reset again by the waiter it
+  // releases). An infinite wait fails (kFailed) when the creator of the event has ended and
+  // the caller is not the creator.
+  virtual WaitResult Wait(std::uint32_t timeoutMs) = 0;
+};
+
+// A recursive mutex: the owning thread may take it n times and must release it n times. When an
+// owner dies holding it, the next waiter owns it with kAbandoned.
+class Mutex : public KernelObject {
+ public:
+  virtual WaitResult Wait(std::uint32_t timeoutMs) = 0;
+  // False (ERROR_NOT_OWNER on Windows) when the calling thread does not own the mutex.
+  virtual bool Release() = 0;
+};
+
+class KernelObjects {
+ public:
+  static constexpr long kErrorFileNotFound = 2;      // no object of that name
+  static constexpr long kErrorAccessDenied = 5;      // object exists but cannot be used so
+  static constexpr long kErrorInvalidHandle = 6;     // the name belongs to another kind
+  static constexpr long kErrorNotEnoughMemory = 8;   // the object cannot be made or mapped
+  static constexpr long kErrorInvalidParameter = 87;
+  static constexpr long kErrorInvalidName = 123;     // empty name or one with "/"
+  static constexpr long kErrorAlreadyExists = 183;   // Create found the object and opened it
+  static constexpr long kErrorTooManyHolders = 1450; // the object's table of holders is full
+
+  virtual ~KernelObjects() = default;
+
+  // Creates shared memory of `size` bytes, zero-filled; an existing object of the name is
+  // opened instead (error kErrorAlreadyExists) when it is at least `size` bytes large.
+  virtual std::unique_ptr<SharedMemory> CreateSharedMemory(std::string_view name,
+                                                           std::size_t size, long& error) = 0;
+  // Opens existing shared memory and maps its first `size` bytes (kErrorAccessDenied when the
+  // object is smaller).
+  virtual std::unique_ptr<SharedMemory> OpenSharedMemory(std::string_view name, std::size_t size,
+                                                         long& error) = 0;
+  // Creates an event, or opens the existing one of the name (kErrorAlreadyExists, the
+  // arguments then have no effect).
+  virtual std::unique_ptr<Event> CreateEvent(std::string_view name, bool manualReset,
+                                             bool initiallySet, long& error) = 0;
+  virtual std::unique_ptr<Event> OpenEvent(std::string_view name, long& error) = 0;
+  // Creates a mutex, or opens the existing one of the name (kErrorAlreadyExists; it is then
+  // not taken even when `initiallyOwned`).
+  virtual std::unique_ptr<Mutex> CreateMutex(std::string_view name, bool initiallyOwned,
+                                             long& error) = 0;
+  virtual std::unique_ptr<Mutex> OpenMutex(std::string_view name, long& error) = 0;
+
+  // The Linux implementation for this process (created on first use, lives until exit).
+  static KernelObjects& Default();
+};
+
+// Forwards every call to a target; a test derives from it and overrides one call to inject a
+// fault while the rest stays real.
+class KernelObjectsWrapper : public KernelObjects {
+ public:
+  explicit KernelObjectsWrapper(KernelObjects& target) : target_(target) {}
+  std::unique_ptr<SharedMemory> CreateSharedMemory(std::string_view name, std::size_t size,
+                                                   long& error) override {
+    return target_.CreateSharedMemory(name, size, error);
+  }
+  std::unique_ptr<SharedMemory> OpenSharedMemory(std::string_view name, std::size_t size,
+                                                 long& error) override {
+    return target_.OpenSharedMemory(name, size, error);
+  }
+  std::unique_ptr<Event> CreateEvent(std::string_view name, bool manualReset, bool initiallySet,
+                                     long& error) override {
+    return target_.CreateEvent(name, manualReset, initiallySet, error);
+  }
+  std::unique_ptr<Event> OpenEvent(std::string_view name, long& error) override {
+    return target_.OpenEvent(name, error);
+  }
+  std::unique_ptr<Mutex> CreateMutex(std::string_view name, bool initiallyOwned,
+                                     long& error) override {
+    return target_.CreateMutex(name, initiallyOwned, error);
+  }
+  std::unique_ptr<Mutex> OpenMutex(std::string_view name, long& error) override {
+    return target_.OpenMutex(name, error);
+  }
+
+ protected:
+  KernelObjects& target() const { return target_; }
+
+ private:
+  KernelObjects& target_;
+};
+
+}  // namespace platform

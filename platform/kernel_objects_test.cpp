@@ -1,0 +1,287 @@
+#include "platform/kernel_objects.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace platform {
+namespace {
+
+using Ko = KernelObjects;
+
+// Names of this test process only, so that parallel test processes never meet; forked
+// children use their parent's names.
+std::string Name(const std::string& what) {
+  static const std::string prefix = "KoTest" + std::to_string(getpid()) + "_";
+  return prefix + what;
+}
+
+// Runs `body` in a forked child and returns its exit code. The child ends with _exit, so
+// handles it does not close itself stay open as after a crash.
+int InChild(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// Starts a child that runs `body` and then stays a zombie until Reap(); a crashed peer that
+// nobody has reaped yet must count as ended.
+pid_t StartChild(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+int Reap(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// Waits until a started child has ended, without reaping it.
+void AwaitEnd(pid_t pid) {
+  siginfo_t info{};
+  waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+}
+
+TEST(KernelObjectsTest, SharedMemoryIsSharedBetweenProcessesAndKeepsTheCallersLayout) {
+  Ko& ko = Ko::Default();
+  long error = -1;
+  auto area = ko.CreateSharedMemory(Name("area"), 61448, error);
+  ASSERT_TRUE(area);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(area->Size(), 61448u);
+  EXPECT_EQ(area->Data()[0], 0);
+  EXPECT_EQ(area->Data()[61447], 0);
+  area->Data()[4] = 101;
+
+  EXPECT_EQ(InChild([&] {
+              long e = 0;
+              auto view = Ko::Default().OpenSharedMemory(Name("area"), 61448, e);
+              if (!view || view->Data()[4] != 101) return 1;
+              std::memcpy(view->Data() + 8, "OK", 3);
+              view.reset();
+              return 0;
+            }),
+            0);
+  EXPECT_STREQ(reinterpret_cast<char*>(area->Data() + 8), "OK");
+
+  auto again = ko.CreateSharedMemory(Name("area"), 100, error);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(error, Ko::kErrorAlreadyExists);
+  EXPECT_EQ(again->Data()[4], 101);
+}
+
+TEST(KernelObjectsTest, OpenAndCreateErrorsKeepTheWindowsCodes) {
+  Ko& ko = Ko::Default();
+  long error = 0;
+  auto area = ko.CreateSharedMemory(Name("small"), 16, error);
+  ASSERT_TRUE(area);
+  auto event = ko.CreateEvent(Name("event"), true, false, error);
+  ASSERT_TRUE(event);
+
+  struct Case {
+    const char* what;
+    std::function<bool(long&)> call;  // true when a handle came back
+    long expected;
+  };
+  const Case cases[] = {
+      {"unknown name", [&](long& e) { return !!ko.OpenSharedMemory(Name("none"), 16, e); }, 2},
+      {"unknown event", [&](long& e) { return !!ko.OpenEvent(Name("none"), e); }, 2},
+      {"unknown mutex", [&](long& e) { return !!ko.OpenMutex(Name("none"), e); }, 2},
+      {"view larger than object",
+       [&](long& e) { return !!ko.OpenSharedMemory(Name("small"), 17, e); }, 5},
+      {"create larger than existing",
+       [&](long& e) { return !!ko.CreateSharedMemory(Name("small"), 64, e); }, 5},
+      {"event opened as mutex", [&](long& e) { return !!ko.OpenMutex(Name("event"), e); }, 6},
+      {"mutex created on event name",
+       [&](long& e) { return !!ko.CreateMutex(Name("event"), false, e); }, 6},
+      {"empty name", [&](long& e) { return !!ko.OpenEvent("", e); }, 123},
+      {"slash in name", [&](long& e) { return !!ko.CreateEvent("a/b", true, false, e); }, 123},
+  };
+  for (const Case& c : cases) {
+    long e = 0;
+    EXPECT_FALSE(c.call(e)) << c.what;
+    EXPECT_EQ(e, c.expected) << c.what;
+  }
+}
+
+TEST(KernelObjectsTest, ObjectVanishesWithItsLastHandle) {
+  Ko& ko = Ko::Default();
+  long error = 0;
+  auto first = ko.CreateMutex(Name("m"), false, error);
+  auto second = ko.CreateMutex(Name("m"), false, error);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(error, Ko::kErrorAlreadyExists);
+
+  // The creator's handle goes; the object lives on for the other holder.
+  first.reset();
+  EXPECT_TRUE(ko.OpenMutex(Name("m"), error)) << error;
+  second.reset();
+  EXPECT_FALSE(ko.OpenMutex(Name("m"), error));
+  EXPECT_EQ(error, Ko::kErrorFileNotFound);
+}
+
+TEST(KernelObjectsTest, ObjectsOfACrashedCreatorAreNotOpenableAndAreReplaced) {
+  Ko& ko = Ko::Default();
+  pid_t child = StartChild([] {
+    long e = 0;
+    auto area = Ko::Default().CreateSharedMemory(Name("crash"), 64, e);
+    if (!area) return 1;
+    area->Data()[0] = 7;
+    area.release();  // ends without closing, like a crash
+    return 0;
+  });
+  AwaitEnd(child);  // still a zombie: /proc shows it, but it has ended
+
+  long error = 0;
+  EXPECT_FALSE(ko.OpenSharedMemory(Name("crash"), 64, error));
+  EXPECT_EQ(error, Ko::kErrorFileNotFound);
+  auto fresh = ko.CreateSharedMemory(Name("crash"), 64, error);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(fresh->Data()[0], 0);
+  EXPECT_TRUE(fresh->CreatorAlive());
+  EXPECT_EQ(Reap(child), 0);
+}
+
+TEST(KernelObjectsTest, CreatorAliveFollowsTheCreatingProcess) {
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  pid_t child = StartChild([&] {
+    close(toChild[1]);  // a parent that fails early must not leave this child waiting
+    long e = 0;
+    auto event = Ko::Default().CreateEvent(Name("host"), true, false, e);
+    char c = event ? 'r' : 'x';
+    if (write(toParent[1], &c, 1) != 1) return 2;
+    if (read(toChild[0], &c, 1) != 1) return 3;  // parent has opened it
+    return 0;                                     // "crash": no close
+  });
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, 'r');
+  long error = 0;
+  auto event = Ko::Default().OpenEvent(Name("host"), error);
+  ASSERT_TRUE(event) << error;
+  EXPECT_TRUE(event->CreatorAlive());
+  ASSERT_EQ(write(toChild[1], &c, 1), 1);
+  AwaitEnd(child);
+
+  EXPECT_FALSE(event->CreatorAlive());
+  // A wait without limit would hang on Windows; here it fails once the creator has gone.
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(event->Wait(kInfinite), WaitResult::kFailed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // A limited wait keeps its plain meaning.
+  EXPECT_EQ(event->Wait(10), WaitResult::kTimeout);
+  EXPECT_EQ(Reap(child), 0);
+  for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
+}
+
+TEST(KernelObjectsTest, EventsSignalAcrossProcesses) {
+  Ko& ko = Ko::Default();
+  long error = 0;
+  auto manual = ko.CreateEvent(Name("manual"), true, false, error);
+  auto automatic = ko.CreateEvent(Name("auto"), false, false, error);
+  auto reply = ko.CreateEvent(Name("reply"), false, false, error);
+  ASSERT_TRUE(manual && automatic && reply);
+
+  EXPECT_EQ(manual->Wait(0), WaitResult::kTimeout);
+  pid_t child = StartChild([] {
+    long e = 0;
+    auto m = Ko::Default().OpenEvent(Name("manual"), e);
+    auto a = Ko::Default().OpenEvent(Name("auto"), e);
+    auto r = Ko::Default().OpenEvent(Name("reply"), e);
+    if (!m || !a || !r) return 1;
+    if (a->Wait(30000) != WaitResult::kSignalled) return 2;
+    if (a->Wait(0) != WaitResult::kTimeout) return 3;  // the wait above reset it
+    m->Set();
+    r->Set();
+    return 0;
+  });
+  EXPECT_TRUE(automatic->Set());
+  EXPECT_EQ(reply->Wait(30000), WaitResult::kSignalled);
+  // A manual-reset event stays set for every waiter until reset.
+  EXPECT_EQ(manual->Wait(0), WaitResult::kSignalled);
+  EXPECT_EQ(manual->Wait(0), WaitResult::kSignalled);
+  EXPECT_TRUE(manual->Reset());
+  EXPECT_EQ(manual->Wait(0), WaitResult::kTimeout);
+  EXPECT_EQ(Reap(child), 0);
+
+  auto initial = ko.CreateEvent(Name("initial"), false, true, error);
+  ASSERT_TRUE(initial);
+  EXPECT_EQ(initial->Wait(0), WaitResult::kSignalled);
+  EXPECT_EQ(initial->Wait(0), WaitResult::kTimeout);
+}
+
+TEST(KernelObjectsTest, MutexIsRecursivePerThreadAndExcludesOtherProcesses) {
+  Ko& ko = Ko::Default();
+  long error = 0;
+  auto mutex = ko.CreateMutex(Name("rec"), true, error);
+  ASSERT_TRUE(mutex);
+  EXPECT_EQ(mutex->Wait(0), WaitResult::kSignalled);  // second time, same thread
+
+  auto otherTry = [] {
+    long e = 0;
+    auto m = Ko::Default().OpenMutex(Name("rec"), e);
+    if (!m) return 10;
+    WaitResult r = m->Wait(50);
+    if (r == WaitResult::kSignalled) m->Release();
+    return r == WaitResult::kSignalled ? 0 : r == WaitResult::kTimeout ? 1 : 2;
+  };
+  EXPECT_EQ(InChild(otherTry), 1);
+  EXPECT_TRUE(mutex->Release());
+  EXPECT_EQ(InChild(otherTry), 1);  // still owned once
+  EXPECT_TRUE(mutex->Release());
+  EXPECT_FALSE(mutex->Release());   // not owned any more
+  EXPECT_EQ(InChild(otherTry), 0);
+}
+
+TEST(KernelObjectsTest, MutexOfADeadOwnerIsAbandonedToTheNextWaiter) {
+  Ko& ko = Ko::Default();
+  long error = 0;
+  auto mutex = ko.CreateMutex(Name("dead"), false, error);
+  ASSERT_TRUE(mutex);
+  EXPECT_EQ(InChild([] {
+              long e = 0;
+              auto m = Ko::Default().OpenMutex(Name("dead"), e);
+              if (!m || m->Wait(1000) != WaitResult::kSignalled) return 1;
+              m.release();
+              return 0;  // dies owning it
+            }),
+            0);
+  EXPECT_EQ(mutex->Wait(1000), WaitResult::kAbandoned);
+  EXPECT_TRUE(mutex->Release());  // abandoned gave ownership
+  EXPECT_EQ(mutex->Wait(0), WaitResult::kSignalled);
+  EXPECT_TRUE(mutex->Release());
+}
+
+class FailingOpenEvent : public KernelObjectsWrapper {
+ public:
+  using KernelObjectsWrapper::KernelObjectsWrapper;
+  std::unique_ptr<Event> OpenEvent(std::string_view, long& error) override {
+    error = kErrorAccessDenied;
+    return nullptr;
+  }
+};
+
+TEST(KernelObjectsTest, WrapperForwardsAllButTheOverriddenCall) {
+  FailingOpenEvent objects(Ko::Default());
+  long error = 0;
+  auto event = objects.CreateEvent(Name("w"), true, false, error);
+  ASSERT_TRUE(event);
+  EXPECT_FALSE(objects.OpenEvent(Name("w"), error));
+  EXPECT_EQ(error, Ko::kErrorAccessDenied);
+  EXPECT_TRUE(Ko::Default().OpenEvent(Name("w"), error));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,615 @@
+// Named kernel objects on POSIX shared memory. Every object is one shm object "/<name>":
+//
+//   [payload, rounded up to 64 bytes][Header]
+//
+// The payload comes first so that shared memory keeps exactly the caller's layout from offset
+// 0; an event's payload is its condition variable and state, a mutex's payload its pthread
+// mutex. The header records kind, creator and the processes that hold handles, under a robust
+// process-shared lock. Shared-memory objects outlive crashed processes, so liveness is ours to
+// track: an object whose holders have all ended is "gone", is refused to openers and is
+// unlinked and replaced by the next creator.
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/kernel_objects.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint32_t kMagic = 0x4A424F4B;  // "KOBJ"
+enum class Kind : std::uint32_t { kSharedMemory = 1, kEvent = 2, kMutex = 3 };
+enum ObjectState : std::uint32_t { kInitialising = 0, kReady = 1, kGone = 2 };
+constexpr int kMaxHolders = 64;
+constexpr std::size_t kAlign = 64;
+// How long an opener waits for a creator that is still initialising the object.
+constexpr auto kInitialiseWait = std::chrono::seconds(2);
+// Step of an infinite event wait between two looks at the creator.
+constexpr std::uint32_t kCreatorCheckStepMs = 200;
+
+// A process by pid and start time, so that a recycled pid is not taken for the old process.
+struct ProcessId {
+  std::int32_t pid = 0;
+  std::uint32_t reserved = 0;
+  std::uint64_t startTime = 0;
+};
+
+struct Holder {
+  ProcessId process;
+  std::uint32_t handles = 0;
+  std::uint32_t reserved = 0;
+};
+
+struct alignas(kAlign) Header {
+  std::uint32_t magic;
+  Kind kind;
+  std::atomic<std::uint32_t> state;
+  std::uint32_t reserved;
+  std::uint64_t payloadSize;
+  ProcessId creator;
+  pthread_mutex_t lock;  // robust, process-shared; guards holders and an event's state
+  Holder holders[kMaxHolders];
+};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+
+struct EventPayload {
+  pthread_cond_t cond;  // CLOCK_MONOTONIC, process-shared; used with Header::lock
+  std::uint32_t manualReset;
+  std::uint32_t signalled;
+};
+
+struct MutexPayload {
+  pthread_mutex_t mutex;  // robust, process-shared, recursive
+};
+
+std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+
+// Reads state and start time (field 22, in clock ticks since boot) of a process from /proc.
+bool ReadProcessStat(std::int32_t pid, char& state, std::uint64_t& startTime) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!in || !std::getline(in, line)) return false;
+  std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i == 3) state = field.empty() ? '?' : field[0];
+    if (i == 22) {
+      startTime = std::stoull(field);
+      return true;
+    }
+  }
+  return false;
+}
+
+ProcessId Self() {
+  ProcessId self;
+  self.pid = static_cast<std::int32_t>(getpid());
+  char state = 0;
+  ReadProcessStat(self.pid, state, self.startTime);
+  return self;
+}
+
+bool Same(const ProcessId& a, const ProcessId& b) {
+  return a.pid == b.pid && a.startTime == b.startTime;
+}
+
+// A zombie has ended even though /proc still shows it.
+bool Alive(const ProcessId& p) {
+  if (p.pid <= 0) return false;
+  char state = 0;
+  std::uint64_t start = 0;
+  if (!ReadProcessStat(p.pid, state, start)) return false;
+  return state != 'Z' && state != 'X' && start == p.startTime;
+}
+
+int LockRobust(pthread_mutex_t* m) {
+  int r = pthread_mutex_lock(m);
+  if (r == EOWNERDEAD) r = pthread_mutex_consistent(m);
+  return r;
+}
+
+timespec MonotonicIn(std::uint32_t ms) {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  t.tv_sec += ms / 1000;
+  t.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+  if (t.tv_nsec >= 1000000000L) {
+    t.tv_sec += 1;
+    t.tv_nsec -= 1000000000L;
+  }
+  return t;
+}
+
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+bool InitRobustMutex(pthread_mutex_t* m, bool recursive) {
+  pthread_mutexattr_t attr;
+  if (pthread_mutexattr_init(&attr) != 0) return false;
+  bool ok = pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0 &&
+            pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
+            (!recursive || pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0) &&
+            pthread_mutex_init(m, &attr) == 0;
+  pthread_mutexattr_destroy(&attr);
+  return ok;
+}
+
+bool InitSharedCond(pthread_cond_t* c) {
+  pthread_condattr_t attr;
+  if (pthread_condattr_init(&attr) != 0) return false;
+  bool ok = pthread_condattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0 &&
+            pthread_condattr_setclock(&attr, CLOCK_MONOTONIC) == 0 &&
+            pthread_cond_init(c, &attr) == 0;
+  pthread_condattr_destroy(&attr);
+  return ok;
+}
+
+void UnlinkIfSame(const std::string& shmName, dev_t dev, ino_t ino) {
+  int fd = shm_open(shmName.c_str(), O_RDONLY, 0);
+  if (fd < 0) return;
+  struct stat st {};
+  bool same = fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+  close(fd);
+  if (same) shm_unlink(shmName.c_str());
+}
+
+// One mapped object and this process's place among its holders.
+class NamedObject {
+ public:
+  enum class OpenOutcome { kOpened, kNotFound, kGone, kFailed };
+
+  NamedObject(const NamedObject&) = delete;
+  NamedObject& operator=(const NamedObject&) = delete;
+  ~NamedObject() {
+    if (joined_ && static_cast<std::int32_t>(getpid()) == owner_.pid) Leave();
+    munmap(base_, mapSize_);
+  }
+
+  std::uint8_t* Payload() const { return static_cast<std::uint8_t*>(base_); }
+  Header* header() const { return header_; }
+  bool CreatorAlive() const { return Alive(header_->creator); }
+  bool CreatedBySelf() const { return Same(header_->creator, Self()); }
+
+  // Creates the object, or opens the existing live one (existed = true). `init` fills a new
+  // payload and returns false when it cannot.
+  static std::unique_ptr<NamedObject> Create(const std::string& shmName, Kind kind,
+                                             std::size_t payloadSize,
+                                             const std::function<bool(std::uint8_t*)>& init,
+                                             bool& existed, long& error) {
+    existed = false;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      int fd = shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+      if (fd >= 0) return Initialise(fd, shmName, kind, payloadSize, init, error);
+      if (errno != EEXIST) {
+        error = errno == EACCES ? KernelObjects::kErrorAccessDenied
+                                : KernelObjects::kErrorNotEnoughMemory;
+        return nullptr;
+      }
+      std::unique_ptr<NamedObject> existing;
+      switch (Open(shmName, kind, existing, error)) {
+        case OpenOutcome::kOpened:
+          if (existing->header_->payloadSize < payloadSize) {
+            error = KernelObjects::kErrorAccessDenied;
+            return nullptr;
+          }
+          existed = true;
+          error = KernelObjects::kErrorAlreadyExists;
+          return existing;
+        case OpenOutcome::kNotFound:
+        case OpenOutcome::kGone:
+          continue;  // vanished meanwhile, or unlinked by Open: create it anew
+        case OpenOutcome::kFailed:
+          return nullptr;
+      }
+    }
+    error = KernelObjects::kErrorAccessDenied;
+    return nullptr;
+  }
+
+  // Opens an existing live object. A gone one (all holders ended) is unlinked on the way.
+  static OpenOutcome Open(const std::string& shmName, Kind kind,
+                          std::unique_ptr<NamedObject>& out, long& error) {
+    int fd = shm_open(shmName.c_str(), O_RDWR, 0);
+    if (fd < 0) {
+      if (errno == ENOENT) {
+        error = KernelObjects::kErrorFileNotFound;
+        return OpenOutcome::kNotFound;
+      }
+      error = errno == EACCES ? KernelObjects::kErrorAccessDenied
+                              : KernelObjects::kErrorNotEnoughMemory;
+      return OpenOutcome::kFailed;
+    }
+    auto deadline = std::chrono::steady_clock::now() + kInitialiseWait;
+    struct stat st {};
+    for (;;) {
+      if (fstat(fd, &st) != 0) break;
+      std::size_t size = static_cast<std::size_t>(st.st_size);
+      if (size >= sizeof(Header) && (size - sizeof(Header)) % kAlign == 0) {
+        void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (base == MAP_FAILED) break;
+        auto obj = std::unique_ptr<NamedObject>(new NamedObject(base, size, shmName, st));
+        std::uint32_t state = obj->header_->state.load(std::memory_order_acquire);
+        if (state == kReady && obj->header_->magic == kMagic) {
+          close(fd);
+          if (obj->header_->kind != kind) {
+            error = KernelObjects::kErrorInvalidHandle;
+            return OpenOutcome::kFailed;
+          }
+          long joinError = 0;
+          if (!obj->Join(joinError)) {
+            if (joinError == 0) {  // gone: nobody holds it any more
+              UnlinkIfSame(shmName, st.st_dev, st.st_ino);
+              error = KernelObjects::kErrorFileNotFound;
+              return OpenOutcome::kGone;
+            }
+            error = joinError;
+            return OpenOutcome::kFailed;
+          }
+          error = 0;
+          out = std::move(obj);
+          return OpenOutcome::kOpened;
+        }
+        bool creatorDied = obj->header_->creator.pid != 0 && !Alive(obj->header_->creator);
+        if (state == kGone || creatorDied) break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Never finished, or finished with: a creator crashed while making it.
+    close(fd);
+    UnlinkIfSame(shmName, st.st_dev, st.st_ino);
+    error = KernelObjects::kErrorFileNotFound;
+    return OpenOutcome::kGone;
+  }
+
+ private:
+  NamedObject(void* base, std::size_t mapSize, std::string shmName, const struct stat& st)
+      : base_(base),
+        mapSize_(mapSize),
+        header_(reinterpret_cast<Header*>(static_cast<std::uint8_t*>(base) + mapSize -
+                                          sizeof(Header))),
+        shmName_(std::move(shmName)),
+        dev_(st.st_dev),
+        ino_(st.st_ino),
+        owner_(Self()) {}
+
+  static std::unique_ptr<NamedObject> Initialise(int fd, const std::string& shmName, Kind kind,
+                                                 std::size_t payloadSize,
+                                                 const std::function<bool(std::uint8_t*)>& init,
+                                                 long& error) {
+    std::size_t mapSize = RoundUp(payloadSize) + sizeof(Header);
+    struct stat st {};
+    void* base = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && ftruncate(fd, static_cast<off_t>(mapSize)) == 0)
+      base = mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (base == MAP_FAILED) {
+      shm_unlink(shmName.c_str());
+      error = KernelObjects::kErrorNotEnoughMemory;
+      return nullptr;
+    }
+    auto obj = std::unique_ptr<NamedObject>(new NamedObject(base, mapSize, shmName, st));
+    Header* h = obj->header_;
+    h->magic = kMagic;
+    h->kind = kind;
+    h->payloadSize = payloadSize;
+    h->creator = obj->owner_;
+    h->holders[0].process = obj->owner_;
+    h->holders[0].handles = 1;
+    if (!InitRobustMutex(&h->lock, false) || (init && !init(obj->Payload()))) {
+      h->state.store(kGone, std::memory_order_release);
+      shm_unlink(shmName.c_str());
+      error = KernelObjects::kErrorNotEnoughMemory;
+      return nullptr;
+    }
+    obj->joined_ = true;
+    h->state.store(kReady, std::memory_order_release);
+    error = 0;
+    return obj;
+  }
+
+  // Counts the live holders, forgetting the ended ones. Header lock held.
+  int PruneHolders() {
+    int live = 0;
+    for (Holder& holder : header_->holders) {
+      if (holder.handles == 0) continue;
+      if (Alive(holder.process)) ++live;
+      else holder = Holder{};
+    }
+    return live;
+  }
+
+  // Registers one more handle of this process. False with error 0 when the object is gone.
+  bool Join(long& error) {
+    if (LockRobust(&header_->lock) != 0) {
+      error = KernelObjects::kErrorAccessDenied;
+      return false;
+    }
+    bool joined = false;
+    error = 0;
+    if (header_->state.load() == kReady && PruneHolders() == 0) header_->state.store(kGone);
+    if (header_->state.load() == kReady) {
+      Holder* empty = nullptr;
+      for (Holder& holder : header_->holders) {
+        if (holder.handles != 0 && Same(holder.process, owner_)) {
+          ++holder.handles;
+          joined = true;
+          break;
+        }
+        if (holder.handles == 0 && !empty) empty = &holder;
+      }
+      if (!joined && empty) {
+        empty->process = owner_;
+        empty->handles = 1;
+        joined = true;
+      }
+      if (!joined) error = KernelObjects::kErrorTooManyHolders;
+    }
+    pthread_mutex_unlock(&header_->lock);
+    joined_ = joined;
+    return joined;
+  }
+
+  void Leave() {
+    if (LockRobust(&header_->lock) != 0) return;
+    for (Holder& holder : header_->holders) {
+      if (holder.handles != 0 && Same(holder.process, owner_)) {
+        if (--holder.handles == 0) holder = Holder{};
+        break;
+      }
+    }
+    bool last = header_->state.load() == kReady && PruneHolders() == 0;
+    if (last) {
+      header_->state.store(kGone);
+      UnlinkIfSame(shmName_, dev_, ino_);
+    }
+    pthread_mutex_unlock(&header_->lock);
+  }
+
+  void* base_;
+  std::size_t mapSize_;
+  Header* header_;
+  std::string shmName_;
+  dev_t dev_;
+  ino_t ino_;
+  ProcessId owner_;
+  bool joined_ = false;  // counted among the holders: must leave when destroyed
+};
+
+class PosixSharedMemory : public SharedMemory {
+ public:
+  PosixSharedMemory(std::unique_ptr<NamedObject> object, std::size_t size)
+      : object_(std::move(object)), size_(size) {}
+  bool CreatorAlive() const override { return object_->CreatorAlive(); }
+  std::uint8_t* Data() override { return object_->Payload(); }
+  std::size_t Size() const override { return size_; }
+
+ private:
+  std::unique_ptr<NamedObject> object_;
+  std::size_t size_;
+};
+
+class PosixEvent : public Event {
+ public:
+  explicit PosixEvent(std::unique_ptr<NamedObject> object)
+      : object_(std::move(object)),
+        payload_(reinterpret_cast<EventPayload*>(object_->Payload())),
+        lock_(&object_->header()->lock) {}
+  bool CreatorAlive() const override { return object_->CreatorAlive(); }
+
+  bool Set() override {
+    if (LockRobust(lock_) != 0) return false;
+    payload_->signalled = 1;
+    pthread_cond_broadcast(&payload_->cond);
+    pthread_mutex_unlock(lock_);
+    return true;
+  }
+
+  bool Reset() override {
+    if (LockRobust(lock_) != 0) return false;
+    payload_->signalled = 0;
+    pthread_mutex_unlock(lock_);
+    return true;
+  }
+
+  WaitResult Wait(std::uint32_t timeoutMs) override {
+    const bool infinite = timeoutMs == kInfinite;
+    const bool watchCreator = infinite && !object_->CreatedBySelf();
+    const timespec deadline = MonotonicIn(infinite ? 0 : timeoutMs);
+    if (LockRobust(lock_) != 0) return WaitResult::kFailed;
+    WaitResult result = WaitResult::kTimeout;
+    for (;;) {
+      if (payload_->signalled) {
+        if (!payload_->manualReset) payload_->signalled = 0;
+        result = WaitResult::kSignalled;
+        break;
+      }
+      timespec until = infinite ? MonotonicIn(kCreatorCheckStepMs) : deadline;
+      timespec now = MonotonicIn(0);
+      if (!infinite && !Before(now, deadline)) break;
+      int r = pthread_cond_timedwait(&payload_->cond, lock_, &until);
+      if (r == EOWNERDEAD) {
+        pthread_mutex_consistent(lock_);
+      } else if (r == EINTR) {
+        continue;  // a signal handler ran: wait on
+      } else if (r == ETIMEDOUT) {
+        if (watchCreator && !object_->CreatorAlive() && !payload_->signalled) {
+          result = WaitResult::kFailed;
+          break;
+        }
+      } else if (r != 0) {
+        pthread_mutex_unlock(lock_);
+        return WaitResult::kFailed;
+      }
+    }
+    pthread_mutex_unlock(lock_);
+    return result;
+  }
+
+ private:
+  std::unique_ptr<NamedObject> object_;
+  EventPayload* payload_;
+  pthread_mutex_t* lock_;
+};
+
+class PosixMutex : public Mutex {
+ public:
+  explicit PosixMutex(std::unique_ptr<NamedObject> object)
+      : object_(std::move(object)),
+        mutex_(&reinterpret_cast<MutexPayload*>(object_->Payload())->mutex) {}
+  bool CreatorAlive() const override { return object_->CreatorAlive(); }
+
+  WaitResult Wait(std::uint32_t timeoutMs) override {
+    int r;
+    if (timeoutMs == kInfinite) {
+      r = pthread_mutex_lock(mutex_);
+    } else {
+      timespec deadline = MonotonicIn(timeoutMs);
+      r = pthread_mutex_clocklock(mutex_, CLOCK_MONOTONIC, &deadline);
+    }
+    switch (r) {
+      case 0:
+        return WaitResult::kSignalled;
+      case EOWNERDEAD:
+        // The next lock would give ENOTRECOVERABLE without this; the caller owns it now.
+        return pthread_mutex_consistent(mutex_) == 0 ? WaitResult::kAbandoned
+                                                     : WaitResult::kFailed;
+      case ETIMEDOUT:
+        return WaitResult::kTimeout;
+      default:
+        return WaitResult::kFailed;
+    }
+  }
+
+  bool Release() override { return pthread_mutex_unlock(mutex_) == 0; }
+
+ private:
+  std::unique_ptr<NamedObject> object_;
+  pthread_mutex_t* mutex_;
+};
+
+bool ShmNameFor(std::string_view name, std::string& shmName, long& error) {
+  if (name.empty() || name.size() > 250 || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    error = KernelObjects::kErrorInvalidName;
+    return false;
+  }
+  shmName = "/";
+  shmName += name;
+  return true;
+}
+
+class PosixKernelObjects : public KernelObjects {
+ public:
+  std::unique_ptr<SharedMemory> CreateSharedMemory(std::string_view name, std::size_t size,
+                                                   long& error) override {
+    std::string shmName;
+    if (!ShmNameFor(name, shmName, error)) return nullptr;
+    if (size == 0) {
+      error = kErrorInvalidParameter;
+      return nullptr;
+    }
+    bool existed = false;
+    auto object = NamedObject::Create(shmName, Kind::kSharedMemory, size, nullptr, existed, error);
+    if (!object) return nullptr;
+    return std::make_unique<PosixSharedMemory>(std::move(object), size);
+  }
+
+  std::unique_ptr<SharedMemory> OpenSharedMemory(std::string_view name, std::size_t size,
+                                                 long& error) override {
+    std::string shmName;
+    if (!ShmNameFor(name, shmName, error)) return nullptr;
+    std::unique_ptr<NamedObject> object;
+    if (NamedObject::Open(shmName, Kind::kSharedMemory, object, error) !=
+        NamedObject::OpenOutcome::kOpened)
+      return nullptr;
+    if (object->header()->payloadSize < size) {
+      error = kErrorAccessDenied;
+      return nullptr;
+    }
+    return std::make_unique<PosixSharedMemory>(std::move(object), size);
+  }
+
+  std::unique_ptr<Event> CreateEvent(std::string_view name, bool manualReset, bool initiallySet,
+                                     long& error) override {
+    std::string shmName;
+    if (!ShmNameFor(name, shmName, error)) return nullptr;
+    auto init = [&](std::uint8_t* payload) {
+      auto* event = reinterpret_cast<EventPayload*>(payload);
+      event->manualReset = manualReset ? 1 : 0;
+      event->signalled = initiallySet ? 1 : 0;
+      return InitSharedCond(&event->cond);
+    };
+    bool existed = false;
+    auto object =
+        NamedObject::Create(shmName, Kind::kEvent, sizeof(EventPayload), init, existed, error);
+    if (!object) return nullptr;
+    return std::make_unique<PosixEvent>(std::move(object));
+  }
+
+  std::unique_ptr<Event> OpenEvent(std::string_view name, long& error) override {
+    std::string shmName;
+    if (!ShmNameFor(name, shmName, error)) return nullptr;
+    std::unique_ptr<NamedObject> object;
+    if (NamedObject::Open(shmName, Kind::kEvent, object, error) !=
+        NamedObject::OpenOutcome::kOpened)
+      return nullptr;
+    return std::make_unique<PosixEvent>(std::move(object));
+  }
+
+  std::unique_ptr<Mutex> CreateMutex(std::string_view name, bool initiallyOwned,
+                                     long& error) override {
+    std::string shmName;
+    if (!ShmNameFor(name, shmName, error)) return nullptr;
+    auto init = [](std::uint8_t* payload) {
+      return InitRobustMutex(&reinterpret_cast<MutexPayload*>(payload)->mutex, true);
+    };
+    bool existed = false;
+    auto object =
+        NamedObject::Create(shmName, Kind::kMutex, sizeof(MutexPayload), init, existed, error);
+    if (!object) return nullptr;
+    auto mutex = std::make_unique<PosixMutex>(std::move(object));
+    if (initiallyOwned && !existed && mutex->Wait(0) != WaitResult::kSignalled) {
+      error = kErrorAccessDenied;
+      return nullptr;
+    }
+    return mutex;
+  }
+
+  std::unique_ptr<Mutex> OpenMutex(std::string_view name, long& error) override {
+    std::string shmName;
+    if (!ShmNameFor(name, shmName, error)) return nullptr;
+    std::unique_ptr<NamedObject> object;
+    if (NamedObject::Open(shmName, Kind::kMutex, object, error) !=
+        NamedObject::OpenOutcome::kOpened)
+      return nullptr;
+    return std::make_unique<PosixMutex>(std::move(object));
+  }
+};
+
+}  // namespace
+
+KernelObjects& KernelObjects::Default() {
+  static PosixKernelObjects instance;
+  return instance;
+}
+
+}  // namespace platform

@@ -1,0 +1,151 @@
+#include "xswap/xswap_client.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "platform/code_page.h"
+#include "runtime/app_error.h"
+
+namespace xswap {
+
+using platform::KernelObjects;
+using platform::WaitResult;
+
+namespace {
+
+bool Owns(WaitResult r) { return r == WaitResult::kSignalled || r == WaitResult::kAbandoned; }
+
+// The host mutex came abandoned: a client died holding it (go on, the text field is ours), or
+// the host itself died (give it back: nobody will answer).
+bool HostGoneWithTheMutex(WaitResult r, platform::SharedMemory& mapping, platform::Mutex& mutex) {
+  if (r != WaitResult::kAbandoned || mapping.CreatorAlive()) return false;
+  mutex.Release();
+  return true;
+}
+
+}  // namespace
+
+bool XswapClient::HostActive() const {
+  return std::atomic_ref<std::uint16_t>(view_->hostActive).load(std::memory_order_acquire) != 0;
+}
+
+std::int16_t XswapClient::Begin(std::int16_t task) {
+  End();
+  long error = 0;
+  mapping_ = objects_.OpenSharedMemory(TaskObjectName(task, TaskObject::kArea), kAreaSize, error);
+  if (!mapping_) return -1;
+  view_ = reinterpret_cast<TransferArea*>(mapping_->Data());
+  startEvent_ = objects_.OpenEvent(TaskObjectName(task, TaskObject::kStartEvent), error);
+  if (startEvent_)
+    readyEvent_ = objects_.OpenEvent(TaskObjectName(task, TaskObject::kReadyEvent), error);
+  if (readyEvent_)
+    hostMutex_ = objects_.OpenMutex(TaskObjectName(task, TaskObject::kHostMutex), error);
+  if (hostMutex_) {
+    clientMutex_ =
+        objects_.CreateMutex(TaskObjectName(task, TaskObject::kClientMutex), false, error);
+    if (clientMutex_ && error != 0 && error != KernelObjects::kErrorAlreadyExists)
+      clientMutex_.reset();
+  }
+  std::uint16_t mark =
+      std::atomic_ref<std::uint16_t>(view_->protocolMark).load(std::memory_order_acquire);
+  if (!clientMutex_ || mark != kProtocolMark) {
+    End();
+    return -1;
+  }
+  return 0;
+}
+
+std::int16_t XswapClient::End() {
+  view_ = nullptr;
+  clientMutex_.reset();
+  hostMutex_.reset();
+  readyEvent_.reset();
+  startEvent_.reset();
+  mapping_.reset();
+  return 0;
+}
+
+std::int32_t XswapClient::SetExcl() {
+  if (!clientMutex_) return 0;
+  return clientMutex_->Wait(kClientMutexWaitMs) == WaitResult::kSignalled ? 1 : 0;
+}
+
+std::int32_t XswapClient::RstExcl() {
+  if (!clientMutex_) return 0;
+  return clientMutex_->Release() ? 1 : 0;
+}
+
+std::int16_t XswapClient::SendCmd(const char16_t* text, const std::int32_t* count) {
+  if (!view_) return 0;
+  bool owned = false;
+  while (!owned && HostActive()) {
+    WaitResult r = hostMutex_->Wait(kPollStepMs);
+    if (r == WaitResult::kFailed) return 0;
+    if (HostGoneWithTheMutex(r, *mapping_, *hostMutex_)) return 0;
+    owned = Owns(r);
+    if (!owned && !mapping_->CreatorAlive()) return 0;
+  }
+  if (!owned) return 0;
+
+  std::string oem;
+  bool converted = text && count && *count > 0 &&
+                   static_cast<std::size_t>(*count) <= kTextFieldSize;
+  if (converted) {
+    try {
+      oem = platform::Utf8ToCodePage(
+          platform::Utf16ToUtf8(std::u16string_view(text, static_cast<std::size_t>(*count))),
+          platform::kOemCodePage);
+    } catch (const runtime::AppError&) {
+      converted = false;
+    }
+  }
+  // One byte per character: a surrogate pair becomes a single "?".
+  if (!converted || oem.size() > kTextFieldSize) {
+    hostMutex_->Release();
+    return 0;
+  }
+  std::memcpy(view_->text, oem.data(), oem.size());
+  view_->text[kTextFieldSize - 1] = '\0';
+  startEvent_->Reset();  // a reply set for the previous command must not answer this one
+  hostMutex_->Release();
+  readyEvent_->Set();
+  return 1;
+}
+
+std::int16_t XswapClient::GetRstData(char16_t* buffer, std::int32_t* count) {
+  if (!view_ || !buffer || !count) return 0;
+  while (HostActive()) {
+    WaitResult r = startEvent_->Wait(kPollStepMs);
+    if (r == WaitResult::kFailed) return 0;
+    if (r == WaitResult::kTimeout) {
+      if (!mapping_->CreatorAlive()) return 0;
+      continue;
+    }
+    for (;;) {
+      if (!HostActive()) return 0;
+      r = hostMutex_->Wait(kPollStepMs);
+      if (HostGoneWithTheMutex(r, *mapping_, *hostMutex_)) return 0;
+      if (Owns(r)) break;
+      if (r == WaitResult::kFailed || !mapping_->CreatorAlive()) return 0;
+    }
+    std::size_t length = strnlen(view_->text, kTextFieldSize);
+    *count = static_cast<std::int32_t>(length);
+    if (length > 0) {
+      try {
+        std::u16string reply = platform::Utf8ToUtf16(
+            platform::CodePageToUtf8(std::string_view(view_->text, length),
+                                     platform::kOemCodePage));
+        if (reply.size() == length) std::memcpy(buffer, reply.data(), length * sizeof(char16_t));
+        else *count = -1;
+      } catch (const runtime::AppError&) {
+        *count = -1;
+      }
+    }
+    hostMutex_->Release();
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace xswap
