@@ -61,6 +61,9 @@ std::string CurrentDirectory();
 std::string TempFolder();
 // The counterpart of the Windows folder: "/etc", where the system's own configuration lives.
 std::string WindowsFolder();
+// The counterpart of the Windows system folder: the folder of the system's shared libraries
+// ("/usr/lib/<multiarch triplet>" where that exists, else "/usr/lib").
+std::string SystemFolder();
 
 // --- machine --------------------------------------------------------------------------------
 
