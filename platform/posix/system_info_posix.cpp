@@ -227,6 +227,14 @@ std::string CurrentDirectory() {
   return buf.data();
 }
 
+std::vector<std::string> ProcessArguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::vector<std::string> args;
+  std::string arg;
+  while (std::getline(in, arg, '\0')) args.push_back(arg);
+  return args;
+}
+
 std::string TempFolder() {
   std::string dir = FirstSetEnv({"TMPDIR"});
   struct stat st {};
