@@ -104,9 +104,11 @@ constexpr const char* kIni =
     "CLSID3={C}\nFile3=fehlt.so\nVersion3=1.5\nPathexp3=sys\n"
     "CLSID4={D}\nFile4=Nichts vorhanden\nVersion4=1.9\n"
     "[exe]\n"
-    "count=2\n"
+    "count=4\n"
     "CLSID1={G}\nFile1=a.so\nVersion1=1.0\nPathexp1=app\n"
     "File2=a.so\nVersion2=1.0\nPathexp2=app\n"
+    "File3=passwd\nPathexp3=Win\n"
+    "File4=libc.so.6\nPathexp4=SYS\n"
     "[OCX]\n"
     "Count=1\n"
     "CLSID1={E}\nVersion1=1.0\nPathexp1=nirgends\nFile1=a.so\n";
@@ -134,6 +136,8 @@ TEST_F(LibsentryTest, ChecksEveryEntryAtLoadAndAnswersByGuid) {
       {"DLL", "{D}", 1, 0, 0, 0, "Verwendete Version: 1.10"},  // 1.9 against 1.10 (= 1.16)
       {"EXE", "{G}", 0, 0, 1, 0, ""},                          // only in the user's classes
       {"EXE", nullptr, 0, 0, 1, 0, ""},
+      {"EXE", nullptr, 0, 0, 1, 0, ""},  // "win": /etc
+      {"EXE", nullptr, 0, 0, 1, 0, ""},  // "sys": the system's library folder
       {"OCX", "{E}", 1, 0, 0, 0, "Verwendete Version: "},      // no version keys at all
   };
   const EntryList& list = getIniList_();
@@ -157,6 +161,8 @@ TEST_F(LibsentryTest, ChecksEveryEntryAtLoadAndAnswersByGuid) {
   EXPECT_STREQ(list[0]->GetTypelibFile(), (dir_ + "/a.so/2").c_str());
   EXPECT_EQ(list[3]->GetFile(), nullptr);  // "Nichts vorhanden" counts as missing
   EXPECT_EQ(*list[0]->ExpectedPath(), dir_ + "/a.so");
+  EXPECT_EQ(*list[6]->ExpectedPath(), "/etc/passwd");
+  EXPECT_FALSE(list[8]->ExpectedPath().has_value());  // unknown location word
 
   // Unknown, differently spelt and null GUIDs find nothing.
   for (const char* guid : {"{X}", "{a}", "", static_cast<const char*>(nullptr)}) {
