@@ -1,5 +1,6 @@
 # The print spooler facility on CUPS: a library of its own so that only its users link libcups.
-# Debian 12 ships no cups.pc; cups-config or the plain library name serve instead.
+# Debian 12 ships no cups.pc, so header and library are looked up by name (what
+# `cups-config --libs` answers: -lcups).
 find_path(CUPS_INCLUDE_DIR cups/cups.h)
 find_library(CUPS_LIBRARY cups)
 if(CUPS_INCLUDE_DIR AND CUPS_LIBRARY)
