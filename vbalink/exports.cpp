@@ -19,7 +19,6 @@ namespace vbalink {
 namespace {
 
 // The one information window of the process and where it is shown, chosen on first use.
-// The factory is declared first so that windows go before the application that runs them.
 struct StatusWindow {
   StatusWindow() {
 #ifdef KALIVO_WITH_QT
@@ -32,17 +31,6 @@ struct StatusWindow {
     if (!factory) factory = std::make_unique<ConsoleInfoWindowFactory>(std::cerr);
     model = std::make_unique<InfoWindowModel>(*factory);
   }
-  ~StatusWindow() {
-#ifdef KALIVO_WITH_QT
-    // At process exit (or unload) the toolkit has already begun to tear down its own
-    // process-wide objects, and destroying windows or the application now crashes inside it.
-    // The windows and the application are left to the end of the process instead.
-    if (qtFactory != nullptr) {
-      (void)model.release();
-      (void)factory.release();
-    }
-#endif
-  }
   std::unique_ptr<InfoWindowFactory> factory;
   std::unique_ptr<InfoWindowModel> model;
 #ifdef KALIVO_WITH_QT
@@ -50,11 +38,16 @@ struct StatusWindow {
 #endif
 };
 
-StatusWindow& TheStatusWindow() {
-  static StatusWindow window;
-  return window;
-}
+// Never destroyed: at process exit (or unload) the toolkit has already begun to tear down its
+// own process-wide objects, and destroying windows or the application then crashes inside it.
+// The windows and the application are left to the end of the process, reachable from here.
+alignas(StatusWindow) unsigned char statusWindowStorage[sizeof(StatusWindow)];
 
+StatusWindow& TheStatusWindow() {
+  static StatusWindow* window =
+      std::construct_at(reinterpret_cast<StatusWindow*>(statusWindowStorage));
+  return *window;
+}
 
 }  // namespace
 }  // namespace vbalink
