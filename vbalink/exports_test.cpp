@@ -23,6 +23,10 @@
 #include <QWidget>
 #endif
 
+// The window's application lives to the end of the process (as in a macro host), so the font
+// library under the toolkit never frees its configuration; leak checkers are told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 class VbalinkTest : public ::testing::Test {
