@@ -18,6 +18,12 @@ namespace platform {
 // program) ends at the next quote when quoted, at the next blank otherwise, without backslash
 // rules.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+// The inverse: one command line that SplitCommandLine splits into `args` again. Arguments are
+// joined by blanks; one that is empty or holds blanks, tabs or quotes is enclosed in quotes, with
+// an inner quote written as \" and the backslashes before a quote (or the closing quote)
+// doubled. The program (args[0]) is quoted when empty or holding blanks; a quote inside it
+// cannot be expressed and is left out.
+std::string JoinCommandLine(const std::vector<std::string>& args);
 
 // Starts argv[0] (looked up in PATH) with the arguments, detached. False with a German reason
 // in *error when it cannot be started (program not found, no permission).

@@ -35,6 +35,26 @@ TEST(ShellTest, SplitsCommandLinesAsWindowsDoes) {
   for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
 }
 
+TEST(ShellTest, JoinedCommandLinesSplitIntoTheSameArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"prog", "a", "b"}, "prog a b"},
+      {{"/opt/mein editor/prog", "mit blank", ""}, R"("/opt/mein editor/prog" "mit blank" "")"},
+      {{"prog", R"(C:\Pfad\)", R"(ende\ mit\)", R"(sagt "hallo")", R"(a\"b)"},
+       R"(prog C:\Pfad\ "ende\ mit\\" "sagt \"hallo\"" "a\\\"b")"},
+      {{"prog", R"(tab\there)", R"(x\\)"}, R"(prog tab\there x\\)"},
+      {{"prog", "a\tb"}, "prog \"a\tb\""},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JoinCommandLine(c.args), c.line);
+    EXPECT_EQ(SplitCommandLine(JoinCommandLine(c.args)), c.args) << c.line;
+  }
+}
+
 TEST(ShellTest, ProgramOfADesktopEntry) {
   struct Case {
     const char* text;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/variant.h"
 
@@ -57,10 +58,16 @@ std::string ProgramFolder();
 // The executable's file name, which on Linux has no extension to strip.
 std::string ExecutableName();
 std::string CurrentDirectory();
+// The arguments this process was started with, the program first (/proc/self/cmdline); empty
+// when they cannot be read.
+std::vector<std::string> ProcessArguments();
 // $TMPDIR when it names a folder, else "/tmp".
 std::string TempFolder();
 // The counterpart of the Windows folder: "/etc", where the system's own configuration lives.
 std::string WindowsFolder();
+// The counterpart of the Windows system folder: the folder of the system's shared libraries
+// ("/usr/lib/<multiarch triplet>" where that exists, else "/usr/lib").
+std::string SystemFolder();
 
 // --- machine --------------------------------------------------------------------------------
 

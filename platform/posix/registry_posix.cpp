@@ -50,7 +50,9 @@ using registry_detail::Hive;
 using registry_detail::State;
 using regtext::Key;
 
-const std::vector<std::string> kClassesPath{"Software", "Classes"};
+// Constant-initialised, so that a library may use the registry while it is being loaded,
+// before the dynamic initialisers of this file have run.
+constexpr std::string_view kClassesPath[] = {"Software", "Classes"};
 
 constexpr std::uint32_t kWriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
 
@@ -272,8 +274,8 @@ struct Target {
 
 // Where a key of a root lives: one place, or for HKEY_CLASSES_ROOT the per-user place first.
 std::vector<Target> TargetsOf(State& s, RegistryRoot root, const std::vector<std::string>& path) {
-  auto join = [&](const std::vector<std::string>& prefix) {
-    std::vector<std::string> full = prefix;
+  auto join = [&](const auto& prefix) {
+    std::vector<std::string> full(std::begin(prefix), std::end(prefix));
     full.insert(full.end(), path.begin(), path.end());
     return full;
   };

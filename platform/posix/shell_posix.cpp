@@ -241,6 +241,47 @@ bool StartDetached(const std::vector<std::string>& argv, std::string* error) {
   return true;
 }
 
+std::string JoinCommandLine(const std::vector<std::string>& args) {
+  std::string line;
+  auto needsQuotes = [](const std::string& a) {
+    return a.empty() || a.find_first_of(" \t\"") != std::string::npos;
+  };
+  for (size_t k = 0; k < args.size(); ++k) {
+    const std::string& arg = args[k];
+    if (k > 0) line += ' ';
+    if (k == 0) {
+      std::string program;
+      for (char c : arg) {
+        if (c != '"') program += c;
+      }
+      line += needsQuotes(program) ? '"' + program + '"' : program;
+      continue;
+    }
+    if (!needsQuotes(arg)) {
+      line += arg;
+      continue;
+    }
+    line += '"';
+    size_t backslashes = 0;
+    for (char c : arg) {
+      if (c == '\\') {
+        ++backslashes;
+        continue;
+      }
+      if (c == '"') {
+        line.append(backslashes * 2 + 1, '\\');
+      } else {
+        line.append(backslashes, '\\');
+      }
+      backslashes = 0;
+      line += c;
+    }
+    line.append(backslashes * 2, '\\');
+    line += '"';
+  }
+  return line;
+}
+
 bool StartCommandLine(std::string_view commandLine, std::string* error) {
   return StartDetached(SplitCommandLine(commandLine), error);
 }

@@ -227,6 +227,14 @@ std::string CurrentDirectory() {
   return buf.data();
 }
 
+std::vector<std::string> ProcessArguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::vector<std::string> args;
+  std::string arg;
+  while (std::getline(in, arg, '\0')) args.push_back(arg);
+  return args;
+}
+
 std::string TempFolder() {
   std::string dir = FirstSetEnv({"TMPDIR"});
   struct stat st {};
@@ -238,6 +246,21 @@ std::string TempFolder() {
 }
 
 std::string WindowsFolder() { return "/etc"; }
+
+std::string SystemFolder() {
+#if defined(__x86_64__)
+  const char* multiarch = "/usr/lib/x86_64-linux-gnu";
+#elif defined(__aarch64__)
+  const char* multiarch = "/usr/lib/aarch64-linux-gnu";
+#elif defined(__i386__)
+  const char* multiarch = "/usr/lib/i386-linux-gnu";
+#else
+  const char* multiarch = nullptr;
+#endif
+  struct stat st {};
+  if (multiarch != nullptr && stat(multiarch, &st) == 0 && S_ISDIR(st.st_mode)) return multiarch;
+  return "/usr/lib";
+}
 
 int OsCode() {
   utsname u{};

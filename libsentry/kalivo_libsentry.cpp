@@ -1,0 +1,84 @@
+// kalivo-libsentry [ORDNER]: shows for service partners what libLibsentry.so finds for the
+// Libsentry.ini of a folder, by loading the library there as an installer would.
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "libsentry/com_ini_access.h"
+#include "platform/system_info.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Aufruf: kalivo-libsentry [ORDNER]\n"
+    "\n"
+    "Lädt libLibsentry.so mit ORDNER (Vorgabe: das aktuelle Verzeichnis) als aktuellem\n"
+    "Verzeichnis, so dass die Bibliothek dort Libsentry.ini liest, und zeigt je Eintrag eine\n"
+    "Zeile: Abschnitt, GUID, Datei, verlangte Version, höchste registrierte Version und die\n"
+    "vier Prüfergebnisse (1 = ja, 0 = nein).\n"
+    "\n"
+    "Die Registry liegt in $KALIVO_REGISTRY_DIR (user.reg, system.reg).\n"
+    "\n"
+    "Rückgabewert: 0, wenn jeder Eintrag registriert ist, eine ausreichende Version hat und\n"
+    "seine Dateien vorhanden sind; 1 sonst; 2 bei einem Aufruf- oder Ladefehler.\n";
+
+const char* Text(const char* s) { return s != nullptr ? s : "-"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (!folder.empty() || argv[i][0] == '-') {
+      std::fprintf(stderr, "Unbekanntes Argument: %s\n\n%s", argv[i], kUsage);
+      return 2;
+    }
+    folder = argv[i];
+  }
+  if (!folder.empty() && chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "Ordner %s kann nicht geöffnet werden: %s\n", folder.c_str(),
+                 std::strerror(errno));
+    return 2;
+  }
+
+  // The library beside this program first, then the normal library path.
+  const std::string beside = platform::ProgramFolder() + "/libLibsentry.so";
+  void* library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) library = dlopen("libLibsentry.so", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    std::fprintf(stderr, "libLibsentry.so kann nicht geladen werden: %s\n", dlerror());
+    return 2;
+  }
+  using GetIniListFn = std::vector<libsentry::CComIniAccess*>& (*)();
+  auto getIniList = reinterpret_cast<GetIniListFn>(dlsym(library, "_Z10GetIniListv"));
+  if (getIniList == nullptr) {
+    std::fprintf(stderr, "libLibsentry.so exportiert GetIniList nicht.\n");
+    return 2;
+  }
+
+  const std::vector<libsentry::CComIniAccess*>& entries = getIniList();
+  if (entries.empty()) std::puts("Libsentry.ini fehlt oder enthält keine Einträge.");
+  bool allGood = true;
+  for (const libsentry::CComIniAccess* e : entries) {
+    const std::string highest = e->HighestVersionName().empty() ? "-" : e->HighestVersionName();
+    std::printf(
+        "%s %s Datei=%s verlangt=%s registriert=%s | Registriert=%d VersionOK=%d "
+        "DateiVorhanden=%d RegistrierteDateiVorhanden=%d\n",
+        e->SectionName().c_str(), Text(e->GetClsid()), Text(e->GetFile()),
+        Text(e->GetRequiredVersion()), highest.c_str(), e->Registered(), e->VersionOK(),
+        e->FileExists(), e->RegisteredFileExists());
+    allGood = allGood && e->Registered() && e->VersionOK() && e->FileExists() &&
+              e->RegisteredFileExists();
+  }
+  // The library stays loaded until exit: the entries printed above belong to it.
+  return allGood ? 0 : 1;
+}
