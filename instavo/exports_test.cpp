@@ -1,8 +1,5 @@
-// libInstavo.so as an installer script uses it: loaded with dlopen, called by its exported
-// names only, with private ODBC ini files, the console message boxes and a private system bus.
-// Every test runs in a process of its own (ctest), which sets ODBCSYSINI before its first call.
+// The ODBC, service and machine exports of libInstavo.so, called by name.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -20,6 +17,7 @@
 
 #include "db/ado.h"
 #include "db/test_files.h"
+#include "instavo/exports_fixture.h"
 #include "platform/system_info.h"
 #include "platform/testing/mock_system_bus.h"
 #include "platform/testing/scoped_env.h"
@@ -59,33 +57,10 @@ std::string FolderOf(const char* library) {
 using InstallFn = std::int32_t (*)(const char*, const char*, const char*, const char*,
                                    const char*, const char*);
 
-class InstavoExportsTest : public ::testing::Test {
+class InstavoExportsTest : public instavo::testing::InstavoLibraryTest {
  protected:
-  void SetUp() override {
-    dir_ = std::make_unique<db::testing::TempDir>();
-    std::ofstream(dir_->File("odbcinst.ini")).flush();
-    env_.Set("ODBCSYSINI", dir_->Path().string())
-        .Set("ODBCINI", dir_->File("user.ini"))
-        .Set("KALIVO_UI", "console")
-        .Set("SSH_CONNECTION", std::nullopt);
-    // An OK box reads its answer; end of input answers OK.
-    ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
-    library_ = dlopen(INSTAVO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library_, nullptr) << dlerror();
-  }
-
-  template <typename Fn>
-  Fn Export(const char* name) {
-    void* symbol = dlsym(library_, name);
-    EXPECT_NE(symbol, nullptr) << name;
-    return reinterpret_cast<Fn>(symbol);
-  }
   Ini SystemDataSources() const { return ReadIni(dir_->File("odbc.ini")); }
   Ini Drivers() const { return ReadIni(dir_->File("odbcinst.ini")); }
-
-  std::unique_ptr<db::testing::TempDir> dir_;
-  platform::testing::ScopedEnv env_;
-  void* library_ = nullptr;  // stays loaded: the library keeps its facilities until exit
 };
 
 TEST_F(InstavoExportsTest, ExportsExactlyTheInstallerFunctions) {
@@ -102,7 +77,9 @@ TEST_F(InstavoExportsTest, ExportsExactlyTheInstallerFunctions) {
   std::set<std::string> expected{
       "CheckTS", "ExistsNetwork", "GetDeviceType", "GetLoggedInUser", "InstallODBCAccess",
       "InstallODBCDriver", "InstallODBCOracle", "InstallODBCSQLServer32", "Query_Service",
-      "RemoveDatasource", "ReplaceString", "Start_Service", "Stop_Service"};
+      "RemoveDatasource", "ReplaceString", "Start_Service", "Stop_Service",
+      "SetServerVersion", "GetServerVersion", "SetViewerVersion", "GetViewerVersion",
+      "SetOptionVersion", "GetOptionVersion", "IstOptionInstalliert", "GetConfig", "SetConfig"};
   EXPECT_EQ(names, expected);
 }
 
@@ -181,10 +158,8 @@ TEST_F(InstavoExportsTest, SqlServerSourceReachesTheTdsDriver) {
 
 TEST_F(InstavoExportsTest, AFailureIsShownInABoxAndAnsweredWithZero) {
   auto oracle = Export<InstallFn>("InstallODBCOracle");
-  testing::internal::CaptureStdout();
-  std::int32_t rc = oracle("/opt/ora", nullptr, nullptr, "bad[name]", "d", nullptr);
-  std::cout.flush();
-  std::string shown = testing::internal::GetCapturedStdout();
+  std::int32_t rc = -1;
+  std::string shown = Boxes([&] { rc = oracle("/opt/ora", nullptr, nullptr, "bad[name]", "d", nullptr); });
   EXPECT_EQ(rc, 0);
   EXPECT_NE(shown.find("[Vondra.dll]"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Ungültiger Name der Datenquelle"), std::string::npos) << shown;
