@@ -79,7 +79,8 @@ TEST_F(InstavoExportsTest, ExportsExactlyTheInstallerFunctions) {
       "InstallODBCDriver", "InstallODBCOracle", "InstallODBCSQLServer32", "Query_Service",
       "RemoveDatasource", "ReplaceString", "Start_Service", "Stop_Service",
       "SetServerVersion", "GetServerVersion", "SetViewerVersion", "GetViewerVersion",
-      "SetOptionVersion", "GetOptionVersion", "IstOptionInstalliert", "GetConfig", "SetConfig"};
+      "SetOptionVersion", "GetOptionVersion", "IstOptionInstalliert", "GetConfig", "SetConfig",
+      "ExcelInstall8", "ExcelInstall5"};
   EXPECT_EQ(names, expected);
 }
 
