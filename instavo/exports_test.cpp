@@ -223,6 +223,15 @@ TEST_F(InstavoExportsTest, MachineQuestions) {
   EXPECT_EQ(deviceType("/dev/shm"), 6);
   EXPECT_EQ(deviceType(dir_->File("fehlt/nicht").c_str()), 1);
 
+  // A network counts when an interface other than loopback is up (IFF_UP in its flags).
+  bool up = false;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net")) {
+    unsigned flags = 0;
+    std::ifstream(entry.path() / "flags") >> std::hex >> flags;
+    if (entry.path().filename() != "lo" && (flags & 1u)) up = true;
+  }
+  EXPECT_EQ(Export<std::int32_t (*)()>("ExistsNetwork")(), up ? 1 : 0);
+
   auto user = Export<std::int32_t (*)(char*)>("GetLoggedInUser");
   char name[512] = {};
   EXPECT_NE(user(name), 0);

@@ -43,6 +43,28 @@ Timestamp LocalNow(const platform::Clock& clock) {
           static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60)};
 }
 
+// Before a write adds its row, a placeholder row with only Version -13 is put into the table;
+// after the commit every placeholder goes again. `table` is one of our constant table names.
+void InsertPlaceholder(OdbcSession& db, const std::string& table) {
+  db.Execute("INSERT INTO " + table + " (Version) VALUES (?)", {kPlaceholderVersion});
+}
+void CommitAndDropPlaceholders(OdbcSession& db, const std::string& table) {
+  db.Commit();
+  db.Execute("DELETE FROM " + table + " WHERE Version = ?", {kPlaceholderVersion});
+}
+
+// Copies Benutzer, MaschineName, OSVersion, Revision and Version, read in this order from
+// `first` on, into a server or workstation record.
+template <typename Record>
+void CopyVersionRow(const OdbcRow& row, size_t first, Record& record) {
+  CopyField(record.userName, row.Text(first));
+  CopyField(record.machineName, row.Text(first + 1));
+  CopyField(record.osText, row.Text(first + 2));
+  record.revision = static_cast<std::int16_t>(row.Int(first + 3));
+  record.minor = static_cast<std::int16_t>(row.Int(first + 4) % 100);
+  record.major = static_cast<std::int16_t>(row.Int(first + 4) / 100);
+}
+
 }  // namespace
 
 Identity MakeIdentity(const std::string& computerName, const std::string& userName,
@@ -77,15 +99,14 @@ int VersionTables::SetServerVersion(ServerRecord& record) {
   return Guarded(connect_, dialogs_, "SetDXServerVersion", 0, [&](OdbcSession& db) {
     db.BeginTransaction();
     db.Execute("UPDATE dxServerVersion SET Status = 2");
-    db.Execute("INSERT INTO dxServerVersion (Version) VALUES (-13)");
+    InsertPlaceholder(db, "dxServerVersion");
     db.Execute(
         "INSERT INTO dxServerVersion (Benutzer, Datum, MaschineName, OSVersion, Revision, Version,"
         " Status) VALUES (?, ?, ?, ?, ?, ?, ?)",
         {FieldText(record.userName), LocalNow(clock_), FieldText(record.machineName),
          FieldText(record.osText), std::int32_t{record.revision},
          StoredVersion(record.major, record.minor), kCurrent});
-    db.Commit();
-    db.Execute("DELETE FROM dxServerVersion WHERE Version = ?", {kPlaceholderVersion});
+    CommitAndDropPlaceholders(db, "dxServerVersion");
     return 1;
   });
 }
@@ -101,13 +122,7 @@ int VersionTables::GetServerVersion(ServerRecord& record) {
                       "GetServerVersion");
       return 0;
     }
-    const OdbcRow& row = rows.front();
-    CopyField(record.userName, row.Text(0));
-    CopyField(record.machineName, row.Text(1));
-    CopyField(record.osText, row.Text(2));
-    record.revision = static_cast<std::int16_t>(row.Int(3));
-    record.minor = static_cast<std::int16_t>(row.Int(4) % 100);
-    record.major = static_cast<std::int16_t>(row.Int(4) / 100);
+    CopyVersionRow(rows.front(), 0, record);
     return 1;
   });
 }
@@ -125,15 +140,14 @@ int VersionTables::SetViewerVersion(std::int32_t mode, WorkstationRecord& record
     }
     db.Execute("UPDATE dxViewerVersion SET Status = 2 WHERE MaschineName = ?",
                {identity_.computerName});
-    db.Execute("INSERT INTO dxViewerVersion (Version) VALUES (-13)");
+    InsertPlaceholder(db, "dxViewerVersion");
     db.Execute(
         "INSERT INTO dxViewerVersion (Datum, Status, MaschineName, Version, Revision, Benutzer,"
         " OSVersion) VALUES (?, ?, ?, ?, ?, ?, ?)",
         {LocalNow(clock_), kCurrent, FieldText(record.machineName),
          StoredVersion(record.major, record.minor), std::int32_t{record.revision},
          FieldText(record.userName), FieldText(record.osText)});
-    db.Commit();
-    db.Execute("DELETE FROM dxViewerVersion WHERE Version = ?", {kPlaceholderVersion});
+    CommitAndDropPlaceholders(db, "dxViewerVersion");
     return 1;
   });
   return 1;
@@ -148,12 +162,7 @@ int VersionTables::GetViewerVersion(WorkstationRecord& record) {
         {machine});
     for (const OdbcRow& row : rows) {
       if (row.Int(0) != kCurrent) continue;
-      CopyField(record.userName, row.Text(1));
-      CopyField(record.machineName, row.Text(2));
-      CopyField(record.osText, row.Text(3));
-      record.revision = static_cast<std::int16_t>(row.Int(4));
-      record.minor = static_cast<std::int16_t>(row.Int(5) % 100);
-      record.major = static_cast<std::int16_t>(row.Int(5) / 100);
+      CopyVersionRow(row, 1, record);
       return 1;
     }
     return 0;
@@ -170,15 +179,14 @@ int VersionTables::SetOptionVersion(std::int32_t mode, OptionRecord& record) {
       db.Execute("DELETE FROM dxOptionVersion WHERE MaschineName = ? AND dxSysOption = ?",
                  {identity_.computerName, record.option});
     if (mode == 1) {
-      db.Execute("INSERT INTO dxOptionVersion (Version) VALUES (-13)");
+      InsertPlaceholder(db, "dxOptionVersion");
       db.Execute(
           "INSERT INTO dxOptionVersion (Benutzer, Datum, dxSysOption, MaschineName, OptionName,"
           " Revision, Status, Version) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
           {FieldText(record.userName), LocalNow(clock_), record.option,
            FieldText(record.machineName), FieldText(record.optionName),
            std::int32_t{record.revision}, kCurrent, version});
-      db.Commit();
-      db.Execute("DELETE FROM dxOptionVersion WHERE Version = ?", {kPlaceholderVersion});
+      CommitAndDropPlaceholders(db, "dxOptionVersion");
       return 1;
     }
     if (mode == 4)  // every option row of the machine, as installers rely on

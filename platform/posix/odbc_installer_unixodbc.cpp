@@ -6,16 +6,11 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "platform/odbc_installer.h"
 
 namespace platform {
-
-// unixODBC's folder of the system ini files ($ODBCSYSINI, else its configured folder); exported
-// by libodbcinst but declared only in an internal header.
-extern "C" char* odbcinst_system_file_path(char* buffer);
 
 namespace {
 
@@ -30,17 +25,6 @@ using ConfigDriverFn = BOOL (*)(HWND, WORD, LPCSTR, LPCSTR, LPSTR, WORD, WORD*);
 struct LibraryCloser {
   void operator()(void* handle) const { dlclose(handle); }
 };
-
-// The system odbc.ini must exist before unixODBC writes a system data source into it.
-void EnsureSystemOdbcIni() {
-  std::array<char, 4096> folder{};
-  // Once cached, the folder comes back only as the result, the buffer stays untouched.
-  const char* systemFolder = odbcinst_system_file_path(folder.data());
-  if (systemFolder == nullptr || *systemFolder == '\0') return;
-  std::filesystem::path file = std::filesystem::path(systemFolder) / "odbc.ini";
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) std::ofstream(file, std::ios::app);
-}
 
 class UnixOdbcInstaller : public OdbcInstaller {
  public:
@@ -97,7 +81,6 @@ class UnixOdbcInstaller : public OdbcInstaller {
 
   bool ConfigDataSource(std::uint16_t request, const std::string& driver,
                         std::string_view attributes) override {
-    if (request == kOdbcAddSysDsn || request == kOdbcConfigSysDsn) EnsureSystemOdbcIni();
     std::string list(attributes);
     if (list.size() < 2 || list.compare(list.size() - 2, 2, std::string_view("\0\0", 2)) != 0)
       list.append(2, '\0');
