@@ -16,10 +16,9 @@ using Ko = KernelObjects;
 
 // Names of this test process only, so that parallel test processes never meet; forked
 // children use their parent's names.
-std::string Name(const std::string& what) {
-  static const std::string prefix = "KoTest" + std::to_string(getpid()) + "_";
-  return prefix + what;
-}
+const std::string kNamePrefix = "KoTest" + std::to_string(getpid()) + "_";
+
+std::string Name(const std::string& what) { return kNamePrefix + what; }
 
 // Runs `body` in a forked child and returns its exit code. The child ends with _exit, so
 // handles it does not close itself stay open as after a crash.

@@ -24,10 +24,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::int16_t Task() {
-  static const std::int16_t task = static_cast<std::int16_t>(2000 + getpid() % 28000);
-  return task;
-}
+// Fixed at start-up, so that forked children use their parent's task.
+const std::int16_t kTask = static_cast<std::int16_t>(2000 + getpid() % 28000);
+
+std::int16_t Task() { return kTask; }
 
 struct Library {
   void* handle = dlopen(XSWAP_LIBRARY, RTLD_NOW | RTLD_LOCAL);

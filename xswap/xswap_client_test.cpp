@@ -19,10 +19,10 @@ using platform::WaitResult;
 using Clock = std::chrono::steady_clock;
 
 // A task number of this test process only, so that parallel test processes never meet.
-std::int16_t Task() {
-  static const std::int16_t task = static_cast<std::int16_t>(2000 + getpid() % 28000);
-  return task;
-}
+// Fixed at start-up, so that forked children use their parent's task.
+const std::int16_t kTask = static_cast<std::int16_t>(2000 + getpid() % 28000);
+
+std::int16_t Task() { return kTask; }
 
 hostsim::PatientData Patients() {
   return hostsim::ParsePatientData(R"({
