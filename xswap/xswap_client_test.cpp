@@ -361,6 +361,37 @@ TEST(XswapClientTest, HostThatStopsAfterSomeCommands) {
   EXPECT_EQ(Exchange(client, u"#prx"), u"<send failed>");
 }
 
+TEST(XswapClientTest, AreaOfACrashedHostIsNotAttachedWhileAnotherClientKeepsIt) {
+  int ready[2], crash[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(crash), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(crash[1]);
+    hostsim::VelmoraHost host(KernelObjects::Default(), Patients(), Options());
+    std::string error;
+    char c = host.Open(error) ? 'r' : 'x';
+    if (write(ready[1], &c, 1) != 1 || read(crash[0], &c, 1) < 0) _exit(2);
+    _exit(0);  // no clean-up: host-active stays 1
+  }
+  close(crash[0]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'r');
+  XswapClient keeper(KernelObjects::Default());
+  ASSERT_EQ(keeper.Begin(Task()), 0);
+  close(crash[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+
+  XswapClient late(KernelObjects::Default());
+  EXPECT_EQ(late.Begin(Task()), -1);
+  keeper.End();
+  EXPECT_TRUE(TaskObjectsGone());
+  close(ready[0]);
+  close(ready[1]);
+}
+
 TEST(XswapClientTest, CallsOnADetachedRecordFail) {
   XswapClient client(KernelObjects::Default());
   char16_t text[] = u"#pnr";
