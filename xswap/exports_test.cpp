@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -167,7 +168,12 @@ TEST(XswapExportsTest, BridgeConversationAgainstTheSimulator) {
             "$PLD4711-2\n$LCK\n#ptn\n#str\n#pnr\n$PLD999-1\n$IPNmeier;ann;;;PM\n"
             "$IPNMüller;Jürgen;;1;PM\n$IPNÖzdemir;;;;PM\n$END\n");
   std::remove(log.c_str());
-  // A cleanly ended host leaves no object behind.
+  // A cleanly ended host whose clients have let go leaves no object behind.
+  for (xswap::TaskObject object :
+       {xswap::TaskObject::kArea, xswap::TaskObject::kStartEvent, xswap::TaskObject::kReadyEvent,
+        xswap::TaskObject::kHostMutex, xswap::TaskObject::kClientMutex})
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + xswap::TaskObjectName(Task(), object)))
+        << xswap::TaskObjectName(Task(), object);
   EXPECT_EQ(x.Begin(Task()), -1);
 }
 

@@ -104,10 +104,15 @@ TEST(XswapClientTest, ObjectNamesCarryTheTaskNumberWithFourDigits) {
   for (const auto& c : cases) EXPECT_EQ(TaskObjectName(c.task, c.object), c.name);
 }
 
-TEST(XswapClientTest, ConversationWithAServingHost) {
-  hostsim::HostThread host(KernelObjects::Default(), Patients(), Options());
-  XswapClient client(KernelObjects::Default());
-  ASSERT_EQ(client.Begin(Task()), 0);
+// A client attached to a host that serves on a thread of this process.
+class ServedClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(client.Begin(Task()), 0); }
+  hostsim::HostThread host{KernelObjects::Default(), Patients(), Options()};
+  XswapClient client{KernelObjects::Default()};
+};
+
+TEST_F(ServedClientTest, ConversationWithAServingHost) {
   EXPECT_EQ(client.SetExcl(), 1);
   EXPECT_EQ(Exchange(client, u"$PLD4711-2"), u"OK");
   EXPECT_EQ(Exchange(client, u"#ptn"), u"von Berg");
@@ -203,10 +208,7 @@ TEST(XswapClientTest, SecondClientOpensTheExistingClientMutex) {
   EXPECT_EQ(blocked.get(), 1);
 }
 
-TEST(XswapClientTest, ClientMutexIsRecursiveAndTimesOutAfterFiveSeconds) {
-  hostsim::HostThread host(KernelObjects::Default(), Patients(), Options());
-  XswapClient client(KernelObjects::Default());
-  ASSERT_EQ(client.Begin(Task()), 0);
+TEST_F(ServedClientTest, ClientMutexIsRecursiveAndTimesOutAfterFiveSeconds) {
   EXPECT_EQ(client.RstExcl(), 0);  // not owned
   EXPECT_EQ(client.SetExcl(), 1);
   EXPECT_EQ(client.SetExcl(), 1);
@@ -221,10 +223,7 @@ TEST(XswapClientTest, ClientMutexIsRecursiveAndTimesOutAfterFiveSeconds) {
   EXPECT_EQ(client.RstExcl(), 0);
 }
 
-TEST(XswapClientTest, AbandonedClientMutexIsNotASuccessButGivesOwnership) {
-  hostsim::HostThread host(KernelObjects::Default(), Patients(), Options());
-  XswapClient client(KernelObjects::Default());
-  ASSERT_EQ(client.Begin(Task()), 0);
+TEST_F(ServedClientTest, AbandonedClientMutexIsNotASuccessButGivesOwnership) {
   pid_t child = fork();
   if (child == 0) {
     XswapClient dying(KernelObjects::Default());
