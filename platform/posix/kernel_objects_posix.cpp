@@ -242,12 +242,26 @@ class NamedObject {
     for (;;) {
       if (fstat(fd, &st) != 0) break;
       std::size_t size = static_cast<std::size_t>(st.st_size);
-      if (size >= sizeof(Header) && (size - sizeof(Header)) % kAlign == 0) {
+      // A creator sizes the object in one step: 0 is one still being made, any size that
+      // does not fit our layout belongs to someone else.
+      if (size != 0 && (size < sizeof(Header) || (size - sizeof(Header)) % kAlign != 0)) {
+        close(fd);
+        error = KernelObjects::kErrorInvalidHandle;
+        return OpenOutcome::kFailed;
+      }
+      if (size != 0) {
         void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (base == MAP_FAILED) break;
         auto obj = std::unique_ptr<NamedObject>(new NamedObject(base, size, shmName, st));
         std::uint32_t state = obj->header_->state.load(std::memory_order_acquire);
-        if (state == kReady && obj->header_->magic == kMagic) {
+        std::uint32_t magic =
+            std::atomic_ref<std::uint32_t>(obj->header_->magic).load(std::memory_order_relaxed);
+        if (magic != kMagic && magic != 0) {  // not one of ours: leave it alone
+          close(fd);
+          error = KernelObjects::kErrorInvalidHandle;
+          return OpenOutcome::kFailed;
+        }
+        if (state == kReady && magic == kMagic) {
           close(fd);
           if (obj->header_->kind != kind) {
             error = KernelObjects::kErrorInvalidHandle;
@@ -308,7 +322,7 @@ class NamedObject {
     }
     auto obj = std::unique_ptr<NamedObject>(new NamedObject(base, mapSize, shmName, st));
     Header* h = obj->header_;
-    h->magic = kMagic;
+    std::atomic_ref<std::uint32_t>(h->magic).store(kMagic, std::memory_order_relaxed);
     h->kind = kind;
     h->payloadSize = payloadSize;
     h->creator = obj->owner_;

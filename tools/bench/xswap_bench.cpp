@@ -118,15 +118,19 @@ Figures XswapRoundTrips(std::size_t n, std::int16_t task) {
         R"({"current": {"patient": 4711, "praxis": 2}, "patients": [{"pnr": 4711, "prx": 2}]})");
     hostsim::HostOptions options;
     options.task = task;
-    hostsim::VelmoraHost host(platform::KernelObjects::Default(), std::move(data), options);
-    std::string error;
-    char ok = host.Open(error) ? 'r' : 'x';
-    if (ok == 'x') std::fprintf(stderr, "%s\n", error.c_str());
-    g_host = &host;
-    signal(SIGTERM, StopHost);
-    if (write(ready[1], &ok, 1) != 1 || ok == 'x') _exit(1);
-    host.Serve();
-    _exit(0);
+    int code = 0;
+    {
+      hostsim::VelmoraHost host(platform::KernelObjects::Default(), std::move(data), options);
+      std::string error;
+      char ok = host.Open(error) ? 'r' : 'x';
+      if (ok == 'x') std::fprintf(stderr, "%s\n", error.c_str());
+      g_host = &host;
+      signal(SIGTERM, StopHost);
+      if (write(ready[1], &ok, 1) == 1 && ok == 'r') host.Serve();
+      else code = 1;
+      g_host = nullptr;
+    }  // closes the objects: nothing stays in /dev/shm
+    _exit(code);
   }
   close(ready[1]);
   char ok = 0;
