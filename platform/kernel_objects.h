@@ -76,7 +76,8 @@ class KernelObjects {
  public:
   static constexpr long kErrorFileNotFound = 2;      // no object of that name
   static constexpr long kErrorAccessDenied = 5;      // object exists but cannot be used so
-  static constexpr long kErrorInvalidHandle = 6;     // the name belongs to another kind
+  static constexpr long kErrorInvalidHandle = 6;     // the name belongs to another kind, or
+                                                     // to shared memory that is none of these
   static constexpr long kErrorNotEnoughMemory = 8;   // the object cannot be made or mapped
   static constexpr long kErrorInvalidParameter = 87;
   static constexpr long kErrorInvalidName = 123;     // empty name or one with "/"

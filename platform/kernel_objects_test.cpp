@@ -1,9 +1,12 @@
 #include "platform/kernel_objects.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -16,10 +19,9 @@ using Ko = KernelObjects;
 
 // Names of this test process only, so that parallel test processes never meet; forked
 // children use their parent's names.
-std::string Name(const std::string& what) {
-  static const std::string prefix = "KoTest" + std::to_string(getpid()) + "_";
-  return prefix + what;
-}
+const std::string kNamePrefix = "KoTest" + std::to_string(getpid()) + "_";
+
+std::string Name(const std::string& what) { return kNamePrefix + what; }
 
 // Runs `body` in a forked child and returns its exit code. The child ends with _exit, so
 // handles it does not close itself stay open as after a crash.
@@ -48,7 +50,8 @@ int Reap(pid_t pid) {
 // Waits until a started child has ended, without reaping it.
 void AwaitEnd(pid_t pid) {
   siginfo_t info{};
-  waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
 }
 
 TEST(KernelObjectsTest, SharedMemoryIsSharedBetweenProcessesAndKeepsTheCallersLayout) {
@@ -86,6 +89,18 @@ TEST(KernelObjectsTest, OpenAndCreateErrorsKeepTheWindowsCodes) {
   ASSERT_TRUE(area);
   auto event = ko.CreateEvent(Name("event"), true, false, error);
   ASSERT_TRUE(event);
+  // Shared memory of another program under a name we use: refused and left as it is.
+  const std::string foreignPath = "/" + Name("foreign");
+  int fd = shm_open(foreignPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  std::string junk(4096 + 256, '\xAB');
+  ASSERT_EQ(write(fd, junk.data(), junk.size()), static_cast<ssize_t>(junk.size()));
+  close(fd);
+  const std::string oddPath = "/" + Name("odd");
+  fd = shm_open(oddPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, junk.data(), 100), 100);
+  close(fd);
 
   struct Case {
     const char* what;
@@ -103,6 +118,11 @@ TEST(KernelObjectsTest, OpenAndCreateErrorsKeepTheWindowsCodes) {
       {"event opened as mutex", [&](long& e) { return !!ko.OpenMutex(Name("event"), e); }, 6},
       {"mutex created on event name",
        [&](long& e) { return !!ko.CreateMutex(Name("event"), false, e); }, 6},
+      {"foreign object", [&](long& e) { return !!ko.OpenEvent(Name("foreign"), e); }, 6},
+      {"foreign object created",
+       [&](long& e) { return !!ko.CreateMutex(Name("foreign"), false, e); }, 6},
+      {"foreign object of odd size",
+       [&](long& e) { return !!ko.OpenSharedMemory(Name("odd"), 8, e); }, 6},
       {"empty name", [&](long& e) { return !!ko.OpenEvent("", e); }, 123},
       {"slash in name", [&](long& e) { return !!ko.CreateEvent("a/b", true, false, e); }, 123},
   };
@@ -110,6 +130,12 @@ TEST(KernelObjectsTest, OpenAndCreateErrorsKeepTheWindowsCodes) {
     long e = 0;
     EXPECT_FALSE(c.call(e)) << c.what;
     EXPECT_EQ(e, c.expected) << c.what;
+  }
+  for (const std::string& path : {foreignPath, oddPath}) {
+    fd = shm_open(path.c_str(), O_RDONLY, 0);
+    EXPECT_GE(fd, 0) << path;
+    if (fd >= 0) close(fd);
+    shm_unlink(path.c_str());
   }
 }
 

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -24,10 +26,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::int16_t Task() {
-  static const std::int16_t task = static_cast<std::int16_t>(2000 + getpid() % 28000);
-  return task;
-}
+// Fixed at start-up, so that forked children use their parent's task.
+const std::int16_t kTask = static_cast<std::int16_t>(2000 + getpid() % 28000);
+
+std::int16_t Task() { return kTask; }
 
 struct Library {
   void* handle = dlopen(XSWAP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -105,7 +107,9 @@ class Simulator {
   // whose parent has not looked yet.
   void AwaitEnd() {
     siginfo_t info{};
-    waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+    while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
+    }
   }
 
  private:
@@ -167,7 +171,12 @@ TEST(XswapExportsTest, BridgeConversationAgainstTheSimulator) {
             "$PLD4711-2\n$LCK\n#ptn\n#str\n#pnr\n$PLD999-1\n$IPNmeier;ann;;;PM\n"
             "$IPNMüller;Jürgen;;1;PM\n$IPNÖzdemir;;;;PM\n$END\n");
   std::remove(log.c_str());
-  // A cleanly ended host leaves no object behind.
+  // A cleanly ended host whose clients have let go leaves no object behind.
+  for (xswap::TaskObject object :
+       {xswap::TaskObject::kArea, xswap::TaskObject::kStartEvent, xswap::TaskObject::kReadyEvent,
+        xswap::TaskObject::kHostMutex, xswap::TaskObject::kClientMutex})
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + xswap::TaskObjectName(Task(), object)))
+        << xswap::TaskObjectName(Task(), object);
   EXPECT_EQ(x.Begin(Task()), -1);
 }
 

@@ -34,7 +34,11 @@ std::int16_t XswapClient::Begin(std::int16_t task) {
   End();
   long error = 0;
   mapping_ = objects_.OpenSharedMemory(TaskObjectName(task, TaskObject::kArea), kAreaSize, error);
-  if (!mapping_) return -1;
+  // The area outlives a crashed host while other clients still hold it: nobody serves it.
+  if (!mapping_ || !mapping_->CreatorAlive()) {
+    mapping_.reset();
+    return -1;
+  }
   view_ = reinterpret_cast<TransferArea*>(mapping_->Data());
   startEvent_ = objects_.OpenEvent(TaskObjectName(task, TaskObject::kStartEvent), error);
   if (startEvent_)

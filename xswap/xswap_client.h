@@ -25,8 +25,9 @@ class XswapClient {
   XswapClient(const XswapClient&) = delete;
   XswapClient& operator=(const XswapClient&) = delete;
 
-  // 0 attached, -1 failed (nothing of the attempt stays open). A record that is attached
-  // already is detached first.
+  // 0 attached, -1 failed (nothing of the attempt stays open), also when the host that made
+  // the area has ended while other clients keep it open. A record that is attached already is
+  // detached first.
   std::int16_t Begin(std::int16_t task);
   // Always 0.
   std::int16_t End();

@@ -19,10 +19,10 @@ using platform::WaitResult;
 using Clock = std::chrono::steady_clock;
 
 // A task number of this test process only, so that parallel test processes never meet.
-std::int16_t Task() {
-  static const std::int16_t task = static_cast<std::int16_t>(2000 + getpid() % 28000);
-  return task;
-}
+// Fixed at start-up, so that forked children use their parent's task.
+const std::int16_t kTask = static_cast<std::int16_t>(2000 + getpid() % 28000);
+
+std::int16_t Task() { return kTask; }
 
 hostsim::PatientData Patients() {
   return hostsim::ParsePatientData(R"({
@@ -104,10 +104,15 @@ TEST(XswapClientTest, ObjectNamesCarryTheTaskNumberWithFourDigits) {
   for (const auto& c : cases) EXPECT_EQ(TaskObjectName(c.task, c.object), c.name);
 }
 
-TEST(XswapClientTest, ConversationWithAServingHost) {
-  hostsim::HostThread host(KernelObjects::Default(), Patients(), Options());
-  XswapClient client(KernelObjects::Default());
-  ASSERT_EQ(client.Begin(Task()), 0);
+// A client attached to a host that serves on a thread of this process.
+class ServedClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(client.Begin(Task()), 0); }
+  hostsim::HostThread host{KernelObjects::Default(), Patients(), Options()};
+  XswapClient client{KernelObjects::Default()};
+};
+
+TEST_F(ServedClientTest, ConversationWithAServingHost) {
   EXPECT_EQ(client.SetExcl(), 1);
   EXPECT_EQ(Exchange(client, u"$PLD4711-2"), u"OK");
   EXPECT_EQ(Exchange(client, u"#ptn"), u"von Berg");
@@ -203,10 +208,7 @@ TEST(XswapClientTest, SecondClientOpensTheExistingClientMutex) {
   EXPECT_EQ(blocked.get(), 1);
 }
 
-TEST(XswapClientTest, ClientMutexIsRecursiveAndTimesOutAfterFiveSeconds) {
-  hostsim::HostThread host(KernelObjects::Default(), Patients(), Options());
-  XswapClient client(KernelObjects::Default());
-  ASSERT_EQ(client.Begin(Task()), 0);
+TEST_F(ServedClientTest, ClientMutexIsRecursiveAndTimesOutAfterFiveSeconds) {
   EXPECT_EQ(client.RstExcl(), 0);  // not owned
   EXPECT_EQ(client.SetExcl(), 1);
   EXPECT_EQ(client.SetExcl(), 1);
@@ -221,10 +223,7 @@ TEST(XswapClientTest, ClientMutexIsRecursiveAndTimesOutAfterFiveSeconds) {
   EXPECT_EQ(client.RstExcl(), 0);
 }
 
-TEST(XswapClientTest, AbandonedClientMutexIsNotASuccessButGivesOwnership) {
-  hostsim::HostThread host(KernelObjects::Default(), Patients(), Options());
-  XswapClient client(KernelObjects::Default());
-  ASSERT_EQ(client.Begin(Task()), 0);
+TEST_F(ServedClientTest, AbandonedClientMutexIsNotASuccessButGivesOwnership) {
   pid_t child = fork();
   if (child == 0) {
     XswapClient dying(KernelObjects::Default());
@@ -359,6 +358,37 @@ TEST(XswapClientTest, HostThatStopsAfterSomeCommands) {
   EXPECT_EQ(Exchange(client, u"#pnr"), u"4711");
   EXPECT_EQ(Exchange(client, u"#prx"), u"<read failed>");  // received, never answered
   EXPECT_EQ(Exchange(client, u"#prx"), u"<send failed>");
+}
+
+TEST(XswapClientTest, AreaOfACrashedHostIsNotAttachedWhileAnotherClientKeepsIt) {
+  int ready[2], crash[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(crash), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(crash[1]);
+    hostsim::VelmoraHost host(KernelObjects::Default(), Patients(), Options());
+    std::string error;
+    char c = host.Open(error) ? 'r' : 'x';
+    if (write(ready[1], &c, 1) != 1 || read(crash[0], &c, 1) < 0) _exit(2);
+    _exit(0);  // no clean-up: host-active stays 1
+  }
+  close(crash[0]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'r');
+  XswapClient keeper(KernelObjects::Default());
+  ASSERT_EQ(keeper.Begin(Task()), 0);
+  close(crash[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+
+  XswapClient late(KernelObjects::Default());
+  EXPECT_EQ(late.Begin(Task()), -1);
+  keeper.End();
+  EXPECT_TRUE(TaskObjectsGone());
+  close(ready[0]);
+  close(ready[1]);
 }
 
 TEST(XswapClientTest, CallsOnADetachedRecordFail) {

@@ -242,12 +242,26 @@ class NamedObject {
     for (;;) {
       if (fstat(fd, &st) != 0) break;
       std::size_t size = static_cast<std::size_t>(st.st_size);
-      if (size >= sizeof(Header) && (size - sizeof(Header)) % kAlign == 0) {
+      // A creator sizes the object in one step: 0 is one still being made, any size that
+      // does not fit our layout belongs to someone else.
+      if (size != 0 && (size < sizeof(Header) || (size - sizeof(Header)) % kAlign != 0)) {
+        close(fd);
+        error = KernelObjects::kErrorInvalidHandle;
+        return OpenOutcome::kFailed;
+      }
+      if (size != 0) {
         void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (base == MAP_FAILED) break;
         auto obj = std::unique_ptr<NamedObject>(new NamedObject(base, size, shmName, st));
         std::uint32_t state = obj->header_->state.load(std::memory_order_acquire);
-        if (state == kReady && obj->header_->magic == kMagic) {
+        std::uint32_t magic =
+            std::atomic_ref<std::uint32_t>(obj->header_->magic).load(std::memory_order_relaxed);
+        if (magic != kMagic && magic != 0) {  // not one of ours: leave it alone
+          close(fd);
+          error = KernelObjects::kErrorInvalidHandle;
+          return OpenOutcome::kFailed;
+        }
+        if (state == kReady && magic == kMagic) {
           close(fd);
           if (obj->header_->kind != kind) {
             error = KernelObjects::kErrorInvalidHandle;
@@ -308,7 +322,7 @@ class NamedObject {
     }
     auto obj = std::unique_ptr<NamedObject>(new NamedObject(base, mapSize, shmName, st));
     Header* h = obj->header_;
-    h->magic = kMagic;
+    std::atomic_ref<std::uint32_t>(h->magic).store(kMagic, std::memory_order_relaxed);
     h->kind = kind;
     h->payloadSize = payloadSize;
     h->creator = obj->owner_;
@@ -517,30 +531,41 @@ bool ShmNameFor(std::string_view name, std::string& shmName, long& error) {
   return true;
 }
 
+std::unique_ptr<NamedObject> CreateByName(std::string_view name, Kind kind,
+                                          std::size_t payloadSize,
+                                          const std::function<bool(std::uint8_t*)>& init,
+                                          bool& existed, long& error) {
+  std::string shmName;
+  if (!ShmNameFor(name, shmName, error)) return nullptr;
+  return NamedObject::Create(shmName, kind, payloadSize, init, existed, error);
+}
+
+std::unique_ptr<NamedObject> OpenByName(std::string_view name, Kind kind, long& error) {
+  std::string shmName;
+  if (!ShmNameFor(name, shmName, error)) return nullptr;
+  std::unique_ptr<NamedObject> object;
+  NamedObject::Open(shmName, kind, object, error);
+  return object;
+}
+
 class PosixKernelObjects : public KernelObjects {
  public:
   std::unique_ptr<SharedMemory> CreateSharedMemory(std::string_view name, std::size_t size,
                                                    long& error) override {
-    std::string shmName;
-    if (!ShmNameFor(name, shmName, error)) return nullptr;
     if (size == 0) {
       error = kErrorInvalidParameter;
       return nullptr;
     }
     bool existed = false;
-    auto object = NamedObject::Create(shmName, Kind::kSharedMemory, size, nullptr, existed, error);
+    auto object = CreateByName(name, Kind::kSharedMemory, size, nullptr, existed, error);
     if (!object) return nullptr;
     return std::make_unique<PosixSharedMemory>(std::move(object), size);
   }
 
   std::unique_ptr<SharedMemory> OpenSharedMemory(std::string_view name, std::size_t size,
                                                  long& error) override {
-    std::string shmName;
-    if (!ShmNameFor(name, shmName, error)) return nullptr;
-    std::unique_ptr<NamedObject> object;
-    if (NamedObject::Open(shmName, Kind::kSharedMemory, object, error) !=
-        NamedObject::OpenOutcome::kOpened)
-      return nullptr;
+    auto object = OpenByName(name, Kind::kSharedMemory, error);
+    if (!object) return nullptr;
     if (object->header()->payloadSize < size) {
       error = kErrorAccessDenied;
       return nullptr;
@@ -550,8 +575,6 @@ class PosixKernelObjects : public KernelObjects {
 
   std::unique_ptr<Event> CreateEvent(std::string_view name, bool manualReset, bool initiallySet,
                                      long& error) override {
-    std::string shmName;
-    if (!ShmNameFor(name, shmName, error)) return nullptr;
     auto init = [&](std::uint8_t* payload) {
       auto* event = reinterpret_cast<EventPayload*>(payload);
       event->manualReset = manualReset ? 1 : 0;
@@ -559,32 +582,24 @@ class PosixKernelObjects : public KernelObjects {
       return InitSharedCond(&event->cond);
     };
     bool existed = false;
-    auto object =
-        NamedObject::Create(shmName, Kind::kEvent, sizeof(EventPayload), init, existed, error);
+    auto object = CreateByName(name, Kind::kEvent, sizeof(EventPayload), init, existed, error);
     if (!object) return nullptr;
     return std::make_unique<PosixEvent>(std::move(object));
   }
 
   std::unique_ptr<Event> OpenEvent(std::string_view name, long& error) override {
-    std::string shmName;
-    if (!ShmNameFor(name, shmName, error)) return nullptr;
-    std::unique_ptr<NamedObject> object;
-    if (NamedObject::Open(shmName, Kind::kEvent, object, error) !=
-        NamedObject::OpenOutcome::kOpened)
-      return nullptr;
+    auto object = OpenByName(name, Kind::kEvent, error);
+    if (!object) return nullptr;
     return std::make_unique<PosixEvent>(std::move(object));
   }
 
   std::unique_ptr<Mutex> CreateMutex(std::string_view name, bool initiallyOwned,
                                      long& error) override {
-    std::string shmName;
-    if (!ShmNameFor(name, shmName, error)) return nullptr;
     auto init = [](std::uint8_t* payload) {
       return InitRobustMutex(&reinterpret_cast<MutexPayload*>(payload)->mutex, true);
     };
     bool existed = false;
-    auto object =
-        NamedObject::Create(shmName, Kind::kMutex, sizeof(MutexPayload), init, existed, error);
+    auto object = CreateByName(name, Kind::kMutex, sizeof(MutexPayload), init, existed, error);
     if (!object) return nullptr;
     auto mutex = std::make_unique<PosixMutex>(std::move(object));
     if (initiallyOwned && !existed && mutex->Wait(0) != WaitResult::kSignalled) {
@@ -595,12 +610,8 @@ class PosixKernelObjects : public KernelObjects {
   }
 
   std::unique_ptr<Mutex> OpenMutex(std::string_view name, long& error) override {
-    std::string shmName;
-    if (!ShmNameFor(name, shmName, error)) return nullptr;
-    std::unique_ptr<NamedObject> object;
-    if (NamedObject::Open(shmName, Kind::kMutex, object, error) !=
-        NamedObject::OpenOutcome::kOpened)
-      return nullptr;
+    auto object = OpenByName(name, Kind::kMutex, error);
+    if (!object) return nullptr;
     return std::make_unique<PosixMutex>(std::move(object));
   }
 };
