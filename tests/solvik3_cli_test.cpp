@@ -1,6 +1,8 @@
 // Solvik3 from the command line, as service partners and scripts use it: --run, --only,
 // --repair, --build-reference and --help on databases made by kalivo-dbgen.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,7 +79,8 @@ class Solvik3Cli : public ::testing::Test {
 
   Solvik3Cli() {
     dir_ = fs::temp_directory_path() /
-           ("solvik3-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("solvik3-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "registry");
   }

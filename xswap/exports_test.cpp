@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/hostsim/testing/simulator_process.h"
 #include "xswap/transfer_area.h"
 
-extern char** environ;
 
 namespace {
 
@@ -64,57 +64,11 @@ Library& Xswap() {
   return library;
 }
 
-// kalivo-velmora-sim in a process of its own, started and awaited until it reports "bereit".
-class Simulator {
+// kalivo-velmora-sim serving this test's task in a process of its own.
+class Simulator : public hostsim::testing::SimulatorProcess {
  public:
-  explicit Simulator(std::vector<std::string> extra) {
-    std::vector<std::string> args = {VELMORA_SIM, "--task", std::to_string(Task()),
-                                     "--patients", VELMORA_PATIENTS};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    FILE* stdoutOfSim = fdopen(out[0], "r");
-    char line[64] = {};
-    if (stdoutOfSim && fgets(line, sizeof line, stdoutOfSim)) ready_ = std::string(line) == "bereit\n";
-    if (stdoutOfSim) fclose(stdoutOfSim);
-  }
-  ~Simulator() {
-    if (pid_ > 0) Stop();
-  }
-  bool ready() const { return ready_; }
-  // SIGTERM, then the exit code (-signal when killed).
-  int Stop() {
-    kill(pid_, SIGTERM);
-    return Wait();
-  }
-  int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
-  // Waits until the process has ended without reaping it: it stays a zombie, as a crashed host
-  // whose parent has not looked yet.
-  void AwaitEnd() {
-    siginfo_t info{};
-    while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
-           errno == EINTR) {
-    }
-  }
-
- private:
-  pid_t pid_ = 0;
-  bool ready_ = false;
+  explicit Simulator(std::vector<std::string> extra)
+      : SimulatorProcess(VELMORA_SIM, Task(), VELMORA_PATIENTS, std::move(extra)) {}
 };
 
 std::string TempPath(const std::string& name) {

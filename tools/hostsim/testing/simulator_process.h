@@ -60,6 +60,12 @@ class SimulatorProcess {
     pid_ = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
+  // Waits until the process has ended without reaping it: it stays a zombie, as a crashed host
+  // whose parent has not looked yet.
+  void AwaitEnd() {
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+  }
 
  private:
   pid_t pid_ = 0;
