@@ -64,7 +64,10 @@ int RunConsole(const std::string& folder, int modeCode, platform::Dialogs& dialo
   setup::LumoServices services{
       dialogs, view, console, platform::SystemProbe::Default(), platform::SystemPower::Default(),
       [](const std::string& path) { OpenOnMedium(path, true); },
-      [](const std::string& dir) { std::filesystem::current_path(dir); }};
+      [](const std::string& dir) {
+        std::error_code ec;
+        std::filesystem::current_path(dir, ec);
+      }};
   setup::CLumoDlg dlg(std::move(services), folder, modeCode);
   return console.Run(dlg);
 }
