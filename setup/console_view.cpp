@@ -97,8 +97,13 @@ int ConsoleView::Run(CLumoDlg& dlg) {
     }
     view_.Click(chosen);
     if (ended_) break;
-    entries = Entries();
-    Show(entries);
+    // The list is shown again only when the page changed (a language switch).
+    std::vector<Entry> now = Entries();
+    bool changed = now.size() != entries.size();
+    for (size_t i = 0; !changed && i < now.size(); ++i)
+      changed = now[i].id != entries[i].id || now[i].caption != entries[i].caption;
+    entries = std::move(now);
+    if (changed) Show(entries);
   }
   return result_;
 }

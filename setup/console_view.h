@@ -1,7 +1,8 @@
 #pragma once
-// The start page without a display: the window is the terminal. After every action it lists
-// the title and what the page offers, numbered: the launch buttons with their captions, the
-// language switches, help, restart, OK and Cancel, each only when the page has its element.
+// The start page without a display: the window is the terminal. At the start and whenever the
+// page changed it lists the title and what the page offers, numbered: the launch buttons with
+// their captions, the language switches, help, restart, OK and Cancel, each only when the page
+// has its element.
 // A line with a number or an element id clicks it; end of input is Cancel. Message boxes are
 // the console dialogs on the same streams.
 
