@@ -8,22 +8,13 @@
 #include <sstream>
 
 #include "platform/console/console_dialogs.h"
+#include "platform/testing/temp_dir.h"
+#include "setup/testing/fake_system.h"
 
 namespace setup {
 namespace {
 
 namespace fs = std::filesystem;
-
-class NoProbe : public platform::SystemProbeWrapper {
- public:
-  NoProbe() : SystemProbeWrapper(platform::SystemProbe::Default()) {}
-  std::optional<std::string> LocaleLanguageText() override { return "0407"; }
-};
-
-class NoPower : public platform::SystemPower {
- public:
-  long Reboot(std::string*) override { return 0; }
-};
 
 struct Session {
   std::string output;
@@ -37,8 +28,8 @@ Session RunConsole(const fs::path& folder, const std::string& input) {
   platform::HtmlBrowserView view;
   ConsoleView console(view, in, out);
   platform::ConsoleDialogs dialogs(in, out);
-  NoProbe probe;
-  NoPower power;
+  testing::FakeProbe probe;
+  testing::FakePower power;
   Session session;
   LumoServices services{dialogs, view, console, probe, power,
                         [&](const std::string& path) { session.opened.push_back(path); },
@@ -52,19 +43,15 @@ Session RunConsole(const fs::path& folder, const std::string& input) {
 class ConsoleViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kalivo-console-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    folder_ = tmpl;
-    fs::create_directories(folder_ / "bin");
-    std::ofstream(folder_ / "bin/language.xml")
-        << "<Language><Str_1><en>Demo</en></Str_1><Str_1000><de>Los</de><en>Go</en></Str_1000>"
-           "<Str_1001><en>ziel</en></Str_1001></Language>";
-    std::ofstream(folder_ / "layout.html")
-        << "<html><body><div id=layout></div><button id=ButtonStart></button>"
-           "<span id=Btn_Start_Label></span><a id=En></a><button id=ButtonOK>OK</button></body></html>";
+    temp_.Write("bin/language.xml",
+        "<Language><Str_1><en>Demo</en></Str_1><Str_1000><de>Los</de><en>Go</en></Str_1000>"
+           "<Str_1001><en>ziel</en></Str_1001></Language>");
+    temp_.Write("layout.html",
+        "<html><body><div id=layout></div><button id=ButtonStart></button>"
+           "<span id=Btn_Start_Label></span><a id=En></a><button id=ButtonOK>OK</button></body></html>");
   }
-  void TearDown() override { fs::remove_all(folder_); }
-  fs::path folder_;
+  platform::testing::TempDir temp_{"kalivo-console"};
+  const fs::path& folder_ = temp_.path();
 };
 
 TEST_F(ConsoleViewTest, ListsWhatThePageOffersAndClicksByNumberOrId) {

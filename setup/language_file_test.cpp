@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/testing/temp_dir.h"
+
 namespace setup {
 namespace {
 
@@ -13,17 +15,9 @@ namespace fs = std::filesystem;
 
 class LanguageFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kalivo-lang-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Write(const std::string& text) {
-    std::ofstream(dir_ / "language.xml") << text;
-    return (dir_ / "language.xml").string();
-  }
-  fs::path dir_;
+  std::string Write(const std::string& text) { return temp_.Write("language.xml", text); }
+  platform::testing::TempDir temp_{"kalivo-lang"};
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(LanguageFileTest, NotLoadedWithoutAUsableLanguageElement) {

@@ -8,6 +8,8 @@
 
 #include "platform/fake_dialogs.h"
 #include "platform/libxml/html_browser_view.h"
+#include "platform/testing/temp_dir.h"
+#include "setup/testing/fake_system.h"
 
 namespace setup {
 namespace {
@@ -15,17 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::DialogCall;
 
-class FakeProbe : public platform::SystemProbe {
- public:
-  std::optional<std::string> LocaleLanguageText() override { return localeText; }
-  bool QueryVersion(platform::OsVersionInfo& out) override {
-    out = version;
-    return true;
-  }
-  bool Is64BitSystem() override { return true; }
-  std::string localeText = "0407";
-  platform::OsVersionInfo version{6, 2, 0, 1, 0};
-};
+using testing::FakePower;
+using testing::FakeProbe;
 
 class FakeWindow : public LumoWindow {
  public:
@@ -44,16 +37,6 @@ class FakeWindow : public LumoWindow {
   std::vector<int> results;
   int screenHeight = 1024;
   bool iconsSet = false;
-};
-
-class FakePower : public platform::SystemPower {
- public:
-  long Reboot(std::string*) override {
-    ++calls;
-    return answer;
-  }
-  int calls = 0;
-  long answer = 0;
 };
 
 // The element search for one id fails, as a broken page would make it.
@@ -99,24 +82,15 @@ constexpr const char* kLayout = R"(<html><head><title>Startseite</title>
 
 class LumoDlgTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kalivo-medium-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    folder_ = tmpl;
-    WriteMedium();
-  }
-  void TearDown() override {
-    dlg_.reset();
-    fs::remove_all(folder_);
-  }
+  void SetUp() override { WriteMedium(); }
+  void TearDown() override { dlg_.reset(); }
   void WriteMedium() {
-    fs::create_directories(folder_ / "bin");
     Write("bin/language.xml", kLanguageXml);
     Write("layout.html", kLayout);
     Write("style.css", "body { width: 640px; height: 480px; margin: 0 }\n");
   }
 
-  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_ / name) << text; }
+  void Write(const std::string& name, const std::string& text) { temp_.Write(name, text); }
 
   CLumoDlg& Make(platform::BrowserView* browser = nullptr) {
     LumoServices services{dialogs_, browser != nullptr ? *browser : view_, window_, probe_, power_,
@@ -138,7 +112,8 @@ class LumoDlgTest : public ::testing::Test {
   }
   std::string Folder() const { return folder_.string() + "/"; }
 
-  fs::path folder_;
+  platform::testing::TempDir temp_{"kalivo-medium"};
+  const fs::path& folder_ = temp_.path();
   platform::FakeDialogs dialogs_;
   platform::HtmlBrowserView view_;
   FakeWindow window_;

@@ -2,25 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/scoped_env.h"
+#include "setup/testing/fake_system.h"
+
 namespace setup {
 namespace {
 
-// A probe whose answers a test sets.
-class FakeProbe : public platform::SystemProbe {
- public:
-  std::optional<std::string> LocaleLanguageText() override { return localeText; }
-  bool QueryVersion(platform::OsVersionInfo& out) override {
-    if (!versionWorks) return false;
-    out = version;
-    return true;
-  }
-  bool Is64BitSystem() override { return is64; }
-
-  std::optional<std::string> localeText = "0407";
-  bool versionWorks = true;
-  platform::OsVersionInfo version{6, 2, 0, 1, 0};
-  bool is64 = true;
-};
+using testing::FakeProbe;
 
 TEST(LocaleLanguageIdTest, ReadsTheLocaleTextAsHexadecimal) {
   const std::pair<std::optional<std::string>, int> cases[] = {
@@ -73,6 +61,17 @@ TEST(WindowsVersionTest, ThisSystemReportsTheLastVersionCodeAndIsSupported) {
   EXPECT_EQ(version.servicePack, 0);
   EXPECT_EQ(version.productType, 1);
   EXPECT_TRUE(IsSupportedVersion(version));
+}
+
+TEST(WindowsVersionTest, LocaleLanguageComesFromTheRegionalFormat) {
+  platform::testing::ScopedEnv env;
+  env.Set("LC_ALL", std::nullopt).Set("LC_MESSAGES", "fr_FR.UTF-8").Set("LANG", "de_DE.UTF-8");
+  const std::pair<const char*, int> cases[] = {
+      {"de_AT.UTF-8", 3079}, {"de_DE@euro", 1031}, {"sv_SE.UTF-8", 1053}, {"en_GB.UTF-8", 2057}};
+  for (auto [locale, id] : cases) {
+    env.Set("LC_TIME", locale);
+    EXPECT_EQ(LocaleLanguageId(platform::SystemProbe::Default()), id) << locale;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/testing/temp_dir.h"
+
 namespace platform {
 namespace {
 
@@ -47,19 +49,11 @@ class Recorder : public BrowserEvents {
 
 class HtmlBrowserViewTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kalivo-html-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    view_.SetEvents(&events_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name) << text;
-    return (dir_ / name).string();
-  }
+  void SetUp() override { view_.SetEvents(&events_); }
+  std::string Write(const std::string& name, const std::string& text) { return temp_.Write(name, text); }
 
-  fs::path dir_;
+  platform::testing::TempDir temp_{"kalivo-html"};
+  const fs::path& dir_ = temp_.path();
   Recorder events_;
   HtmlBrowserView view_;
 };

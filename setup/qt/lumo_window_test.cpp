@@ -15,23 +15,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "setup/testing/fake_system.h"
+
 namespace setup::qt {
 namespace {
-
-class GermanProbe : public platform::SystemProbeWrapper {
- public:
-  GermanProbe() : SystemProbeWrapper(platform::SystemProbe::Default()) {}
-  std::optional<std::string> LocaleLanguageText() override { return "0407"; }
-};
-
-class NoPower : public platform::SystemPower {
- public:
-  long Reboot(std::string*) override {
-    ++calls;
-    return 0;
-  }
-  int calls = 0;
-};
 
 class NoDialogs : public platform::Dialogs {
  public:
@@ -96,8 +83,8 @@ TEST_F(LumoWindowTest, DemoMediumInTheBrowser) {
   ASSERT_TRUE(std::filesystem::exists(medium + "/layout.html"));
   LumoWindowQt window;
   NoDialogs dialogs;
-  GermanProbe probe;
-  NoPower power;
+  testing::FakeProbe probe;
+  testing::FakePower power;
   std::vector<std::string> opened;
   LumoServices services{dialogs, window.browser(), window, probe, power,
                         [&](const std::string& path) { opened.push_back(path); },
