@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/private_system_bus.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -156,6 +158,27 @@ TEST_F(SetupCli, NonAdministratorGetsTheBilingualMessage) {
             "need to belong to the administrator user group.Zur Ausführung dieser Anwendung müssen "
             "Sie zur Gruppe der Administratoren gehören.\n\n> \n")
       << r.err;
+}
+
+TEST_F(SetupCli, RestartAsksLogindAndCloses) {
+  platform::testing::PrivateSystemBus bus;
+  ASSERT_FALSE(bus.address().empty());
+  const std::string log = (dir_ / "logind.log").string();
+  ASSERT_TRUE(bus.StartMock("logind", log));
+  const std::string owned = "dbus-send --bus='" + bus.address() +
+                            "' --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                            "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.login1 "
+                            "2>/dev/null | grep -q 'boolean true'";
+  bool up = false;
+  for (int i = 0; i < 600 && !(up = std::system(owned.c_str()) == 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(up) << "the logind mock did not come up";
+
+  // The launcher finds the bus through DBUS_SYSTEM_BUS_ADDRESS, which the bus object set.
+  Result r = Run("ButtonRestart\nButtonOK\n", "de_DE.UTF-8");
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out.find("Auswahl", r.out.find("> ")), std::string::npos) << "nothing after the restart";
+  EXPECT_NE(Read(log).find("Reboot False"), std::string::npos) << Read(log);
 }
 
 TEST_F(SetupCli, HelpIsGermanAndSwitchesChangeNothing) {
