@@ -120,8 +120,10 @@ void WebEngineBrowserView::NavigateToFile(const std::string& path) {
   view_->load(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
-void WebEngineBrowserView::OnLoadFinished(bool) {
-  if (events_ == nullptr) return;
+void WebEngineBrowserView::OnLoadFinished(bool ok) {
+  // A load cut short by the next navigation (the placeholder page by layout.html) completed no
+  // document; reporting it would set up a page that is not there yet.
+  if (events_ == nullptr || !ok) return;
   const QUrl url = view_->page()->url();
   std::string address;
   if (url.isLocalFile() && url.toString() != builtInBase_) address = url.toLocalFile().toStdString();
