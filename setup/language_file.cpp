@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/libxml/xml_text.h"
+
 namespace setup {
 
 namespace {
@@ -25,14 +27,6 @@ xmlNode* ChildNamed(const xmlNode* parent, const std::string& name) {
   for (xmlNode* child = parent->children; child != nullptr; child = child->next)
     if (IsNamed(child, name.c_str())) return child;
   return nullptr;
-}
-
-std::string TextContent(const xmlNode* node) {
-  xmlChar* text = xmlNodeGetContent(node);
-  if (text == nullptr) return {};
-  std::string result(reinterpret_cast<const char*>(text));
-  xmlFree(text);
-  return result;
 }
 
 }  // namespace
@@ -90,9 +84,9 @@ std::string CLanguageFile::GetString(int id) const {
   const xmlNode* language = languageCode_.empty() ? nullptr : ChildNamed(text, languageCode_);
   if (language == nullptr) language = ChildNamed(text, "en");
   if (language == nullptr) return key;
-  std::string result = TextContent(language);
+  std::string result = platform::XmlNodeText(language);
   if (result.empty()) {
-    if (const xmlNode* english = ChildNamed(text, "en")) result = TextContent(english);
+    if (const xmlNode* english = ChildNamed(text, "en")) result = platform::XmlNodeText(english);
   }
   return result;
 }

@@ -1,5 +1,7 @@
 #include "platform/libxml/html_browser_view.h"
 
+#include "platform/libxml/xml_text.h"
+
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -45,14 +47,6 @@ std::string Attribute(const xmlNode* node, const char* name) {
   if (value == nullptr) return {};
   std::string result(reinterpret_cast<const char*>(value));
   xmlFree(value);
-  return result;
-}
-
-std::string Content(const xmlNode* node) {
-  xmlChar* text = xmlNodeGetContent(node);
-  if (text == nullptr) return {};
-  std::string result(reinterpret_cast<const char*>(text));
-  xmlFree(text);
   return result;
 }
 
@@ -149,7 +143,7 @@ std::string HtmlBrowserView::DocumentTitle() {
   xmlNode* title = FindElementNode(xmlDocGetRootElement(document_.get()), [](xmlNode* node) {
     return std::strcmp(reinterpret_cast<const char*>(node->name), "title") == 0;
   });
-  return title == nullptr ? std::string() : CollapseSpaces(Content(title));
+  return title == nullptr ? std::string() : CollapseSpaces(XmlNodeText(title));
 }
 
 long HtmlBrowserView::FindElement(const std::string& id) {
@@ -181,7 +175,7 @@ long HtmlBrowserView::GetElementText(const std::string& id, std::string& text) {
   if (!document_) return kBrowserFailed;
   xmlNode* node = ElementById(id);
   if (node == nullptr) return kBrowserAbsent;
-  text = Content(node);
+  text = XmlNodeText(node);
   return kBrowserOk;
 }
 
