@@ -1,0 +1,18 @@
+# The hosted browser: a headless implementation on libxml2's HTML parser (tests, console) and
+# the Qt WebEngine one for the real window, each a library of its own so that only its users
+# link libxml2 or WebEngine.
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+
+add_library(kalivo_browser_view_html STATIC libxml/html_browser_view.cpp)
+target_link_libraries(kalivo_browser_view_html PUBLIC kalivo_platform PkgConfig::LIBXML2)
+kalivo_test(browser_view_html_test SOURCES libxml/html_browser_view_test.cpp
+  LIBS kalivo_browser_view_html)
+
+find_package(Qt6 QUIET COMPONENTS WebEngineWidgets WebChannel)
+if(TARGET Qt6::WebEngineWidgets AND TARGET Qt6::WebChannel
+    AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/qt/webengine_browser_view.cpp)
+  add_library(kalivo_browser_view_webengine STATIC qt/webengine_browser_view.cpp)
+  set_target_properties(kalivo_browser_view_webengine PROPERTIES AUTOMOC ON)
+  target_link_libraries(kalivo_browser_view_webengine
+    PUBLIC kalivo_platform Qt6::WebEngineWidgets Qt6::WebChannel)
+endif()

@@ -1,0 +1,57 @@
+#include "platform/process_table.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ProcessTableTest, SeesItselfAndAProgramStartedUnderAnotherName) {
+  ProcessTable& table = ProcessTable::Default();
+  const int self = table.CurrentProcessId();
+  EXPECT_EQ(self, static_cast<int>(::getpid()));
+  EXPECT_EQ(table.ExecutableBaseName(self), "process_table_test");
+
+  std::string tmpl = (fs::temp_directory_path() / "kalivo-proc-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path copy = fs::path(tmpl) / "Mein Setup";
+  fs::copy_file("/bin/sleep", copy);
+  fs::permissions(copy, fs::perms::owner_all);
+  pid_t child = 0;
+  std::string program = copy.string();
+  char seconds[] = "30";
+  char* argv[] = {program.data(), seconds, nullptr};
+  ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  // The name is there as soon as exec has happened; a loaded machine may take a moment.
+  std::optional<std::string> name;
+  for (int i = 0; i < 500 && name != "Mein Setup"; ++i) {
+    name = table.ExecutableBaseName(child);
+    if (name != "Mein Setup") ::usleep(10000);
+  }
+  EXPECT_EQ(name, "Mein Setup");
+  std::vector<int> ids = table.ProcessIds();
+  EXPECT_NE(std::find(ids.begin(), ids.end(), child), ids.end());
+  EXPECT_NE(std::find(ids.begin(), ids.end(), self), ids.end());
+
+  // Removing the program file while it runs keeps the name.
+  fs::remove(copy);
+  EXPECT_EQ(table.ExecutableBaseName(child), "Mein Setup");
+
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(table.ExecutableBaseName(child), std::nullopt);
+  fs::remove_all(tmpl);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,192 @@
+// The launcher on a copy of the demo medium, without a display: the console start page, the
+// language switch, the actions through the desktop's "open" (BROWSER records them), the
+// refusals, the single instance and --help.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/testing/private_system_bus.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::set<std::string> Lines(const std::string& text) {
+  std::set<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.insert(line);
+  return lines;
+}
+
+struct Result {
+  int exit = -1;
+  std::string out, err;
+};
+
+class SetupCli : public ::testing::Test {
+ protected:
+  // A copy of the medium whose program has a name of this test's own: the launcher ends at once
+  // when a program of its name runs, and ctest runs tests side by side.
+  void SetUp() override {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = fs::temp_directory_path() / ("setup-cli-" + test + "-" + std::to_string(std::random_device{}()));
+    medium_ = dir_ / "medium";
+    fs::create_directories(medium_);
+    const fs::path source = KALIVO_MEDIUM_DIR;
+    for (const char* part : {"bin", "bilder", "Liesmich", "Support", "layout.html", "style.css"})
+      fs::copy(source / part, medium_ / part, fs::copy_options::recursive);
+    program_ = medium_ / ("setup-" + test.substr(0, 8));
+    fs::copy_file(source / "setup", program_);
+    browserLog_ = dir_ / "browser.log";
+    std::ofstream(dir_ / "browser.sh") << "#!/bin/sh\necho \"$@\" >> '" << browserLog_.string() << "'\n";
+    fs::permissions(dir_ / "browser.sh", fs::perms::owner_all);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Result Run(const std::string& input, const std::string& locale, const std::string& args = "",
+             const std::string& prefix = "") {
+    std::ofstream(dir_ / "input") << input;
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_TIME KALIVO_UI=console "
+                            "LC_ALL=" + locale + " BROWSER='" + (dir_ / "browser.sh").string() + "' " +
+                            prefix + "'" + program_.string() + "' " + args + " < '" +
+                            (dir_ / "input").string() + "' > '" + (dir_ / "out").string() +
+                            "' 2> '" + (dir_ / "err").string() + "'";
+    Result r;
+    int status = std::system(cmd.c_str());
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Read(dir_ / "out");
+    r.err = Read(dir_ / "err");
+    return r;
+  }
+
+  // The paths the desktop was asked to open; xdg-open runs detached, so they may come late.
+  std::set<std::string> Opened(size_t expected) {
+    for (int i = 0; i < 600 && Lines(Read(browserLog_)).size() < expected; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return Lines(Read(browserLog_));
+  }
+
+  fs::path dir_, medium_, program_, browserLog_;
+};
+
+TEST_F(SetupCli, ConsoleStartPageSwitchesLanguageAndOpensTheMediumsFiles) {
+  Result r = Run("2\nFr\n3\nButtonD\n99\nbuttonok\n", "de_DE.UTF-8");
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.out.find("=== KALIVO Setup ===\n  1) KALIVO-Datenbank prüfen (Solvik3) [ButtonStart]\n"
+                       "  2) Handbuch zum Medium lesen [ButtonB]\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  1) Vérifier la base de données KALIVO (Solvik3) [ButtonStart]"), std::string::npos);
+  EXPECT_NE(r.out.find("  14) Quitter [ButtonOK]"), std::string::npos);
+  EXPECT_NE(r.out.find("Unbekannte Auswahl \"99\""), std::string::npos);
+  const std::string m = medium_.string() + "/";
+  EXPECT_EQ(Opened(3), (std::set<std::string>{m + "Support/Doku/Setup.pdf", m + "Liesmich/Lisezmoi.txt", m}));
+}
+
+TEST_F(SetupCli, MissingTargetIsReportedOnlyInTheConsoleAndEndOfInputCancels) {
+  Result r = Run("1\n", "de_DE.UTF-8");  // Werkzeuge/Solvik3 is not on this copy
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_NE(r.err.find("Werkzeuge/Solvik3\" wurde nicht gefunden"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("Geöffnet"), std::string::npos);
+  EXPECT_EQ(r.out.substr(r.out.size() - 3), "> \n");
+}
+
+// The console form writes a message's CR LF line breaks as plain line breaks.
+TEST_F(SetupCli, RefusalsInTheLanguageOfTheLocale) {
+  Result austria = Run("", "de_AT.UTF-8");
+  EXPECT_EQ(austria.out,
+            "[KALIVO Setup] (icon: critical; buttons: OK)\nEs liegt kein deutsches Betriebssystem "
+            "vor.\nBitte kontaktieren Sie Ihren Servicepartner.\n> \n");
+
+  fs::remove(medium_ / "layout.html");
+  Result french = Run("", "fr_FR.UTF-8");
+  EXPECT_EQ(french.out,
+            "[KALIVO Setup] (icon: critical; buttons: OK)\nLa page d'accueil layout.html manque sur "
+            "le support. Le programme d'installation va se fermer.\n> \n");
+
+  fs::remove(medium_ / "bin/language.xml");
+  Result italian = Run("", "it_IT.UTF-8");
+  EXPECT_NE(italian.out.find("L\u2019applicazione sarà terminata."), std::string::npos) << italian.out;
+}
+
+TEST_F(SetupCli, SecondInstanceEndsWithoutAWord) {
+  // The first launcher waits for input on a pipe that stays open while the second one starts.
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string first = "env -u DISPLAY KALIVO_UI=console LC_ALL=de_DE.UTF-8 '" + program_.string() +
+                            "' < '" + fifo + "' > '" + (dir_ / "first.out").string() + "' 2>&1 &";
+  ASSERT_EQ(std::system(first.c_str()), 0);
+  std::ofstream keepOpen(fifo);
+  for (int i = 0; i < 600 && Read(dir_ / "first.out").find("Auswahl") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_NE(Read(dir_ / "first.out").find("Auswahl"), std::string::npos);
+
+  Result second = Run("ButtonOK\n", "de_DE.UTF-8");
+  EXPECT_EQ(second.exit, 0);
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(second.err, "");
+
+  keepOpen << "ButtonCancel\n";
+  keepOpen.close();
+}
+
+TEST_F(SetupCli, NonAdministratorGetsTheBilingualMessage) {
+  if (::geteuid() != 0 || std::system("command -v setpriv > /dev/null") != 0)
+    GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  Result r = Run("", "de_DE.UTF-8", "", "setpriv --reuid=65534 --regid=65534 --clear-groups ");
+  EXPECT_EQ(r.out,
+            "[Note - Hinweis] (icon: critical; buttons: OK)\nIn order to execute this application, you "
+            "need to belong to the administrator user group.Zur Ausführung dieser Anwendung müssen "
+            "Sie zur Gruppe der Administratoren gehören.\n\n> \n")
+      << r.err;
+}
+
+TEST_F(SetupCli, RestartAsksLogindAndCloses) {
+  platform::testing::PrivateSystemBus bus;
+  ASSERT_FALSE(bus.address().empty());
+  const std::string log = (dir_ / "logind.log").string();
+  ASSERT_TRUE(bus.StartMock("logind", log));
+  const std::string owned = "dbus-send --bus='" + bus.address() +
+                            "' --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                            "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.login1 "
+                            "2>/dev/null | grep -q 'boolean true'";
+  bool up = false;
+  for (int i = 0; i < 600 && !(up = std::system(owned.c_str()) == 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(up) << "the logind mock did not come up";
+
+  // The launcher finds the bus through DBUS_SYSTEM_BUS_ADDRESS, which the bus object set.
+  Result r = Run("ButtonRestart\nButtonOK\n", "de_DE.UTF-8");
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out.find("Auswahl", r.out.find("> ")), std::string::npos) << "nothing after the restart";
+  EXPECT_NE(Read(log).find("Reboot False"), std::string::npos) << Read(log);
+}
+
+TEST_F(SetupCli, HelpIsGermanAndSwitchesChangeNothing) {
+  Result help = Run("", "de_DE.UTF-8", "--help");
+  EXPECT_EQ(help.exit, 0);
+  EXPECT_EQ(help.out.rfind("Aufruf: setup [/install | /update | /silent | /support]", 0), 0u) << help.out;
+  Result silent = Run("ButtonOK\n", "de_DE.UTF-8", "/silent");
+  EXPECT_NE(silent.out.find("=== KALIVO Setup ==="), std::string::npos);
+}
+
+}  // namespace
