@@ -103,6 +103,9 @@ TEST_F(Vl2ka, ClientDrivesEveryMemberAgainstTheSimulator) {
   EXPECT_EQ(none.out, "") << "ENoMatch is no error";
 
   EXPECT_EQ(Client("--init end").status, 0);
+  // $END gets no reply, so the client may be gone before the host has logged it; a stopped host
+  // has handled every command signalled before.
+  EXPECT_EQ(sim->Stop(), 0);
   const std::string log = Read("host.log");
   for (const char* command : {"$PLD4711-2\n", "$PLD1234-1\n", "#pnr\n", "$IPNMeier;Anna;;;PM\n",
                               "$IPNNiemand;Keiner;;1;PM\n", "$END\n"}) {
