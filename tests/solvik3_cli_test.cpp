@@ -2,6 +2,7 @@
 // --repair, --build-reference and --help on databases made by kalivo-dbgen.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,6 +48,18 @@ int Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// Runs SQL on a database file as another program would write it; fails the test on an error.
+void Execute(const fs::path& db, const std::string& sql) {
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+  char* msg = nullptr;
+  const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg);
+  const std::string why = msg ? msg : "";
+  sqlite3_free(msg);
+  sqlite3_close(h);
+  ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << why;
+}
+
 // Today's authorisation code of the maintenance function: day and month, read backwards.
 std::string TodaysCode() {
   std::time_t now = std::time(nullptr);
@@ -76,8 +89,10 @@ class Solvik3Cli : public ::testing::Test {
   }
 
   Solvik3Cli() {
+    // Other builds on the machine may run the same test at the same time.
     dir_ = fs::temp_directory_path() /
-           ("solvik3-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("solvik3-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "-" + std::to_string(std::random_device{}()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "registry");
   }
@@ -203,7 +218,7 @@ TEST_F(Solvik3Cli, RepairAnsweredNoChangesNothing) {
   const fs::path db = Copy("faulty.db");
   const auto size = fs::file_size(db);
   Result r = Run("--repair 24 --db " + Quote(db) + " --report " + Quote(Report()), "n\n");
-  EXPECT_EQ(r.exit, 2);
+  EXPECT_EQ(r.exit, 7) << "declined, not the check's level";
   EXPECT_EQ(Read(Report()).find("** REPAIR"), std::string::npos);
   int files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++files;
@@ -211,6 +226,26 @@ TEST_F(Solvik3Cli, RepairAnsweredNoChangesNothing) {
   EXPECT_EQ(RunChecks(db, "--only 24").exit, 2);
   // registry, in.txt, out.txt, err.txt, rc.txt, REPORT.TXT, the database: no copy.
   EXPECT_EQ(files, 7);
+}
+
+TEST_F(Solvik3Cli, FailedRepairExitsThreeAndCancelExitsSeven) {
+  // A practitioner without a name breaks the repair of check 6 when it lists the practitioners.
+  const fs::path db = Copy("faulty.db");
+  Execute(db, "UPDATE person SET Name=NULL WHERE id=(SELECT MIN(id) FROM person WHERE typ=0)");
+  const std::string args = "--repair 6 --db " + Quote(db) + " --report " + Quote(Report());
+
+  Result failed = Run(args, "j\n\n");
+  EXPECT_EQ(failed.exit, 3) << failed.out << failed.err;
+  EXPECT_EQ(failed.lines[0], "06. Behandlerindex > MAX (Termine)\t1\t\tSEVERE");
+  EXPECT_NE(failed.out.find("Unerwarteter Fehler 94: "), std::string::npos) << failed.out;
+  EXPECT_NE(failed.out.find("[frmMain.fg_Click]"), std::string::npos) << failed.out;
+  EXPECT_EQ(failed.out.find("Die Reparatur wurde durchgeführt."), std::string::npos);
+  EXPECT_NE(Read(Report()).find("ERROR DURING REPAIR"), std::string::npos);
+  EXPECT_EQ(RunChecks(db, "--only 6").exit, 2) << "nothing was changed";
+
+  Result cancelled = Run(args, "a\n");
+  EXPECT_EQ(cancelled.exit, 7) << cancelled.out << cancelled.err;
+  EXPECT_EQ(Read(Report()).find("** REPAIR"), std::string::npos);
 }
 
 TEST_F(Solvik3Cli, RepairSaysWhenThereIsNothingToRepair) {
@@ -282,7 +317,8 @@ TEST_F(Solvik3Cli, HelpAndUsageErrors) {
   Result help = Run("--help");
   EXPECT_EQ(help.exit, 0);
   for (const char* part : {"--run", "--only", "--repair", "--build-reference", "--db", "--refdb",
-                           "--report", "KALIVO_DB", "ConnectionString", "conf"}) {
+                           "--report", "KALIVO_DB", "ConnectionString", "conf",
+                           "Rückgabewerte von --repair:", "  7  die Reparatur wurde abgelehnt"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
   Result bad = Run("--bogus");

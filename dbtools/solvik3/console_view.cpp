@@ -266,6 +266,8 @@ int RepairScripted(frmMain& model, std::int32_t row, std::ostream& out, std::ost
   model.SetView(nullptr);
   out.flush();
   err << "Report: " << model.ReportPath() << "\n";
+  if (model.LastRepair() == frmMain::RepairResult::Failed) return kExitError;
+  if (model.LastRepair() == frmMain::RepairResult::Declined) return kExitDeclined;
   return ExitStatusForLevel(result.lastLevel.value_or(trNotDone));
 }
 

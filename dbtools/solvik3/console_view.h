@@ -55,7 +55,8 @@ class ProgressView : public frmMainView {
 // `out`; progress and the report's place go to `err`. Returns the exit status of command_line.h.
 int RunChecksScripted(frmMain& model, const CommandLine& cl, std::ostream& out, std::ostream& err);
 // --repair N: load, run check N alone, print its row, and when a repair is offered, ask and
-// repair (through the model's dialogs); else say that there is nothing to repair.
+// repair (through the model's dialogs); else say that there is nothing to repair. A failed
+// repair gives kExitError and a declined one kExitDeclined; otherwise the check's level counts.
 int RepairScripted(frmMain& model, std::int32_t row, std::ostream& out, std::ostream& err);
 // --build-reference: load (a load failure with an open database does not stop it), then the
 // maintenance button. 0 when built, 4 when no database could be opened, 6 otherwise.
