@@ -265,11 +265,19 @@ TEST_F(Solvik3Cli, BuildReferenceCreatesAReferenceThatDidNotExist) {
   // Without its reference the check list cannot be loaded.
   EXPECT_EQ(RunChecks(Shared("clean.db"), "--refdb " + Quote(ref)).exit, 4);
 
-  Result wrong = Run("--build-reference --db " + Quote(Shared("clean.db")) + refArg, "0000\n");
-  EXPECT_EQ(wrong.exit, 6);
-  EXPECT_NE(wrong.out.find("[Passwort abgelehnt] (icon: warning; buttons: OK)\nDiese Code ist leider nicht akzeptabel."),
-            std::string::npos)
-      << wrong.out;
+  // A refused build leaves nothing behind, so that the next run still says what is missing.
+  for (const char* answer : {"0000\n", ""}) {
+    Result wrong = Run("--build-reference --db " + Quote(Shared("clean.db")) + refArg, answer);
+    EXPECT_EQ(wrong.exit, 6);
+    EXPECT_NE(wrong.out.find("[Passwort abgelehnt] (icon: warning; buttons: OK)\nDiese Code ist leider nicht akzeptabel."),
+              std::string::npos)
+        << wrong.out;
+    EXPECT_NE(wrong.err.find("[frmMain.Form_Load]"), std::string::npos) << "the load box waits for no answer";
+    EXPECT_FALSE(fs::exists(ref.parent_path())) << answer;
+    Result next = RunChecks(Shared("clean.db"), "--refdb " + Quote(ref));
+    EXPECT_EQ(next.exit, 4) << next.out;
+    EXPECT_NE(next.err.find(ref.string()), std::string::npos) << next.err;
+  }
 
   Result built = Run("conf --build-reference --db " + Quote(Shared("clean.db")) + refArg, TodaysCode() + "\n");
   EXPECT_EQ(built.exit, 0) << built.out << built.err;

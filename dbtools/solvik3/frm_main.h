@@ -40,7 +40,8 @@ class TestCatalogue {
 class SchemaReferenceBuilder {
  public:
   virtual ~SchemaReferenceBuilder() = default;
-  // Creates the reference file with its empty tables when it does not exist yet.
+  // Creates the reference file with its empty tables when it does not exist yet. A file created
+  // so is removed again when the builder is destroyed before BuildIndexInfo succeeded.
   virtual void CreateIfMissing() = 0;
   virtual void OpenConfigDB() = 0;
   virtual void OpenKalivoDB(std::shared_ptr<db::Connection> cn) = 0;
