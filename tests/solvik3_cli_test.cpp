@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/code_page.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -290,6 +292,18 @@ TEST_F(Solvik3Cli, BuildReferenceCreatesAReferenceThatDidNotExist) {
   EXPECT_EQ(clean.lines[1], "02. Strukturprüfung Tabellen/Indexe\t1\t\tOK");
   Result faulty = RunChecks(Shared("faulty.db"), "--only 2 --refdb " + Quote(ref));
   EXPECT_EQ(faulty.lines[1], "02. Strukturprüfung Tabellen/Indexe\t1\t\tWARNING");
+}
+
+TEST_F(Solvik3Cli, Windows1252TextAppearsAsUtf8InTheReport) {
+  // A practitioner name written by a Windows program: "ä" as the single byte 0xE4.
+  const fs::path db = Copy("clean.db");
+  Execute(db, "UPDATE person SET Name=CAST(X'44722E2042E472' AS TEXT) "
+              "WHERE id=(SELECT MIN(id) FROM person WHERE typ=0)");
+  Result r = RunChecks(db, "--only 1");
+  EXPECT_EQ(r.exit, 0) << r.err;
+  const std::string report = Read(Report());
+  EXPECT_NE(report.find("Dr. B\xC3\xA4r"), std::string::npos) << report;
+  EXPECT_TRUE(platform::IsValidUtf8(report));
 }
 
 TEST_F(Solvik3Cli, ConsoleWindowTakesOneCommandPerLine) {
