@@ -1,9 +1,8 @@
 // Solvik3 from the command line, as service partners and scripts use it: --run, --only,
 // --repair, --build-reference and --help on databases made by kalivo-dbgen.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/code_page.h"
 
 namespace {
 
@@ -49,6 +50,18 @@ int Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// Runs SQL on a database file as another program would write it; fails the test on an error.
+void Execute(const fs::path& db, const std::string& sql) {
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+  char* msg = nullptr;
+  const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg);
+  const std::string why = msg ? msg : "";
+  sqlite3_free(msg);
+  sqlite3_close(h);
+  ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << why;
+}
+
 // Today's authorisation code of the maintenance function: day and month, read backwards.
 std::string TodaysCode() {
   std::time_t now = std::time(nullptr);
@@ -78,9 +91,10 @@ class Solvik3Cli : public ::testing::Test {
   }
 
   Solvik3Cli() {
+    // Other builds on the machine may run the same test at the same time.
     dir_ = fs::temp_directory_path() /
            ("solvik3-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            "-" + std::to_string(getpid()));
+            "-" + std::to_string(std::random_device{}()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "registry");
   }
@@ -206,7 +220,7 @@ TEST_F(Solvik3Cli, RepairAnsweredNoChangesNothing) {
   const fs::path db = Copy("faulty.db");
   const auto size = fs::file_size(db);
   Result r = Run("--repair 24 --db " + Quote(db) + " --report " + Quote(Report()), "n\n");
-  EXPECT_EQ(r.exit, 2);
+  EXPECT_EQ(r.exit, 7) << "declined, not the check's level";
   EXPECT_EQ(Read(Report()).find("** REPAIR"), std::string::npos);
   int files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++files;
@@ -214,6 +228,26 @@ TEST_F(Solvik3Cli, RepairAnsweredNoChangesNothing) {
   EXPECT_EQ(RunChecks(db, "--only 24").exit, 2);
   // registry, in.txt, out.txt, err.txt, rc.txt, REPORT.TXT, the database: no copy.
   EXPECT_EQ(files, 7);
+}
+
+TEST_F(Solvik3Cli, FailedRepairExitsThreeAndCancelExitsSeven) {
+  // A practitioner without a name breaks the repair of check 6 when it lists the practitioners.
+  const fs::path db = Copy("faulty.db");
+  Execute(db, "UPDATE person SET Name=NULL WHERE id=(SELECT MIN(id) FROM person WHERE typ=0)");
+  const std::string args = "--repair 6 --db " + Quote(db) + " --report " + Quote(Report());
+
+  Result failed = Run(args, "j\n\n");
+  EXPECT_EQ(failed.exit, 3) << failed.out << failed.err;
+  EXPECT_EQ(failed.lines[0], "06. Behandlerindex > MAX (Termine)\t1\t\tSEVERE");
+  EXPECT_NE(failed.out.find("Unerwarteter Fehler 94: "), std::string::npos) << failed.out;
+  EXPECT_NE(failed.out.find("[frmMain.fg_Click]"), std::string::npos) << failed.out;
+  EXPECT_EQ(failed.out.find("Die Reparatur wurde durchgeführt."), std::string::npos);
+  EXPECT_NE(Read(Report()).find("ERROR DURING REPAIR"), std::string::npos);
+  EXPECT_EQ(RunChecks(db, "--only 6").exit, 2) << "nothing was changed";
+
+  Result cancelled = Run(args, "a\n");
+  EXPECT_EQ(cancelled.exit, 7) << cancelled.out << cancelled.err;
+  EXPECT_EQ(Read(Report()).find("** REPAIR"), std::string::npos);
 }
 
 TEST_F(Solvik3Cli, RepairSaysWhenThereIsNothingToRepair) {
@@ -233,11 +267,19 @@ TEST_F(Solvik3Cli, BuildReferenceCreatesAReferenceThatDidNotExist) {
   // Without its reference the check list cannot be loaded.
   EXPECT_EQ(RunChecks(Shared("clean.db"), "--refdb " + Quote(ref)).exit, 4);
 
-  Result wrong = Run("--build-reference --db " + Quote(Shared("clean.db")) + refArg, "0000\n");
-  EXPECT_EQ(wrong.exit, 6);
-  EXPECT_NE(wrong.out.find("[Passwort abgelehnt] (icon: warning; buttons: OK)\nDiese Code ist leider nicht akzeptabel."),
-            std::string::npos)
-      << wrong.out;
+  // A refused build leaves nothing behind, so that the next run still says what is missing.
+  for (const char* answer : {"0000\n", ""}) {
+    Result wrong = Run("--build-reference --db " + Quote(Shared("clean.db")) + refArg, answer);
+    EXPECT_EQ(wrong.exit, 6);
+    EXPECT_NE(wrong.out.find("[Passwort abgelehnt] (icon: warning; buttons: OK)\nDiese Code ist leider nicht akzeptabel."),
+              std::string::npos)
+        << wrong.out;
+    EXPECT_NE(wrong.err.find("[frmMain.Form_Load]"), std::string::npos) << "the load box waits for no answer";
+    EXPECT_FALSE(fs::exists(ref.parent_path())) << answer;
+    Result next = RunChecks(Shared("clean.db"), "--refdb " + Quote(ref));
+    EXPECT_EQ(next.exit, 4) << next.out;
+    EXPECT_NE(next.err.find(ref.string()), std::string::npos) << next.err;
+  }
 
   Result built = Run("conf --build-reference --db " + Quote(Shared("clean.db")) + refArg, TodaysCode() + "\n");
   EXPECT_EQ(built.exit, 0) << built.out << built.err;
@@ -250,6 +292,18 @@ TEST_F(Solvik3Cli, BuildReferenceCreatesAReferenceThatDidNotExist) {
   EXPECT_EQ(clean.lines[1], "02. Strukturprüfung Tabellen/Indexe\t1\t\tOK");
   Result faulty = RunChecks(Shared("faulty.db"), "--only 2 --refdb " + Quote(ref));
   EXPECT_EQ(faulty.lines[1], "02. Strukturprüfung Tabellen/Indexe\t1\t\tWARNING");
+}
+
+TEST_F(Solvik3Cli, Windows1252TextAppearsAsUtf8InTheReport) {
+  // A practitioner name written by a Windows program: "ä" as the single byte 0xE4.
+  const fs::path db = Copy("clean.db");
+  Execute(db, "UPDATE person SET Name=CAST(X'44722E2042E472' AS TEXT) "
+              "WHERE id=(SELECT MIN(id) FROM person WHERE typ=0)");
+  Result r = RunChecks(db, "--only 1");
+  EXPECT_EQ(r.exit, 0) << r.err;
+  const std::string report = Read(Report());
+  EXPECT_NE(report.find("Dr. B\xC3\xA4r"), std::string::npos) << report;
+  EXPECT_TRUE(platform::IsValidUtf8(report));
 }
 
 TEST_F(Solvik3Cli, ConsoleWindowTakesOneCommandPerLine) {
@@ -285,7 +339,8 @@ TEST_F(Solvik3Cli, HelpAndUsageErrors) {
   Result help = Run("--help");
   EXPECT_EQ(help.exit, 0);
   for (const char* part : {"--run", "--only", "--repair", "--build-reference", "--db", "--refdb",
-                           "--report", "KALIVO_DB", "ConnectionString", "conf"}) {
+                           "--report", "KALIVO_DB", "ConnectionString", "conf",
+                           "Rückgabewerte von --repair:", "  7  die Reparatur wurde abgelehnt"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
   Result bad = Run("--bogus");

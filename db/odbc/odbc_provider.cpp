@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "db/engine_text.h"
 #include "db/sql_dialect.h"
 #include "db/sqlite/functions.h"
 #include "runtime/app_error.h"
@@ -759,6 +760,7 @@ void OdbcCursor::ReadRow(std::vector<Variant>& row) {
           v = Variant::Null();
         } else {
           if (cols_[i].kind == ValueKind::Guid && !s.empty() && s.front() != '{') s = "{" + s + "}";
+          if (auto text = Windows1252IfNotUtf8(s)) s = std::move(*text);
           v = Variant(std::move(s));
         }
         break;

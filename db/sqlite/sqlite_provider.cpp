@@ -13,6 +13,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "db/engine_text.h"
 #include "db/sql_dialect.h"
 #include "db/sqlite/functions.h"
 #include "runtime/app_error.h"
@@ -36,14 +37,23 @@ using Db = std::unique_ptr<sqlite3, DbCloser>;
 
 constexpr const char* kSource = kJetProvider;
 
-// Writes text into a Variant, reusing the string it already holds (no allocation per row when
+// Writes bytes into a Variant, reusing the string it already holds (no allocation per row when
 // the capacity suffices). The Variant object itself is never const, so the cast is sound.
-inline void AssignText(Variant& v, const char* p, size_t n) {
+inline void AssignBytes(Variant& v, const char* p, size_t n) {
   auto& raw = const_cast<VariantStorage&>(v.Raw());
   if (auto* s = std::get_if<std::string>(&raw)) {
     s->assign(p, n);
   } else {
     v = Variant(std::string(p, n));
+  }
+}
+
+// Writes a text value into a Variant; text that is no UTF-8 is read as Windows-1252.
+inline void AssignText(Variant& v, const char* p, size_t n) {
+  if (auto text = Windows1252IfNotUtf8(std::string_view(p, n))) {
+    AssignBytes(v, text->data(), text->size());
+  } else {
+    AssignBytes(v, p, n);
   }
 }
 
@@ -65,7 +75,7 @@ inline void AssignStorage(sqlite3_value* val, int type, Variant& v) {
     }
     case SQLITE_BLOB: {
       const void* p = sqlite3_value_blob(val);
-      AssignText(v, static_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(val)));
+      AssignBytes(v, static_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(val)));
       return;
     }
     default: v = Variant::Null(); return;

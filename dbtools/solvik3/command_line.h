@@ -44,10 +44,11 @@ enum ExitStatus : int {
   kExitOk = 0,            // no ticked check ended above trOk / reference built
   kExitWarning = 1,
   kExitSevere = 2,
-  kExitError = 3,
+  kExitError = 3,         // --repair also: the repair itself failed
   kExitLoadFailed = 4,    // the database could not be opened or read
   kExitUsage = 5,         // the command line is wrong
   kExitNotBuilt = 6,      // --build-reference: declined, code rejected, or failed
+  kExitDeclined = 7,      // --repair: the user declined the repair
 };
 
 // The exit status for the worst level of the ticked checks of a run.

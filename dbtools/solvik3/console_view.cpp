@@ -266,11 +266,14 @@ int RepairScripted(frmMain& model, std::int32_t row, std::ostream& out, std::ost
   model.SetView(nullptr);
   out.flush();
   err << "Report: " << model.ReportPath() << "\n";
+  if (model.LastRepair() == frmMain::RepairResult::Failed) return kExitError;
+  if (model.LastRepair() == frmMain::RepairResult::Declined) return kExitDeclined;
   return ExitStatusForLevel(result.lastLevel.value_or(trNotDone));
 }
 
-int BuildReferenceScripted(frmMain& model, std::ostream& err) {
+int BuildReferenceScripted(frmMain& model, std::ostream& err, const std::function<void()>& loaded) {
   Load(model);
+  if (loaded) loaded();
   const auto& cn = model.Environment().cn;
   if (!cn || cn->State() == db::adStateClosed) return kExitLoadFailed;
   if (model.LoadFailed()) {

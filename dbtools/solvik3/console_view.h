@@ -3,6 +3,7 @@
 // of the command line (--run, --repair, --build-reference). Dialogs appear in the console form
 // of the platform (platform/console/console_dialogs.h).
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -55,10 +56,13 @@ class ProgressView : public frmMainView {
 // `out`; progress and the report's place go to `err`. Returns the exit status of command_line.h.
 int RunChecksScripted(frmMain& model, const CommandLine& cl, std::ostream& out, std::ostream& err);
 // --repair N: load, run check N alone, print its row, and when a repair is offered, ask and
-// repair (through the model's dialogs); else say that there is nothing to repair.
+// repair (through the model's dialogs); else say that there is nothing to repair. A failed
+// repair gives kExitError and a declined one kExitDeclined; otherwise the check's level counts.
 int RepairScripted(frmMain& model, std::int32_t row, std::ostream& out, std::ostream& err);
 // --build-reference: load (a load failure with an open database does not stop it), then the
-// maintenance button. 0 when built, 4 when no database could be opened, 6 otherwise.
-int BuildReferenceScripted(frmMain& model, std::ostream& err);
+// maintenance button. 0 when built, 4 when no database could be opened, 6 otherwise. `loaded`
+// runs between the two (may be empty).
+int BuildReferenceScripted(frmMain& model, std::ostream& err,
+                           const std::function<void()>& loaded = {});
 
 }  // namespace solvik3

@@ -378,6 +378,7 @@ void frmMain::fg_Click(int row, int col) {
 
 void frmMain::RunRepair(int row) {
   try {
+    lastRepair_ = RepairResult::Declined;
     SetBusy(true);
     env_->SetupOutput(reportPath_, true);
     ISolvikTest& test = binder_->GetTest(static_cast<std::int16_t>(row));
@@ -403,6 +404,7 @@ void frmMain::RunRepair(int row) {
             backupLine = "Sicherungskopie der Datenbank: " + RepairBackup();
           } catch (const std::exception& e) {
             copied = false;
+            lastRepair_ = RepairResult::Failed;
             s_.dialogs->MsgBox("Vor der Reparatur konnte keine Sicherungskopie der Datenbank "
                                "angelegt werden:\n" + std::string(e.what()) +
                                    "\n\nDie Reparatur wurde nicht ausgeführt.",
@@ -417,6 +419,7 @@ void frmMain::RunRepair(int row) {
           env_->Log(backupLine);
           env_->Indent();
           repairable->RunRepair();
+          lastRepair_ = RepairResult::Repaired;
           s_.dialogs->MsgBox(
               std::string("Die Reparatur wurde durchgeführt. Bitte lassen Sie die Tests noch einmal ") +
                   "durchlaufen, um sicherzustellen, dass der Fehler tatsächlich behoben wurde.",
@@ -427,6 +430,7 @@ void frmMain::RunRepair(int row) {
     env_->CloseReport();
     SetBusy(false);
   } catch (...) {
+    lastRepair_ = RepairResult::Failed;
     errmgr::SaveError();
     if (env_->ReportOpen()) {
       try {

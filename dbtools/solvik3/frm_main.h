@@ -40,7 +40,8 @@ class TestCatalogue {
 class SchemaReferenceBuilder {
  public:
   virtual ~SchemaReferenceBuilder() = default;
-  // Creates the reference file with its empty tables when it does not exist yet.
+  // Creates the reference file with its empty tables when it does not exist yet. A file created
+  // so is removed again when the builder is destroyed before BuildIndexInfo succeeded.
   virtual void CreateIfMissing() = 0;
   virtual void OpenConfigDB() = 0;
   virtual void OpenKalivoDB(std::shared_ptr<db::Connection> cn) = 0;
@@ -157,6 +158,10 @@ class frmMain {
   bool ExitRequested() const { return exitRequested_; }
   bool LoadFailed() const { return loadFailed_; }
   bool RunFailed() const { return runFailed_; }
+  // How the latest repair ended (None before the first one). Failed covers an error of the
+  // repair, of its report and a backup copy that could not be made.
+  enum class RepairResult { None, Repaired, Declined, Failed };
+  RepairResult LastRepair() const { return lastRepair_; }
   const std::string& ReportPath() const { return reportPath_; }
 
   // Direct tick setting for scripted runs (--only); same meaning as column 1.
@@ -200,6 +205,7 @@ class frmMain {
   bool exitRequested_ = false;
   bool loadFailed_ = false;
   bool runFailed_ = false;
+  RepairResult lastRepair_ = RepairResult::None;
   std::string reportPath_;
   std::string connectionString_;
 };

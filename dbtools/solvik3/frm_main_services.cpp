@@ -1,5 +1,7 @@
 #include "dbtools/solvik3/frm_main_services.h"
 
+#include <filesystem>
+
 #include "dbtools/common/db_backup.h"
 #include "dbtools/common/db_locator.h"
 #include "dbtools/solvik3/binder.h"
@@ -26,21 +28,57 @@ class BinderCatalogue : public TestCatalogue {
   clsTESTBINDER binder_;
 };
 
+// A reference file (and the folders for it) that a build created. Unless the build finished, it
+// is removed again when the builder goes, after the builder's own connection to it is closed:
+// an empty or half-built reference would pass for a real one and hide that none exists.
+struct CreatedReference {
+  std::filesystem::path file;
+  std::filesystem::path firstNewFolder;  // empty when the folder existed
+  bool finished = true;
+
+  ~CreatedReference() {
+    if (finished) return;
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (firstNewFolder.empty()) return;
+    for (auto dir = file.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+      if (!std::filesystem::remove(dir, ec) || dir == firstNewFolder) break;
+    }
+  }
+};
+
 class StructInfoBuilder : public SchemaReferenceBuilder {
  public:
   StructInfoBuilder(const std::string& path, std::function<void()> doEvents)
       : path_(path), info_(path) {
     info_.DoEvents = std::move(doEvents);
   }
-  void CreateIfMissing() override { CreateReferenceDbIfMissing(ReferenceDbPath(path_)); }
+  void CreateIfMissing() override {
+    const std::filesystem::path file = ReferenceDbPath(path_);
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) return;
+    std::filesystem::path firstNewFolder;
+    for (auto dir = file.parent_path(); !dir.empty() && !std::filesystem::exists(dir, ec);
+         dir = dir.parent_path()) {
+      firstNewFolder = dir;
+    }
+    CreateReferenceDbIfMissing(file.string());
+    created_.file = file;
+    created_.firstNewFolder = firstNewFolder;
+    created_.finished = false;
+  }
   void OpenConfigDB() override { info_.OpenConfigDB(); }
   void OpenKalivoDB(std::shared_ptr<db::Connection> cn) override { info_.OpenKalivoDB(std::move(cn)); }
   void GetKalivoDbBaseData(std::int32_t& lVersion) override { info_.GetKalivoDbBaseData(lVersion); }
   void BuildTableInfo() override { info_.BuildTableInfo(); }
-  void BuildIndexInfo() override { info_.BuildIndexInfo(); }
+  void BuildIndexInfo() override {
+    info_.BuildIndexInfo();
+    created_.finished = true;
+  }
 
  private:
   std::string path_;
+  CreatedReference created_;  // declared before info_: removed after info_ closed the file
   clsCreateStructInfo info_;
 };
 

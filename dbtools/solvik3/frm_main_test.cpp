@@ -604,6 +604,7 @@ TEST_F(RepairTest, YesCopiesTheDatabaseThenRepairsAndAppendsToTheReport) {
   m.fg_Click(1, 4);
 
   EXPECT_EQ(c.repairs, 1);
+  EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::Repaired);
   ASSERT_EQ(backups, std::vector<std::string>{db->Path()});
   ASSERT_EQ(dialogs->calls().size(), 2u);
   EXPECT_EQ(dialogs->calls()[0].text, "Möchten Sie das Problem 'Doppelte Nummern' wirklich reparieren?");
@@ -636,6 +637,7 @@ TEST_F(RepairTest, NoOrCancelLeavesTheWindowIdleAndRepairsNothing) {
     dialogs->QueueMsgBox(answer);
     m.fg_Click(1, 4);
     EXPECT_EQ(c.repairs, 0);
+    EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::Declined);
     EXPECT_TRUE(backups.empty());
     EXPECT_TRUE(m.RunEnabled());
     EXPECT_FALSE(m.Busy());
@@ -678,6 +680,7 @@ TEST_F(RepairTest, FailedCopyStopsTheRepair) {
   dialogs->QueueMsgBox(mrYes);
   m.fg_Click(1, 4);
   EXPECT_EQ(c.repairs, 0);
+  EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::Failed);
   ASSERT_EQ(dialogs->calls().size(), 2u);
   EXPECT_EQ(dialogs->calls()[1].text,
             "Vor der Reparatur konnte keine Sicherungskopie der Datenbank angelegt werden:\n"
@@ -723,6 +726,7 @@ TEST_F(RepairTest, FailingRepairIsShownAndTheWindowStaysUsable) {
   m.fg_Click(1, 4);
   ASSERT_EQ(dialogs->calls().size(), 2u);
   EXPECT_EQ(dialogs->calls()[1].text, "Unerwarteter Fehler 3022: Schlüsselverletzung\n[frmMain.fg_Click]");
+  EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::Failed);
   EXPECT_NE(errmgr::ErrorReport().find("frmMain.RunRepair(row=1)"), std::string::npos)
       << errmgr::ErrorReport();
   EXPECT_TRUE(m.RunEnabled());

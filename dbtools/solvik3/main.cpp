@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,23 @@ void UseDialogsForErrors(const std::shared_ptr<platform::Dialogs>& dialogs) {
   errmgr::GetHost().dialogs = [dialogs]() -> platform::Dialogs& { return *dialogs; };
 }
 
+// Forwards to a target that can change between two calls.
+class SwitchedDialogs : public platform::Dialogs {
+ public:
+  platform::MsgBoxResult MsgBox(const std::string& text, int style, const std::string& caption) override {
+    return target->MsgBox(text, style, caption);
+  }
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText) override {
+    return target->InputBox(prompt, title, defaultText);
+  }
+  int Choose(const std::string& title, const std::string& question,
+             const std::vector<std::string>& options) override {
+    return target->Choose(title, question, options);
+  }
+  std::shared_ptr<platform::Dialogs> target;
+};
+
 int RunScripted(const CommandLine& cl) {
   // --run asks nothing: its boxes (a load error, an internal warning) go to standard error and
   // take their end-of-input answer, so that standard output holds only the grid rows.
@@ -49,16 +67,15 @@ int RunScripted(const CommandLine& cl) {
   FrmMainServices services = MakeProgramServices(cl, dialogs);
 
   if (cl.mode == RunMode::BuildReference) {
-    // The build is what makes a reference for a new database version: without a reference file
-    // the check list cannot even be loaded, so the empty file comes first.
-    try {
-      MakeReferenceBuilder(cl.refdb, {})->CreateIfMissing();
-    } catch (const runtime::AppError& e) {
-      std::cerr << "Solvik3: " << e.description << "\n";
-      return kExitNotBuilt;
-    }
+    // Only an authorised build creates a missing reference file. Without one the check list
+    // cannot be loaded; the load's boxes go to standard error and take their end-of-input
+    // answer, so that they cannot take the authorisation code from standard input.
+    auto switched = std::make_shared<SwitchedDialogs>();
+    switched->target = std::make_shared<platform::ConsoleDialogs>(noAnswers, std::cerr);
+    services.dialogs = switched;
+    UseDialogsForErrors(switched);
     frmMain model(std::move(services));
-    return BuildReferenceScripted(model, std::cerr);
+    return BuildReferenceScripted(model, std::cerr, [&] { switched->target = dialogs; });
   }
   frmMain model(std::move(services));
   if (cl.mode == RunMode::Repair) return RepairScripted(model, cl.repairRow, std::cout, std::cerr);
