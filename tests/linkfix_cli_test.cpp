@@ -13,24 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int exit = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+using cli::Count;
+using cli::Quote;
+using cli::Read;
+using cli::Result;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -59,12 +51,6 @@ class Sqlite {
  private:
   sqlite3* db_ = nullptr;
 };
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
-  return n;
-}
 
 int LinesWith(const std::string& text, const std::string& part) {
   int n = 0;
@@ -98,17 +84,10 @@ class LinkfixCli : public ::testing::Test {
   // Runs the program in the console form with `input` on standard input, the test's registry
   // and without KALIVO_DB.
   Result Run(const std::string& args, const std::string& input = "") {
-    std::ofstream(dir_ / "in.txt") << input;
-    const std::string cmd = "cd " + Quote(dir_) +
-                            " && env -u KALIVO_DB KALIVO_UI=console KALIVO_TRACE=5 KALIVO_REGISTRY_DIR=" +
-                            Quote(dir_ / "registry") + " ./Linkfix " + args +
-                            " < in.txt > out.txt 2> err.txt; echo $? > rc.txt";
-    std::system(cmd.c_str());
-    Result r;
-    r.exit = std::stoi(Read(dir_ / "rc.txt"));
-    r.out = Read(dir_ / "out.txt");
-    r.err = Read(dir_ / "err.txt");
-    return r;
+    return cli::RunIn(dir_,
+                      "env -u KALIVO_DB KALIVO_UI=console KALIVO_TRACE=5 KALIVO_REGISTRY_DIR=" +
+                          Quote(dir_ / "registry") + " ./Linkfix " + args,
+                      input);
   }
   std::string Trace() const { return Read(dir_ / "Linkfix.trc"); }
   std::vector<fs::path> Backups() const {

@@ -1,54 +1,29 @@
 #include "dbtools/linkfix/command_line.h"
 
+#include "dbtools/common/command_options.h"
 #include "dbtools/linkfix/frm_main.h"
-#include "runtime/app_error.h"
 
 namespace linkfix {
-
-namespace {
-
-[[noreturn]] void UsageError(const std::string& text) {
-  throw runtime::AppError(runtime::kErrInvalidCall, text + " (Hilfe: Linkfix --help)",
-                          "Linkfix.CommandLine");
-}
-
-}  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool dbGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0) continue;
-    std::string name = arg;
-    std::string value;
-    bool hasValue = false;
-    if (auto eq = arg.find('='); eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      hasValue = true;
-    }
-    auto takeValue = [&]() -> std::string {
-      if (hasValue) return value;
-      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-        UsageError("Die Option " + name + " braucht einen Wert.");
-      }
-      return args[++i];
-    };
-
+  dbtools::OptionReader options(args, "Linkfix");
+  while (options.Next()) {
+    const std::string& name = options.Name();
     if (name == "--help") {
-      if (hasValue) UsageError("Die Option --help nimmt keinen Wert.");
+      options.NoValue();
       cl.help = true;
     } else if (name == "--db") {
-      if (dbGiven) UsageError("Die Option --db ist mehrfach angegeben.");
+      if (dbGiven) options.Fail("Die Option --db ist mehrfach angegeben.");
       dbGiven = true;
-      cl.db = takeValue();
-      if (cl.db.empty()) UsageError("Die Option --db braucht eine Verbindung oder eine Datei.");
+      cl.db = options.TakeValue();
+      if (cl.db.empty()) options.Fail("Die Option --db braucht eine Verbindung oder eine Datei.");
     } else if (name == "--base-url") {
-      if (cl.baseUrl) UsageError("Die Option --base-url ist mehrfach angegeben.");
-      cl.baseUrl = takeValue();
+      if (cl.baseUrl) options.Fail("Die Option --base-url ist mehrfach angegeben.");
+      cl.baseUrl = options.TakeValue();
     } else {
-      UsageError("Unbekannte Option '" + name + "'.");
+      options.Fail("Unbekannte Option '" + name + "'.");
     }
   }
   return cl;
