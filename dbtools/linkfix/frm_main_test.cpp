@@ -117,9 +117,9 @@ TEST_F(LinkfixTest, AnErrorAtStartShowsNumberDescriptionAndHandler) {
 
 // --- window --------------------------------------------------------------------------------------
 
-class WindowTest : public LinkfixTest {
+class LinkfixWindowTest : public LinkfixTest {
  protected:
-  WindowTest() {
+  LinkfixWindowTest() {
     MakeDb(40);
     twice = AddLink(std::string("::QMURL::weiter?ziel=::QMURL::a.pdf"));
     lower = AddLink(std::string("::qmurl::b.pdf"));
@@ -133,7 +133,7 @@ class WindowTest : public LinkfixTest {
   std::int32_t twice = 0, lower = 0, once = 0;
 };
 
-TEST_F(WindowTest, LoadShowsTheFoundAddressOrTheHintThatNoneWasFound) {
+TEST_F(LinkfixWindowTest, LoadShowsTheFoundAddressOrTheHintThatNoneWasFound) {
   registry = {{testing::kServer, "qm-server"}, {testing::kPort, "8080"}};
   auto found = Loaded();
   EXPECT_EQ(found->BaseUrlText(), "http://qm-server:8080/");
@@ -154,7 +154,7 @@ TEST_F(WindowTest, LoadShowsTheFoundAddressOrTheHintThatNoneWasFound) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(WindowTest, OkCorrectsWithTheTrimmedAddressAfterABackupAndCloses) {
+TEST_F(LinkfixWindowTest, OkCorrectsWithTheTrimmedAddressAfterABackupAndCloses) {
   auto form = Loaded();
   form->SetBaseUrlText("  http://neu:81/ ");
   form->cmdOk_Click();
@@ -182,7 +182,7 @@ TEST_F(WindowTest, OkCorrectsWithTheTrimmedAddressAfterABackupAndCloses) {
   EXPECT_TRUE(Has(Trace(), "[1] KVDBUTIL frmMain.cmdOk_Click: backup copy of the database: '" + copy + "'"));
 }
 
-TEST_F(WindowTest, OkWithBlanksOnlyReplacesThePlaceholdersByNothing) {
+TEST_F(LinkfixWindowTest, OkWithBlanksOnlyReplacesThePlaceholdersByNothing) {
   registry = {{testing::kServer, "qm-server"}, {testing::kPort, "8080"}};
   auto form = Loaded();
   form->SetBaseUrlText("   ");
@@ -192,7 +192,7 @@ TEST_F(WindowTest, OkWithBlanksOnlyReplacesThePlaceholdersByNothing) {
   EXPECT_EQ(Link(once).ToString(), "c.pdf");
 }
 
-TEST_F(WindowTest, NoCorrectionWhenTheBackupCopyFails) {
+TEST_F(LinkfixWindowTest, NoCorrectionWhenTheBackupCopyFails) {
   auto services = Services();
   services.backupDatabase = [](const std::string&, double) -> std::string {
     throw runtime::AppError(75, "Die Sicherungskopie konnte nicht geschrieben werden (Datenträger voll)", "Test");
@@ -217,7 +217,7 @@ TEST_F(WindowTest, NoCorrectionWhenTheBackupCopyFails) {
   EXPECT_EQ(errmgr::Err().number, 0);
 }
 
-TEST_F(WindowTest, AFailureInTheCorrectionIsShownAndTheWindowStaysForAnotherTry) {
+TEST_F(LinkfixWindowTest, AFailureInTheCorrectionIsShownAndTheWindowStaysForAnotherTry) {
   FailUpdateOf(once);
   auto form = Loaded();
   form->SetBaseUrlText("http://neu:81/");
@@ -245,7 +245,7 @@ TEST_F(WindowTest, AFailureInTheCorrectionIsShownAndTheWindowStaysForAnotherTry)
   EXPECT_EQ(Link(once).ToString(), "http://neu:81/c.pdf");
 }
 
-TEST_F(WindowTest, CancelClosesWithoutChanges) {
+TEST_F(LinkfixWindowTest, CancelClosesWithoutChanges) {
   auto form = Loaded();
   form->SetBaseUrlText("http://neu:81/");
   form->cmdCancel_Click();
@@ -258,7 +258,7 @@ TEST_F(WindowTest, CancelClosesWithoutChanges) {
 
 // --- console form --------------------------------------------------------------------------------
 
-TEST_F(WindowTest, ConsoleFormPrintsTheHintAndTakesOneLineAsTheAnswer) {
+TEST_F(LinkfixWindowTest, ConsoleFormPrintsTheHintAndTakesOneLineAsTheAnswer) {
   registry = {{testing::kServer, "qm-server"}, {testing::kPort, "8080"}};
   struct Case {
     const char* input;
@@ -290,7 +290,7 @@ TEST_F(WindowTest, ConsoleFormPrintsTheHintAndTakesOneLineAsTheAnswer) {
   }
 }
 
-TEST_F(WindowTest, ConsoleFormAsksAgainAfterAFailedCorrection) {
+TEST_F(LinkfixWindowTest, ConsoleFormAsksAgainAfterAFailedCorrection) {
   FailUpdateOf(once);
   std::istringstream in("http://x:1/\n");
   std::ostringstream out;

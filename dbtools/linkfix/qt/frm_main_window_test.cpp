@@ -23,7 +23,7 @@ int argc_ = 1;
 char arg0_[] = "linkfix_qt_test";
 char* argv_[] = {arg0_, nullptr};
 
-class WindowViewTest : public testing::LinkfixTest {
+class LinkfixWindowViewTest : public testing::LinkfixTest {
  protected:
   static void SetUpTestSuite() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -31,7 +31,7 @@ class WindowViewTest : public testing::LinkfixTest {
   }
   static void TearDownTestSuite() { app_.reset(); }
 
-  WindowViewTest() {
+  LinkfixWindowViewTest() {
     MakeDb(40);
     twice = AddLink(std::string("::QMURL::weiter?ziel=::QMURL::a.pdf"));
     once = AddLink(std::string("::QMURL::c.pdf"));
@@ -42,7 +42,7 @@ class WindowViewTest : public testing::LinkfixTest {
     model->Form_Load();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }
-  ~WindowViewTest() override {
+  ~LinkfixWindowViewTest() override {
     window.reset();
     model.reset();
   }
@@ -58,9 +58,9 @@ class WindowViewTest : public testing::LinkfixTest {
   std::int32_t twice = 0, once = 0;
 };
 
-std::unique_ptr<QApplication> WindowViewTest::app_;
+std::unique_ptr<QApplication> LinkfixWindowViewTest::app_;
 
-TEST_F(WindowViewTest, LaysOutTheControlsAndShowsHintAndAddress) {
+TEST_F(LinkfixWindowViewTest, LaysOutTheControlsAndShowsHintAndAddress) {
   EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Kalivo Pelisto URL Korrektur"));
   EXPECT_EQ(window->size(), QSize(655, 324));
   struct Case {
@@ -95,7 +95,7 @@ TEST_F(WindowViewTest, LaysOutTheControlsAndShowsHintAndAddress) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(WindowViewTest, TypingAnAddressAndEnterCorrectsAndCloses) {
+TEST_F(LinkfixWindowViewTest, TypingAnAddressAndEnterCorrectsAndCloses) {
   window->txtBaseURL()->setFocus();
   window->txtBaseURL()->selectAll();
   QTest::keyClicks(window->txtBaseURL(), QStringLiteral("http://neu:81/"));
@@ -109,7 +109,7 @@ TEST_F(WindowViewTest, TypingAnAddressAndEnterCorrectsAndCloses) {
   EXPECT_EQ(Boxes()[0].style, platform::mbInformation);
 }
 
-TEST_F(WindowViewTest, AFailedCorrectionKeepsTheWindowAndEscapeCancels) {
+TEST_F(LinkfixWindowViewTest, AFailedCorrectionKeepsTheWindowAndEscapeCancels) {
   FailUpdateOf(once);
   QTest::mouseClick(window->cmdOk(), Qt::LeftButton);
   Settle();
