@@ -15,40 +15,17 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "tests/cli_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int exit = -1;
-  std::string out;
-  std::string err;
-  std::vector<std::string> lines;  // standard output, line by line
-};
-
-std::string Read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, sep)) parts.push_back(part);
-  return parts;
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
-  return n;
-}
+using cli::Count;
+using cli::Quote;
+using cli::Read;
+using cli::Result;
+using cli::Split;
 
 // Runs SQL on a database file as another program would write it; fails the test on an error.
 void Execute(const fs::path& db, const std::string& sql) {
@@ -111,17 +88,10 @@ class Solvik3Cli : public ::testing::Test {
   // Runs Solvik3 with `args` in the test's folder, `input` on standard input, an empty registry
   // and without KALIVO_DB unless `env` sets it.
   Result Run(const std::string& args, const std::string& input = "", const std::string& env = "") {
-    std::ofstream(dir_ / "in.txt") << input;
-    const std::string cmd = "cd " + Quote(dir_) + " && env -u KALIVO_DB KALIVO_UI=console KALIVO_REGISTRY_DIR=" +
-                            Quote(dir_ / "registry") + " " + env + " '" + SOLVIK3_EXE + "' " + args +
-                            " < in.txt > out.txt 2> err.txt; echo $? > rc.txt";
-    std::system(cmd.c_str());
-    Result r;
-    r.exit = std::stoi(Read(dir_ / "rc.txt"));
-    r.out = Read(dir_ / "out.txt");
-    r.err = Read(dir_ / "err.txt");
-    r.lines = Split(r.out, '\n');
-    return r;
+    return cli::RunIn(dir_,
+                      "env -u KALIVO_DB KALIVO_UI=console KALIVO_REGISTRY_DIR=" + Quote(dir_ / "registry") +
+                          " " + env + " '" + SOLVIK3_EXE + "' " + args,
+                      input);
   }
   Result RunChecks(const fs::path& db, const std::string& more = "") {
     return Run("--run --db " + Quote(db) + " --report " + Quote(Report()) + " " + more);

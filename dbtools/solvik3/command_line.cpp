@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "dbtools/common/command_options.h"
 #include "dbtools/solvik3/contract.h"
 #include "runtime/app_error.h"
 #include "runtime/text.h"
@@ -48,27 +49,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   cl.conf = runtime::ToLowerText(cl.rawText).find("conf") != std::string::npos;
 
   bool help = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0) continue;  // free words such as "conf"
-    std::string name = arg;
-    std::string value;
-    bool hasValue = false;
-    if (auto eq = arg.find('='); eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      hasValue = true;
-    }
-    auto takeValue = [&]() -> std::string {
-      if (hasValue) return value;
-      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-        UsageError("Die Option " + name + " braucht einen Wert.");
-      }
-      return args[++i];
-    };
-    auto noValue = [&]() {
-      if (hasValue) UsageError("Die Option " + name + " nimmt keinen Wert.");
-    };
+  dbtools::OptionReader options(args, "Solvik3");
+  while (options.Next()) {
+    const std::string& name = options.Name();
+    auto takeValue = [&] { return options.TakeValue(); };
+    auto noValue = [&] { options.NoValue(); };
 
     if (name == "--help") {
       noValue();
@@ -107,7 +92,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       noValue();
       SetMode(cl, RunMode::BuildReference, name);
     } else {
-      UsageError("Unbekannte Option '" + arg + "'.");
+      UsageError("Unbekannte Option '" + options.Word() + "'.");
     }
   }
   if (cl.onlyGiven && cl.mode != RunMode::Run) {

@@ -77,7 +77,8 @@ const char* GermanWord(MsgBoxResult r) {
   return "";
 }
 
-// Line breaks of the classic texts are CR LF; the console shows them as plain line ends.
+}  // namespace
+
 std::string ConsoleText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -91,6 +92,8 @@ std::string ConsoleText(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 std::string CaptionOrTitle(const std::string& caption) {
   return caption.empty() ? ApplicationTitle() : caption;

@@ -53,5 +53,8 @@ class ConsoleDialogs : public Dialogs {
 // The names the console header uses for the icon and the button set of a style value.
 std::string MsgBoxIconName(int style);
 std::string MsgBoxButtonsName(int style);
+// A text of the programs as the console shows it: every line break (CR LF, or a CR alone) as a
+// plain line end.
+std::string ConsoleText(const std::string& text);
 
 }  // namespace platform

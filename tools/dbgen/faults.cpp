@@ -39,6 +39,10 @@
 //
 // clsTestReportGeneral only reports; it has no finding of its own.
 //
+// For the link-correction tool, from version 33 on (not findings of any check): a document link
+// holding the server placeholder twice, and one holding it in lower case, which is no
+// placeholder and must stay as it is.
+//
 // The appointments lie on the first Saturday after today, when the practice is closed, so that
 // they share no room and time with the generated calendar.
 
@@ -97,6 +101,7 @@ class Seeder {
     n += Journal();
     n += TimeRecording();
     n += ColumnProperties();
+    QualityLinks();
     return n;
   }
 
@@ -335,6 +340,16 @@ class Seeder {
     Statement(db_, "DELETE FROM bdeabschluss WHERE fkperson = ?1 AND jahrmonat = ?2")
         .Run(person, month);
     return 3;
+  }
+
+  void QualityLinks() {
+    if (p_.version < 33) return;
+    const std::int64_t service = db_.ScalarInt("SELECT MIN(leistungsnr) FROM leistung");
+    Statement ins(db_, "INSERT INTO treatqm (fkleistung, titel, docurl) VALUES (?1, ?2, ?3)");
+    ins.Run(service, std::string("Hygieneplan (Spiegelserver)"),
+            std::string("::QMURL::pelisto/weiterleitung?ziel=::QMURL::pelisto/dokumente/Hygieneplan.pdf"));
+    ins.Run(service, std::string("Notfallplan (Kleinschreibung)"),
+            std::string("::qmurl::pelisto/dokumente/Notfallplan.pdf"));
   }
 
   std::int32_t ColumnProperties() {

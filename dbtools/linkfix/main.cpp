@@ -1,0 +1,102 @@
+// Linkfix: the link-correction tool of KALIVO. It replaces the Pelisto server placeholder in the
+// document links of the scheduling database by the server's base address. Without options it
+// asks for the address in its window (Qt with a display, the console form otherwise);
+// --base-url gives it without asking. See Linkfix --help.
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dbtools/common/errmgr.h"
+#include "dbtools/linkfix/command_line.h"
+#include "dbtools/linkfix/console_view.h"
+#include "dbtools/linkfix/frm_main.h"
+#include "dbtools/linkfix/mod_main.h"
+#include "platform/console/console_dialogs.h"
+#include "platform/dialogs.h"
+#include "platform/system_info.h"
+#include "runtime/app_error.h"
+
+#ifdef KALIVO_WITH_QT
+#include <QApplication>
+
+#include "dbtools/linkfix/qt/frm_main_window.h"
+#include "platform/qt/qt_dialogs.h"
+#endif
+
+namespace {
+
+using namespace linkfix;
+
+// Every message box of the program goes through MsgBoxEx, which shows it with the error
+// manager's dialogs.
+void UseDialogs(const std::shared_ptr<platform::Dialogs>& dialogs) {
+  errmgr::GetHost().dialogs = [dialogs]() -> platform::Dialogs& { return *dialogs; };
+}
+
+// Start, then the window as `showWindow` runs it.
+template <class ShowWindow>
+int Run(const CommandLine& cl, ShowWindow showWindow) {
+  LinkfixServices services =
+      MakeProgramServices(cl.db, SetupTracing(platform::ProgramFolder(), platform::ExecutableName()));
+  const StartResult start = Start(services);
+  if (start != StartResult::ShowWindow) return ExitStatusFor(start, nullptr);
+  frmMain model(services);
+  showWindow(model);
+  return ExitStatusFor(start, &model);
+}
+
+// --base-url: the messages appear on standard output and take their end-of-input answer.
+int RunWithBaseUrl(const CommandLine& cl) {
+  std::istringstream noAnswers;
+  auto dialogs = std::make_shared<platform::ConsoleDialogs>(noAnswers, std::cout);
+  UseDialogs(dialogs);
+  return Run(cl, [&](frmMain& model) {
+    model.Form_Load();
+    model.SetBaseUrlText(*cl.baseUrl);
+    model.cmdOk_Click();
+  });
+}
+
+int RunConsoleWindow(const CommandLine& cl) {
+  auto dialogs = std::make_shared<platform::ConsoleDialogs>(std::cin, std::cout);
+  UseDialogs(dialogs);
+  return Run(cl, [&](frmMain& model) { ConsoleView(model, *dialogs, std::cout).Run(); });
+}
+
+#ifdef KALIVO_WITH_QT
+int RunQtWindow(const CommandLine& cl, int argc, char** argv) {
+  QApplication app(argc, argv);
+  platform::qt::RegisterQtDialogs();
+  std::shared_ptr<platform::Dialogs> dialogs = platform::MakeDialogs();
+  UseDialogs(dialogs);
+  return Run(cl, [](frmMain& model) { linkfix::qt::RunWindow(model); });
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  platform::ApplyLocaleDateFormats();
+  platform::SetApplicationTitle("Linkfix");
+
+  CommandLine cl;
+  try {
+    cl = ParseCommandLine(args);
+  } catch (const runtime::AppError& e) {
+    std::cerr << "Linkfix: " << e.description << "\n";
+    return kExitUsage;
+  }
+  if (cl.help) {
+    std::cout << UsageText();
+    return kExitOk;
+  }
+  if (cl.baseUrl) return RunWithBaseUrl(cl);
+#ifdef KALIVO_WITH_QT
+  if (platform::ChooseDialogsKind() == platform::DialogsKind::Qt) return RunQtWindow(cl, argc, argv);
+#endif
+  return RunConsoleWindow(cl);
+}

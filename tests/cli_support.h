@@ -1,0 +1,62 @@
+#pragma once
+// Helpers of the end-to-end tests: start a built program through the shell in a folder of the
+// test, with a given standard input, and read what it wrote.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exit = -1;
+  std::string out;
+  std::string err;
+  std::vector<std::string> lines;  // standard output, line by line
+};
+
+inline std::string Read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The path in single quotes for the shell.
+inline std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+inline std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, sep)) parts.push_back(part);
+  return parts;
+}
+
+inline int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+  return n;
+}
+
+// Runs the shell command `command` in `dir` with `input` on standard input. The files in.txt,
+// out.txt, err.txt and rc.txt of `dir` are overwritten.
+inline Result RunIn(const fs::path& dir, const std::string& command, const std::string& input) {
+  std::ofstream(dir / "in.txt") << input;
+  const std::string cmd = "cd " + Quote(dir) + " && " + command +
+                          " < in.txt > out.txt 2> err.txt; echo $? > rc.txt";
+  std::system(cmd.c_str());
+  Result r;
+  r.exit = std::stoi(Read(dir / "rc.txt"));
+  r.out = Read(dir / "out.txt");
+  r.err = Read(dir / "err.txt");
+  r.lines = Split(r.out, '\n');
+  return r;
+}
+
+}  // namespace cli
