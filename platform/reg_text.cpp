@@ -115,8 +115,7 @@ std::vector<std::string> SplitPath(std::string_view path) {
 
 class Parser {
  public:
-  Parser(std::string_view text, RegistryRoot hiveRoot, Key& root)
-      : text_(text), aliases_(RootAliasesFor(hiveRoot)), root_(root) {}
+  Parser(std::string_view text, std::vector<Step>& steps) : text_(text), steps_(steps) {}
 
   bool Run(ParseError& error) {
     std::string_view line;
@@ -163,26 +162,13 @@ class Parser {
     bool remove = !inner.empty() && inner.front() == '-';
     if (remove) inner.remove_prefix(1);
     std::vector<std::string> parts = SplitPath(inner);
-    const RootAlias* alias = nullptr;
-    for (const RootAlias& a : aliases_)
-      if (runtime::EqualsIgnoreCase(parts.front(), a.name)) alias = &a;
-    if (alias == nullptr)
-      return Fail(error, "der Schlüssel \"" + parts.front() + "\" gehört nicht in diese Datei");
-    std::vector<std::string> path = alias->prefix;
+    Step step{remove ? Step::kDeleteKey : Step::kKey, parts.front(), {}, {}, {}, lineNumber_};
     for (size_t i = 1; i < parts.size(); ++i) {
       if (parts[i].empty()) return Fail(error, "leerer Schlüsselname");
-      path.push_back(parts[i]);
+      step.path.push_back(parts[i]);
     }
-    if (remove) {
-      current_ = nullptr;
-      if (path.empty()) return Fail(error, "der Stammschlüssel kann nicht entfernt werden");
-      std::vector<std::string> parentPath(path.begin(), path.end() - 1);
-      if (Key* parent = FindPath(root_, parentPath)) parent->Remove(path.back());
-      return true;
-    }
-    Key* key = &root_;
-    for (const std::string& part : path) key = &key->FindOrCreate(part);
-    current_ = key;
+    inKey_ = !remove;
+    steps_.push_back(std::move(step));
     return true;
   }
 
@@ -219,9 +205,9 @@ class Parser {
     } else {
       return Fail(error, "unbekannte Datenangabe");
     }
-    if (current_ == nullptr) return Fail(error, "Wert außerhalb eines Schlüssels");
-    if (removeValue) current_->RemoveValue(name);
-    else current_->SetValue(name, std::move(value));
+    if (!inKey_) return Fail(error, "Wert außerhalb eines Schlüssels");
+    steps_.push_back({removeValue ? Step::kDeleteValue : Step::kSetValue, {}, {},
+                      std::move(name), std::move(value), lineNumber_});
     return true;
   }
 
@@ -263,9 +249,8 @@ class Parser {
   std::string_view text_;
   size_t pos_ = 0;
   int lineNumber_ = 0;
-  std::vector<RootAlias> aliases_;
-  Key& root_;
-  Key* current_ = nullptr;
+  std::vector<Step>& steps_;
+  bool inKey_ = false;
 };
 
 void AppendQuoted(std::string& out, std::string_view s) {
@@ -299,23 +284,27 @@ bool IsPlainString(const RegistryValue& v, std::string& text) {
   return true;
 }
 
-void AppendHex(std::string& out, size_t lineStart, const std::vector<std::uint8_t>& data) {
+// Hexadecimal bytes as the registry editor wraps them: after a byte and its comma, a line
+// that has grown past 76 characters (counted in UTF-16 units from `column`, the length of the
+// line so far) is continued with "\" on the next line, indented by two blanks.
+void AppendHex(std::string& out, size_t column, const std::vector<std::uint8_t>& data) {
   char buf[4];
   for (size_t i = 0; i < data.size(); ++i) {
     std::snprintf(buf, sizeof buf, "%02x", data[i]);
     out += buf;
+    column += 2;
     if (i + 1 < data.size()) {
       out += ',';
-      if (out.size() - lineStart > 76) {
-        out += "\\\n  ";
-        lineStart = out.size() - 2;
+      if (++column > 76) {
+        out += "\\\r\n  ";
+        column = 2;
       }
     }
   }
 }
 
 void AppendValue(std::string& out, const Value& v) {
-  size_t lineStart = out.size();
+  const size_t lineStart = out.size();
   if (v.name.empty()) out += '@';
   else AppendQuoted(out, v.name);
   out += '=';
@@ -334,20 +323,18 @@ void AppendValue(std::string& out, const Value& v) {
       std::snprintf(buf, sizeof buf, "hex(%x):", v.value.type);
       out += buf;
     }
-    AppendHex(out, lineStart, v.value.data);
+    AppendHex(out, Utf8ToUtf16(std::string_view(out).substr(lineStart)).size(), v.value.data);
   }
-  out += '\n';
+  out += "\r\n";
 }
 
-void AppendKey(std::string& out, const Key& key, const std::string& path, bool isRoot) {
-  if (!isRoot || !key.Values().empty()) {
-    out += '[';
-    out += path;
-    out += "]\n";
-    for (const Value& v : key.Values()) AppendValue(out, v);
-    out += '\n';
-  }
-  for (const Key* child : key.Children()) AppendKey(out, *child, path + '\\' + child->Name(), false);
+void AppendKey(std::string& out, const Key& key, const std::string& path) {
+  out += '[';
+  out += path;
+  out += "]\r\n";
+  for (const Value& v : key.Values()) AppendValue(out, v);
+  out += "\r\n";
+  for (const Key* child : key.Children()) AppendKey(out, *child, path + '\\' + child->Name());
 }
 
 }  // namespace
@@ -433,17 +420,68 @@ std::vector<RootAlias> RootAliasesFor(RegistryRoot hiveRoot) {
           {"HKEY_CLASSES_ROOT", classes}, {"HKCR", classes}};
 }
 
-bool Parse(std::string_view bytes, RegistryRoot hiveRoot, Key& root, ParseError& error) {
+bool ParseSteps(std::string_view bytes, std::vector<Step>& steps, ParseError& error) {
   std::string text;
   if (!DecodeFile(bytes, text, error)) return false;
-  return Parser(text, hiveRoot, root).Run(error);
+  steps.clear();
+  return Parser(text, steps).Run(error);
+}
+
+bool Parse(std::string_view bytes, RegistryRoot hiveRoot, Key& root, ParseError& error) {
+  std::vector<Step> steps;
+  if (!ParseSteps(bytes, steps, error)) return false;
+  const std::vector<RootAlias> aliases = RootAliasesFor(hiveRoot);
+  Key* current = nullptr;
+  for (Step& step : steps) {
+    if (step.kind == Step::kSetValue) {
+      current->SetValue(step.name, std::move(step.value));
+      continue;
+    }
+    if (step.kind == Step::kDeleteValue) {
+      current->RemoveValue(step.name);
+      continue;
+    }
+    const RootAlias* alias = nullptr;
+    for (const RootAlias& a : aliases)
+      if (runtime::EqualsIgnoreCase(step.root, a.name)) alias = &a;
+    if (alias == nullptr) {
+      error = {step.line, "der Schlüssel \"" + step.root + "\" gehört nicht in diese Datei"};
+      return false;
+    }
+    std::vector<std::string> path = alias->prefix;
+    path.insert(path.end(), step.path.begin(), step.path.end());
+    if (step.kind == Step::kDeleteKey) {
+      current = nullptr;
+      if (path.empty()) {
+        error = {step.line, "der Stammschlüssel kann nicht entfernt werden"};
+        return false;
+      }
+      std::vector<std::string> parentPath(path.begin(), path.end() - 1);
+      if (Key* parent = FindPath(root, parentPath)) parent->Remove(path.back());
+      continue;
+    }
+    current = &root;
+    for (const std::string& part : path) current = &current->FindOrCreate(part);
+  }
+  return true;
+}
+
+std::string ExportKey(const Key& key, std::string_view fullName) {
+  std::string text(kHeader);
+  text += "\r\n\r\n";
+  AppendKey(text, key, std::string(fullName));
+  const std::u16string units = Utf8ToUtf16(text);
+  std::string bytes = "\xFF\xFE";
+  bytes.reserve(2 + units.size() * 2);
+  for (char16_t u : units) {
+    bytes += static_cast<char>(u & 0xFF);
+    bytes += static_cast<char>(u >> 8);
+  }
+  return bytes;
 }
 
 std::string Serialize(const Key& root, RegistryRoot hiveRoot) {
-  std::string out(kHeader);
-  out += "\n\n";
-  AppendKey(out, root, RegistryRootName(hiveRoot), true);
-  return out;
+  return ExportKey(root, RegistryRootName(hiveRoot));
 }
 
 }  // namespace platform::regtext

@@ -67,15 +67,36 @@ struct ParseError {
   std::string reason;
 };
 
-// Parses the bytes of a hive file (UTF-16LE with BOM, UTF-8 with or without BOM) into `root`.
-// An empty file is an empty hive. Key sections with a leading "-" remove the key, values with
-// the data "-" remove the value, as in an imported file.
+// One step of a .reg file, in file order: a key section opens (or, written "[-...]", removes)
+// a key; the value lines after it set a value or, with the data "-", remove it.
+struct Step {
+  enum Kind { kKey, kDeleteKey, kSetValue, kDeleteValue };
+  Kind kind = kKey;
+  std::string root;               // key steps: the root name as written ("HKLM", ...), unchecked
+  std::vector<std::string> path;  // key steps: the components below the root
+  std::string name;               // value steps: the value name, "" for the default value
+  RegistryValue value;            // kSetValue
+  int line = 0;                   // 1-based line of the step in the file
+};
+
+// Reads the bytes of a .reg file (UTF-16LE with BOM, UTF-8 with or without BOM) into its steps
+// without applying them: the reading of an imported file, which may name any root.
+bool ParseSteps(std::string_view bytes, std::vector<Step>& steps, ParseError& error);
+
+// Parses the bytes of a hive file into `root`. An empty file is an empty hive. Key sections with
+// a leading "-" remove the key, values with the data "-" remove the value, as in an imported
+// file.
 bool Parse(std::string_view bytes, RegistryRoot hiveRoot, Key& root, ParseError& error);
 
-// The UTF-8 text of a hive: header, then every key below the root in tree order (the root
-// itself only when it has values), each with its values in order. Strings that the quoted form
-// cannot hold exactly (line breaks, control characters, no single terminating NUL) are written
-// as hex(1)/hex(2).
+// A key with everything below it, named `fullName` ("HKEY_CURRENT_USER\Software\OV"), as the
+// registry editor exports it: UTF-16LE with byte order mark, CR LF line ends, the header, then
+// the key and every key below it in tree order (keys without values too), each as its "[...]"
+// line, its values in order and an empty line. Strings that the quoted form cannot hold
+// exactly (line breaks, control characters, no single terminating NUL) are written as
+// hex(1)/hex(2); hex data is wrapped after 76 characters with "\" and a two-blank indent.
+std::string ExportKey(const Key& key, std::string_view fullName);
+
+// The bytes of a hive file: the export of its root key.
 std::string Serialize(const Key& root, RegistryRoot hiveRoot);
 
 }  // namespace platform::regtext

@@ -7,8 +7,8 @@
 //   HKEY_LOCAL_MACHINE  $KALIVO_REGISTRY_DIR/system.reg, else /var/lib/kalivo/system.reg
 //   HKEY_CLASSES_ROOT   the merged view of HKCU\Software\Classes over HKLM\Software\Classes
 //
-// Hive files are read in UTF-16LE with BOM (as the Windows registry editor writes them) and in
-// UTF-8, and written in UTF-8. A missing hive file is an empty hive. Every change re-reads the
+// Hive files are read in UTF-16LE with BOM and in UTF-8, and written as the Windows registry
+// editor writes its exports (UTF-16LE with BOM, CR LF), so that it can import them. A missing hive file is an empty hive. Every change re-reads the
 // hive under an exclusive flock on "<hive>.lock", applies itself and replaces the file
 // atomically (temporary file, fsync, rename), so concurrent writers in several processes lose
 // nothing and readers never see half a file. A hive that cannot be parsed answers

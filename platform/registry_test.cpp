@@ -37,6 +37,16 @@ class RegistryTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  // A hive file's text: UTF-16LE behind its byte order mark, as it is written.
+  static std::string HiveText(const std::string& path) {
+    const std::string bytes = Slurp(path);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE") << path;
+    std::u16string units;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                     static_cast<unsigned char>(bytes[i + 1]) << 8);
+    return Utf16ToUtf8(units);
+  }
   static void Spit(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
@@ -82,13 +92,13 @@ TEST_F(RegistryTest, EveryValueTypeSurvivesTheFile) {
     for (const NamedValue& v : EveryKindOfValue())
       ASSERT_EQ(key.SetValue(v.name, v.value), ERROR_SUCCESS) << v.name;
   }
-  const std::string text = Slurp(UserFile());
-  EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\n\n", 0), 0u);
+  const std::string text = HiveText(UserFile());
+  EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\r\n\r\n", 0), 0u);
   EXPECT_NE(text.find(R"("Pfad"="C:\\Programme\\KALIVO\\ \"zitiert\" \\\\server\\")"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("\"Zahl\"=dword:deadbeef\n"), std::string::npos);
-  EXPECT_NE(text.find("@=\"Standardwert\"\n"), std::string::npos);
+  EXPECT_NE(text.find("\"Zahl\"=dword:deadbeef\r\n"), std::string::npos);
+  EXPECT_NE(text.find("@=\"Standardwert\"\r\n"), std::string::npos);
 
   RegistryKey key;
   ASSERT_EQ(Fresh().OpenKey(HKEY_CURRENT_USER, keyPath, KEY_READ, key), ERROR_SUCCESS);
@@ -106,8 +116,9 @@ TEST_F(RegistryTest, EveryValueTypeSurvivesTheFile) {
   // A second round through the text changes nothing.
   regtext::Key tree;
   regtext::ParseError error;
-  ASSERT_TRUE(regtext::Parse(text, HKEY_CURRENT_USER, tree, error)) << error.line << error.reason;
-  EXPECT_EQ(regtext::Serialize(tree, HKEY_CURRENT_USER), text);
+  const std::string bytes = Slurp(UserFile());
+  ASSERT_TRUE(regtext::Parse(bytes, HKEY_CURRENT_USER, tree, error)) << error.line << error.reason;
+  EXPECT_EQ(regtext::Serialize(tree, HKEY_CURRENT_USER), bytes);
 }
 
 TEST_F(RegistryTest, ValueAccessors) {
@@ -179,11 +190,10 @@ TEST_F(RegistryTest, ReadsTheWindowsEditorFormat) {
   Spit(SystemFile(), WindowsEditorExport());
   ExpectWindowsEditorMeaning(Fresh());
 
-  // After a write the file is UTF-8 and still means the same.
+  // After a write the file is in the editor's export form and still means the same.
   ASSERT_EQ(Fresh().WriteDword(HKEY_LOCAL_MACHINE, R"(SOFTWARE\Pelisto)", "Neu", 1), ERROR_SUCCESS);
-  const std::string text = Slurp(SystemFile());
-  EXPECT_TRUE(IsValidUtf8(text));
-  EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Pelisto]\n"), std::string::npos);
+  const std::string text = HiveText(SystemFile());
+  EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Pelisto]\r\n"), std::string::npos);
   ExpectWindowsEditorMeaning(Fresh());
   EXPECT_EQ(Fresh().ReadDword(HKEY_LOCAL_MACHINE, "software\\pelisto", "neu"), 1u);
 }
@@ -245,7 +255,7 @@ TEST_F(RegistryTest, AccessRightsOfAnOpenKey) {
   EXPECT_EQ(writeOnly.EnumKey(0, name), ERROR_ACCESS_DENIED);
   EXPECT_EQ(writeOnly.SetValue("w", RegistryValue::Dword(2)), ERROR_SUCCESS);
   EXPECT_EQ(reg.ReadDword(HKEY_CURRENT_USER, "Software\\OV\\Sub", "w"), 2u);
-  EXPECT_EQ(Slurp(UserFile()).find("Neu"), std::string::npos);
+  EXPECT_EQ(HiveText(UserFile()).find("Neu"), std::string::npos);
 }
 
 TEST_F(RegistryTest, HiveInAFolderWithoutWriteRightsCannotBeOpenedForWriting) {
