@@ -34,4 +34,9 @@ class SystemClock : public Clock {
 
 std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
 
+Clock& Clock::Default() {
+  static SystemClock clock;
+  return clock;
+}
+
 }  // namespace platform

@@ -11,13 +11,6 @@ namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 
-std::string_view TrimBlanks(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && runtime::EqualsIgnoreCase(s.substr(0, prefix.size()), prefix);
 }
@@ -122,7 +115,7 @@ class Parser {
     bool headerSeen = false;
     while (NextLine(line)) {
       if (!IsValidUtf8(line)) return Fail(error, "ungültige UTF-8-Zeichenfolge");
-      std::string_view t = TrimBlanks(line);
+      std::string_view t = runtime::TrimView(line, runtime::kBlanks);
       if (t.empty()) continue;
       if (!headerSeen) {
         if (t != kHeader)
@@ -180,9 +173,9 @@ class Parser {
     } else if (!ParseQuoted(t, pos, name)) {
       return Fail(error, "der Wertname endet nicht mit einem Anführungszeichen");
     }
-    std::string_view rest = TrimBlanks(t.substr(pos));
+    std::string_view rest = runtime::TrimView(t.substr(pos), runtime::kBlanks);
     if (rest.empty() || rest.front() != '=') return Fail(error, "\"=\" fehlt nach dem Wertnamen");
-    std::string_view data = TrimBlanks(rest.substr(1));
+    std::string_view data = runtime::TrimView(rest.substr(1), runtime::kBlanks);
     if (data.empty()) return Fail(error, "Daten fehlen");
     RegistryValue value;
     bool removeValue = false;
@@ -190,14 +183,14 @@ class Parser {
       size_t p = 0;
       std::string s;
       if (!ParseQuoted(data, p, s)) return Fail(error, "die Zeichenfolge endet nicht");
-      if (!TrimBlanks(data.substr(p)).empty())
+      if (!runtime::TrimView(data.substr(p), runtime::kBlanks).empty())
         return Fail(error, "Zeichen nach dem Ende der Zeichenfolge");
       value = RegistryValue::String(s);
     } else if (data == "-") {
       removeValue = true;
     } else if (StartsWithNoCase(data, "dword:")) {
       std::uint64_t n = 0;
-      if (!ParseHex(TrimBlanks(data.substr(6)), 8, n))
+      if (!ParseHex(runtime::TrimView(data.substr(6), runtime::kBlanks), 8, n))
         return Fail(error, "ungültige DWORD-Angabe");
       value = RegistryValue::Dword(static_cast<std::uint32_t>(n));
     } else if (StartsWithNoCase(data, "hex")) {
@@ -223,21 +216,21 @@ class Parser {
       s.remove_prefix(close + 1);
     }
     if (s.empty() || s.front() != ':') return Fail(error, "\":\" fehlt nach \"hex\"");
-    std::string bytes(TrimBlanks(s.substr(1)));
+    std::string bytes(runtime::TrimView(s.substr(1), runtime::kBlanks));
     while (!bytes.empty() && bytes.back() == '\\') {
       bytes.pop_back();
       std::string_view next;
       if (!NextLine(next)) return Fail(error, "die Fortsetzungszeile fehlt");
-      bytes += TrimBlanks(next);
+      bytes += runtime::TrimView(next, runtime::kBlanks);
     }
-    std::string_view list = TrimBlanks(bytes);
+    std::string_view list = runtime::TrimView(bytes, runtime::kBlanks);
     if (!list.empty() && list.back() == ',') list.remove_suffix(1);
     if (list.empty()) return true;
     size_t start = 0;
     for (;;) {
       size_t comma = list.find(',', start);
       std::string_view token =
-          TrimBlanks(list.substr(start, comma == std::string_view::npos ? comma : comma - start));
+          runtime::TrimView(list.substr(start, comma == std::string_view::npos ? comma : comma - start), runtime::kBlanks);
       std::uint64_t b = 0;
       if (!ParseHex(token, 2, b)) return Fail(error, "ungültiges Byte \"" + std::string(token) + "\"");
       value.data.push_back(static_cast<std::uint8_t>(b));

@@ -36,6 +36,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error_codes.h"
+
 namespace platform {
 
 enum RegistryRoot { HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE };
@@ -59,19 +61,6 @@ inline constexpr std::uint32_t KEY_ENUMERATE_SUB_KEYS = 0x0008;
 inline constexpr std::uint32_t KEY_READ = 0x20019;
 inline constexpr std::uint32_t KEY_WRITE = 0x20006;
 inline constexpr std::uint32_t KEY_ALL_ACCESS = 0xF003F;
-
-// Result codes (Windows system error codes).
-inline constexpr long ERROR_SUCCESS = 0;
-inline constexpr long ERROR_FILE_NOT_FOUND = 2;  // key or value missing
-inline constexpr long ERROR_ACCESS_DENIED = 5;   // key not opened for this, hive not writable,
-                                                 // or deleting a key that has subkeys
-inline constexpr long ERROR_INVALID_HANDLE = 6;  // the key is not open
-inline constexpr long ERROR_INVALID_DATA = 13;   // a typed read found another type or size
-inline constexpr long ERROR_INVALID_PARAMETER = 87;
-inline constexpr long ERROR_NO_MORE_ITEMS = 259;
-inline constexpr long ERROR_BADDB = 1009;               // hive file cannot be parsed
-inline constexpr long ERROR_REGISTRY_IO_FAILED = 1016;  // hive file cannot be read or written
-inline constexpr long ERROR_KEY_DELETED = 1018;         // the open key was deleted meanwhile
 
 // A value as Windows stores it: strings in UTF-16LE with their terminating NUL (two for the end
 // of REG_MULTI_SZ), numbers little-endian. Text at this interface is UTF-8.
@@ -107,21 +96,21 @@ struct RegistryFiles {
   static RegistryFiles InFolder(const std::string& folder);
 };
 
-namespace registry_detail {
-struct State;
-}
+class Registry;
 
-// An open key (the counterpart of an HKEY). Copies refer to the same key. Every operation
-// looks at the hive as it is on disk now, so a key deleted by someone else answers
-// ERROR_KEY_DELETED.
+// An open key (the counterpart of an HKEY): the registry that answers for it, the root, the
+// path below it and the access it was opened with. Copies refer to the same key. Every
+// operation is answered by the registry as it is now, so a key deleted by someone else answers
+// ERROR_KEY_DELETED. The registry must outlive its keys.
 class RegistryKey {
  public:
   RegistryKey() = default;
-  bool IsOpen() const { return state_ != nullptr; }
+  bool IsOpen() const { return registry_ != nullptr; }
   void Close();
   RegistryRoot Root() const { return root_; }
   // The path below the root as it was opened (without empty components).
   std::string Path() const;
+  const std::vector<std::string>& PathParts() const { return path_; }
   std::uint32_t Access() const { return access_; }
 
   long OpenKey(std::string_view subKey, std::uint32_t access, RegistryKey& out) const;
@@ -147,24 +136,51 @@ class RegistryKey {
   // or unwritable file) of the registry this key belongs to, German, naming file and line.
   std::string LastErrorMessage() const;
 
+  // For implementations of Registry: a key that `registry` answers for.
+  // `keepAlive` (when given) lives as long as the key and its copies.
+  static RegistryKey Make(const Registry& registry, RegistryRoot root,
+                          std::vector<std::string> path, std::uint32_t access,
+                          std::shared_ptr<const void> keepAlive = nullptr);
+  // For wrappers: the same key, answered by `registry` from now on.
+  void Rebind(const Registry& registry) {
+    if (registry_ != nullptr) registry_ = &registry;
+  }
+
  private:
-  friend class Registry;
-  std::shared_ptr<registry_detail::State> state_;
+  const Registry* registry_ = nullptr;
+  std::shared_ptr<const void> keepAlive_;
   RegistryRoot root_ = HKEY_CURRENT_USER;
   std::vector<std::string> path_;
   std::uint32_t access_ = 0;
 };
 
-// The registry of one pair of hive files. Cheap to copy; copies share their cache and last
-// error. Not meant to be shared between threads.
+class FileRegistry;
+
+// The registry facility. The key operations (the counterparts of RegOpenKeyEx, RegQueryValueEx,
+// ...) take the key they act on; RegistryKey's methods call them. Result codes as above; a
+// closed key answers ERROR_INVALID_HANDLE. An instance is not meant to be shared between
+// threads, except Default().
 class Registry {
  public:
-  explicit Registry(RegistryFiles files);
-  static Registry FromEnvironment() { return Registry(RegistryFiles::FromEnvironment()); }
+  virtual ~Registry() = default;
 
-  const RegistryFiles& Files() const;
   // The predefined key of a root, open with all access (writes still need a writable hive).
-  RegistryKey Root(RegistryRoot root) const;
+  virtual RegistryKey Root(RegistryRoot root) const = 0;
+  virtual long OpenSubKey(const RegistryKey& parent, std::string_view subKey,
+                          std::uint32_t access, RegistryKey& out) const = 0;
+  virtual long CreateSubKey(const RegistryKey& parent, std::string_view subKey,
+                            std::uint32_t access, RegistryKey& out, bool* created) const = 0;
+  virtual long QueryKeyValue(const RegistryKey& key, std::string_view name,
+                             RegistryValue& out) const = 0;
+  virtual long SetKeyValue(const RegistryKey& key, std::string_view name,
+                           const RegistryValue& value) const = 0;
+  virtual long DeleteKeyValue(const RegistryKey& key, std::string_view name) const = 0;
+  virtual long DeleteSubKey(const RegistryKey& key, std::string_view subKey,
+                            bool withSubKeys) const = 0;
+  virtual long SubKeyNamesOf(const RegistryKey& key, std::vector<std::string>& names) const = 0;
+  virtual long ValueNamesOf(const RegistryKey& key, std::vector<std::string>& names) const = 0;
+  virtual std::string LastErrorMessage() const = 0;
+
   long OpenKey(RegistryRoot root, std::string_view subKey, std::uint32_t access,
                RegistryKey& out) const {
     return Root(root).OpenKey(subKey, access, out);
@@ -173,7 +189,6 @@ class Registry {
                  RegistryKey& out, bool* created = nullptr) const {
     return Root(root).CreateKey(subKey, access, out, created);
   }
-  std::string LastErrorMessage() const;
 
   // One-call helpers. Reads return std::nullopt when the key or value is missing, has another
   // type, or the hive cannot be read; *status (when given) receives the result code.
@@ -194,11 +209,115 @@ class Registry {
                   std::uint32_t value) const;
   long DeleteValue(RegistryRoot root, std::string_view path, std::string_view name) const;
 
- private:
-  std::shared_ptr<registry_detail::State> state_;
+  // The registry of this process: the hive files the environment names at the time of each
+  // call (see the top of this file). Safe from several threads.
+  static Registry& Default();
+  // The registry of the hive files the environment names now.
+  static FileRegistry FromEnvironment();
 };
 
-// The same helpers on Registry::FromEnvironment().
+// The registry of one pair of hive files (the Linux implementation). Cheap to copy; copies
+// share their cache and last error. Its keys keep the hives' state alive, so a key may outlive
+// the FileRegistry that opened it.
+class FileRegistry : public Registry {
+ public:
+  explicit FileRegistry(RegistryFiles files);
+  const RegistryFiles& Files() const { return files_; }
+
+  RegistryKey Root(RegistryRoot root) const override { return hives_->Root(root); }
+  long OpenSubKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
+                  RegistryKey& out) const override {
+    return hives_->OpenSubKey(parent, subKey, access, out);
+  }
+  long CreateSubKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
+                    RegistryKey& out, bool* created) const override {
+    return hives_->CreateSubKey(parent, subKey, access, out, created);
+  }
+  long QueryKeyValue(const RegistryKey& key, std::string_view name,
+                     RegistryValue& out) const override {
+    return hives_->QueryKeyValue(key, name, out);
+  }
+  long SetKeyValue(const RegistryKey& key, std::string_view name,
+                   const RegistryValue& value) const override {
+    return hives_->SetKeyValue(key, name, value);
+  }
+  long DeleteKeyValue(const RegistryKey& key, std::string_view name) const override {
+    return hives_->DeleteKeyValue(key, name);
+  }
+  long DeleteSubKey(const RegistryKey& key, std::string_view subKey,
+                    bool withSubKeys) const override {
+    return hives_->DeleteSubKey(key, subKey, withSubKeys);
+  }
+  long SubKeyNamesOf(const RegistryKey& key, std::vector<std::string>& names) const override {
+    return hives_->SubKeyNamesOf(key, names);
+  }
+  long ValueNamesOf(const RegistryKey& key, std::vector<std::string>& names) const override {
+    return hives_->ValueNamesOf(key, names);
+  }
+  std::string LastErrorMessage() const override { return hives_->LastErrorMessage(); }
+
+ private:
+  RegistryFiles files_;
+  std::shared_ptr<const Registry> hives_;
+};
+
+inline FileRegistry Registry::FromEnvironment() {
+  return FileRegistry(RegistryFiles::FromEnvironment());
+}
+
+// Forwards every call to a target and hands out keys that come back to it; a test derives from
+// it and overrides one call to inject a fault while the rest stays real.
+class RegistryWrapper : public Registry {
+ public:
+  explicit RegistryWrapper(const Registry& target) : target_(target) {}
+  RegistryKey Root(RegistryRoot root) const override {
+    RegistryKey key = target_.Root(root);
+    key.Rebind(*this);
+    return key;
+  }
+  long OpenSubKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
+                  RegistryKey& out) const override {
+    const long rc = target_.OpenSubKey(parent, subKey, access, out);
+    out.Rebind(*this);
+    return rc;
+  }
+  long CreateSubKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
+                    RegistryKey& out, bool* created) const override {
+    const long rc = target_.CreateSubKey(parent, subKey, access, out, created);
+    out.Rebind(*this);
+    return rc;
+  }
+  long QueryKeyValue(const RegistryKey& key, std::string_view name,
+                     RegistryValue& out) const override {
+    return target_.QueryKeyValue(key, name, out);
+  }
+  long SetKeyValue(const RegistryKey& key, std::string_view name,
+                   const RegistryValue& value) const override {
+    return target_.SetKeyValue(key, name, value);
+  }
+  long DeleteKeyValue(const RegistryKey& key, std::string_view name) const override {
+    return target_.DeleteKeyValue(key, name);
+  }
+  long DeleteSubKey(const RegistryKey& key, std::string_view subKey,
+                    bool withSubKeys) const override {
+    return target_.DeleteSubKey(key, subKey, withSubKeys);
+  }
+  long SubKeyNamesOf(const RegistryKey& key, std::vector<std::string>& names) const override {
+    return target_.SubKeyNamesOf(key, names);
+  }
+  long ValueNamesOf(const RegistryKey& key, std::vector<std::string>& names) const override {
+    return target_.ValueNamesOf(key, names);
+  }
+  std::string LastErrorMessage() const override { return target_.LastErrorMessage(); }
+
+ protected:
+  const Registry& target() const { return target_; }
+
+ private:
+  const Registry& target_;
+};
+
+// The same helpers on Registry::Default().
 std::optional<RegistryValue> ReadValue(RegistryRoot root, std::string_view path,
                                        std::string_view name, long* status = nullptr);
 std::optional<std::string> ReadString(RegistryRoot root, std::string_view path,
@@ -220,6 +339,8 @@ long DeleteValue(RegistryRoot root, std::string_view path, std::string_view name
 bool SplitRegistryPath(std::string_view fullPath, RegistryRoot& root, std::string& path);
 // A string value given as one path whose last component is the value name, e.g.
 // "HKLM\Software\Pelisto\ServerName". REG_DWORD and REG_QWORD values give their decimal text.
+std::optional<std::string> ReadStringAt(const Registry& registry, std::string_view fullValuePath);
+// The same on Registry::Default().
 std::optional<std::string> ReadStringAt(std::string_view fullValuePath);
 
 // The root's full name as hive files write it ("HKEY_LOCAL_MACHINE").

@@ -12,6 +12,7 @@
 #include "platform/code_page.h"
 #include "platform/reg_text.h"
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -20,14 +21,9 @@ namespace fs = std::filesystem;
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kalivo-reg-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = folder_.String(); }
 
-  Registry Fresh() const { return Registry(RegistryFiles::InFolder(dir_)); }
+  FileRegistry Fresh() const { return FileRegistry(RegistryFiles::InFolder(dir_)); }
   std::string UserFile() const { return dir_ + "/user.reg"; }
   std::string SystemFile() const { return dir_ + "/system.reg"; }
 
@@ -51,6 +47,7 @@ class RegistryTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
   }
 
+  testing::TempFolder folder_{"kalivo-reg"};
   std::string dir_;
 };
 
@@ -86,7 +83,7 @@ std::vector<NamedValue> EveryKindOfValue() {
 TEST_F(RegistryTest, EveryValueTypeSurvivesTheFile) {
   const std::string keyPath = R"(Software\VELMORA Duzazevozerevu\Kalivo [x] Ü)";
   {
-    Registry reg = Fresh();
+    FileRegistry reg = Fresh();
     RegistryKey key;
     ASSERT_EQ(reg.CreateKey(HKEY_CURRENT_USER, keyPath, KEY_ALL_ACCESS, key), ERROR_SUCCESS);
     for (const NamedValue& v : EveryKindOfValue())
@@ -217,7 +214,7 @@ TEST_F(RegistryTest, UnparsableHiveIsReportedAndLeftAlone) {
   };
   for (const Case& c : cases) {
     Spit(UserFile(), c.content);
-    Registry reg = Fresh();
+    FileRegistry reg = Fresh();
     RegistryKey key;
     EXPECT_EQ(reg.OpenKey(HKEY_CURRENT_USER, "A", KEY_READ, key), ERROR_BADDB) << c.content;
     const std::string message = reg.LastErrorMessage();
@@ -235,7 +232,7 @@ TEST_F(RegistryTest, UnparsableHiveIsReportedAndLeftAlone) {
 }
 
 TEST_F(RegistryTest, AccessRightsOfAnOpenKey) {
-  Registry reg = Fresh();
+  FileRegistry reg = Fresh();
   ASSERT_EQ(reg.WriteString(HKEY_CURRENT_USER, "Software\\OV\\Sub", "v", "1"), ERROR_SUCCESS);
   RegistryKey readOnly;
   ASSERT_EQ(reg.OpenKey(HKEY_CURRENT_USER, "Software\\OV", KEY_READ, readOnly), ERROR_SUCCESS);
@@ -260,13 +257,13 @@ TEST_F(RegistryTest, AccessRightsOfAnOpenKey) {
 
 TEST_F(RegistryTest, HiveInAFolderWithoutWriteRightsCannotBeOpenedForWriting) {
   fs::create_directories(dir_ + "/ro");
-  Registry(RegistryFiles::InFolder(dir_ + "/ro")).WriteDword(HKEY_LOCAL_MACHINE, "A", "x", 1);
+  FileRegistry(RegistryFiles::InFolder(dir_ + "/ro")).WriteDword(HKEY_LOCAL_MACHINE, "A", "x", 1);
   fs::permissions(dir_, fs::perms::all);
   fs::permissions(dir_ + "/ro", fs::perms::owner_all | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read |
                                     fs::perms::others_exec);
   auto check = [&] {
-    Registry reg(RegistryFiles::InFolder(dir_ + "/ro"));
+    FileRegistry reg(RegistryFiles::InFolder(dir_ + "/ro"));
     RegistryKey key;
     return reg.OpenKey(HKEY_LOCAL_MACHINE, "A", KEY_WRITE, key) == ERROR_ACCESS_DENIED &&
            reg.OpenKey(HKEY_LOCAL_MACHINE, "A", KEY_READ, key) == ERROR_SUCCESS &&
@@ -293,7 +290,7 @@ TEST_F(RegistryTest, HiveInAFolderWithoutWriteRightsCannotBeOpenedForWriting) {
 }
 
 TEST_F(RegistryTest, KeysValuesAndErrorCodes) {
-  Registry reg = Fresh();
+  FileRegistry reg = Fresh();
   RegistryKey app;
   bool created = false;
   ASSERT_EQ(reg.CreateKey(HKEY_CURRENT_USER, "Software\\OV\\Setup", KEY_ALL_ACCESS, app, &created),
@@ -362,7 +359,7 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      Registry reg = Fresh();
+      FileRegistry reg = Fresh();
       int failures = 0;
       for (int i = 0; i < kPerWriter; ++i)
         failures += reg.WriteDword(HKEY_CURRENT_USER, "Software\\Gleichzeitig",
@@ -391,7 +388,7 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
 }
 
 TEST_F(RegistryTest, ClassesRootMergesUserOverMachine) {
-  Registry reg = Fresh();
+  FileRegistry reg = Fresh();
   ASSERT_EQ(reg.WriteString(HKEY_LOCAL_MACHINE, "Software\\Classes\\.txt", "", "txtfile"), 0);
   ASSERT_EQ(reg.WriteString(HKEY_LOCAL_MACHINE, "Software\\Classes\\.txt", "Content Type", "text/plain"), 0);
   ASSERT_EQ(reg.WriteString(HKEY_CURRENT_USER, "Software\\Classes\\.TXT", "", "meinfile"), 0);
@@ -435,6 +432,31 @@ TEST_F(RegistryTest, ClassesRootWithoutAnyClassesKeyIsEmpty) {
   RegistryKey key;
   EXPECT_EQ(root.OpenKey("", KEY_READ, key), ERROR_SUCCESS);
   EXPECT_EQ(root.OpenKey("CLSID", KEY_READ, key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, WrapperSeesEveryCallOfTheKeysItHandsOut) {
+  // A full disk while writing a value; everything else stays real.
+  class FailingWrites : public RegistryWrapper {
+   public:
+    using RegistryWrapper::RegistryWrapper;
+    long SetKeyValue(const RegistryKey&, std::string_view, const RegistryValue&) const override {
+      ++writes;
+      return ERROR_REGISTRY_IO_FAILED;
+    }
+    mutable int writes = 0;
+  };
+  FileRegistry real = Fresh();
+  ASSERT_EQ(real.WriteString(HKEY_CURRENT_USER, "Software\\A", "x", "alt"), ERROR_SUCCESS);
+  FailingWrites faulty(real);
+  RegistryKey key;
+  ASSERT_EQ(faulty.OpenKey(HKEY_CURRENT_USER, "Software", KEY_ALL_ACCESS, key), ERROR_SUCCESS);
+  RegistryKey sub;
+  ASSERT_EQ(key.OpenKey("A", KEY_ALL_ACCESS, sub), ERROR_SUCCESS);  // a key of a key
+  EXPECT_EQ(sub.SetValue("x", RegistryValue::String("neu")), ERROR_REGISTRY_IO_FAILED);
+  EXPECT_EQ(faulty.WriteString(HKEY_CURRENT_USER, "Software\\B", "y", "z"), ERROR_REGISTRY_IO_FAILED);
+  EXPECT_EQ(faulty.writes, 2);
+  EXPECT_EQ(faulty.ReadString(HKEY_CURRENT_USER, "Software\\A", "x"), "alt");
+  EXPECT_TRUE(faulty.KeyExists(HKEY_CURRENT_USER, "Software\\B"));  // creating keys went on
 }
 
 TEST_F(RegistryTest, HelpersUseTheEnvironment) {

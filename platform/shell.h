@@ -3,7 +3,7 @@
 // A started program runs in its own session with standard input and output on /dev/null; it
 // is reaped without waiting (waitpid WNOHANG) on the next start or ReapDetachedChildren(), so
 // that no zombie stays behind for long. The pids of started programs are the only state this
-// keeps.
+// keeps. The interface Shell below is the facility; the free functions reach Shell::Default().
 
 #include <string>
 #include <string_view>
@@ -25,27 +25,75 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // cannot be expressed and is left out.
 std::string JoinCommandLine(const std::vector<std::string>& args);
 
-// Starts argv[0] (looked up in PATH) with the arguments, detached. False with a German reason
-// in *error when it cannot be started (program not found, no permission).
-bool StartDetached(const std::vector<std::string>& argv, std::string* error = nullptr);
-// SplitCommandLine, then StartDetached.
-bool StartCommandLine(std::string_view commandLine, std::string* error = nullptr);
-
-// Opens a file or address with the program the desktop associates with it ("xdg-open"), as the
-// verb "open" did. A local file that does not exist is refused at once.
-bool OpenWithDefaultProgram(const std::string& path, std::string* error = nullptr);
-
-// The program the desktop associates with a file (xdg-mime), as the name or path to start it
-// with, or "" when none is known. Text files without a type the desktop recognises count as
-// text/plain.
-std::string AssociatedProgramForFile(const std::string& path);
 // The program of a desktop entry's Exec line ("" when the text has none), without arguments.
 std::string DesktopEntryProgram(std::string_view desktopFileText);
 
-// Reaps the programs started by StartDetached that have ended.
-void ReapDetachedChildren();
+// Starting programs and asking about the user's rights. Started programs are remembered (their
+// pids) until reaped; a Shell may be used from several threads.
+class Shell {
+ public:
+  virtual ~Shell() = default;
 
-// True for root and for members of the groups sudo, wheel or admin (the administrators).
-bool IsPrivileged();
+  // Starts argv[0] (looked up in PATH) with the arguments, detached. False with a German reason
+  // in *error when it cannot be started (program not found, no permission).
+  virtual bool StartDetached(const std::vector<std::string>& argv, std::string* error = nullptr) = 0;
+  // SplitCommandLine, then StartDetached.
+  bool StartCommandLine(std::string_view commandLine, std::string* error = nullptr) {
+    return StartDetached(SplitCommandLine(commandLine), error);
+  }
+  // Opens a file or address with the program the desktop associates with it ("xdg-open"), as
+  // the verb "open" did. A local file that does not exist is refused at once.
+  virtual bool OpenWithDefaultProgram(const std::string& path, std::string* error = nullptr) = 0;
+  // The program the desktop associates with a file (xdg-mime), as the name or path to start it
+  // with, or "" when none is known. Text files without a type the desktop recognises count as
+  // text/plain.
+  virtual std::string AssociatedProgramForFile(const std::string& path) = 0;
+  // Reaps the programs started by StartDetached that have ended.
+  virtual void ReapDetachedChildren() = 0;
+  // True for root and for members of the groups sudo, wheel or admin (the administrators).
+  virtual bool IsPrivileged() = 0;
+
+  // The Linux implementation for this process (created on first use, lives until exit).
+  static Shell& Default();
+};
+
+// Forwards every call to a target; a test derives from it and overrides one call.
+class ShellWrapper : public Shell {
+ public:
+  explicit ShellWrapper(Shell& target) : target_(target) {}
+  bool StartDetached(const std::vector<std::string>& argv, std::string* error = nullptr) override {
+    return target_.StartDetached(argv, error);
+  }
+  bool OpenWithDefaultProgram(const std::string& path, std::string* error = nullptr) override {
+    return target_.OpenWithDefaultProgram(path, error);
+  }
+  std::string AssociatedProgramForFile(const std::string& path) override {
+    return target_.AssociatedProgramForFile(path);
+  }
+  void ReapDetachedChildren() override { target_.ReapDetachedChildren(); }
+  bool IsPrivileged() override { return target_.IsPrivileged(); }
+
+ protected:
+  Shell& target() const { return target_; }
+
+ private:
+  Shell& target_;
+};
+
+// --- the same on Shell::Default(), for the top of a program --------------------------------
+inline bool StartDetached(const std::vector<std::string>& argv, std::string* error = nullptr) {
+  return Shell::Default().StartDetached(argv, error);
+}
+inline bool StartCommandLine(std::string_view commandLine, std::string* error = nullptr) {
+  return Shell::Default().StartCommandLine(commandLine, error);
+}
+inline bool OpenWithDefaultProgram(const std::string& path, std::string* error = nullptr) {
+  return Shell::Default().OpenWithDefaultProgram(path, error);
+}
+inline std::string AssociatedProgramForFile(const std::string& path) {
+  return Shell::Default().AssociatedProgramForFile(path);
+}
+inline void ReapDetachedChildren() { Shell::Default().ReapDetachedChildren(); }
+inline bool IsPrivileged() { return Shell::Default().IsPrivileged(); }
 
 }  // namespace platform

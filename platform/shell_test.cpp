@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -72,13 +73,10 @@ TEST(ShellTest, ProgramOfADesktopEntry) {
 class ShellSpawnTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kalivo-shell-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = folder_.String();
     fs::create_directories(dir_ + "/bin");
     env_.Set("PATH", dir_ + "/bin:/usr/bin:/bin");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void Script(const std::string& name, const std::string& body) {
     std::string path = dir_ + "/bin/" + name;
@@ -97,6 +95,7 @@ class ShellSpawnTest : public ::testing::Test {
     return {};
   }
 
+  testing::TempFolder folder_{"kalivo-shell"};
   std::string dir_;
   testing::ScopedEnv env_;
 };

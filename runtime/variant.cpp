@@ -8,6 +8,7 @@
 
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
+#include "runtime/text.h"
 
 namespace runtime {
 namespace {
@@ -24,21 +25,6 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // Splits a serial into whole days and seconds of the day; the time part of a negative serial
 // counts forward from midnight as in the classic date type.
 void SplitSerial(double serial, std::int64_t& days, std::int64_t& seconds) {
@@ -54,7 +40,7 @@ void SplitSerial(double serial, std::int64_t& days, std::int64_t& seconds) {
 
 // Reads "dd.mm.yyyy", "yyyy-mm-dd" and an optional "hh:mm[:ss]" into a serial.
 bool ParseDate(std::string_view text, double& out) {
-  std::string s = Trim(text);
+  std::string s = runtime::Trim(text, kWhitespace);
   int a = 0, b = 0, c = 0, h = 0, mi = 0, se = 0;
   int consumed = 0;
   int y = 0, m = 0, d = 0;
@@ -66,7 +52,7 @@ bool ParseDate(std::string_view text, double& out) {
     y = a, m = b, d = c;
     haveDate = true;
   }
-  std::string rest = haveDate ? Trim(std::string_view(s).substr(static_cast<size_t>(consumed))) : s;
+  std::string rest = haveDate ? runtime::Trim(std::string_view(s).substr(static_cast<size_t>(consumed)), kWhitespace) : s;
   bool haveTime = false;
   if (!rest.empty()) {
     int n = 0;
@@ -116,7 +102,7 @@ const DateFormats& GetDateFormats() { return Formats(); }
 double RoundHalfEven(double value) { return std::nearbyint(value); }  // default FE_TONEAREST
 
 bool ParseNumber(std::string_view text, double& out) {
-  std::string s = Trim(text);
+  std::string s = runtime::Trim(text, kWhitespace);
   if (s.empty()) return false;
   if (s.size() > 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h' || s[1] == 'O' || s[1] == 'o')) {
     int base = (s[1] == 'H' || s[1] == 'h') ? 16 : 8;
@@ -297,8 +283,8 @@ double Variant::ToDouble() const {
                  [](const std::string& s) -> double {
                    double d;
                    if (ParseNumber(s, d)) return d;
-                   if (EqualsNoCase(Trim(s), "true") || EqualsNoCase(Trim(s), "wahr")) return -1;
-                   if (EqualsNoCase(Trim(s), "false") || EqualsNoCase(Trim(s), "falsch")) return 0;
+                   if (EqualsIgnoreCase(runtime::Trim(s, kWhitespace), "true") || EqualsIgnoreCase(runtime::Trim(s, kWhitespace), "wahr")) return -1;
+                   if (EqualsIgnoreCase(runtime::Trim(s, kWhitespace), "false") || EqualsIgnoreCase(runtime::Trim(s, kWhitespace), "falsch")) return 0;
                    throw AppError(kErrTypeMismatch);
                  },
                  [](const std::shared_ptr<Object>&) -> double { throw AppError(kErrTypeMismatch); }},

@@ -112,6 +112,17 @@ class Variant {
   // Raw access for code that switches on Type().
   const auto& Raw() const { return v_; }
 
+  // Makes the value the text `text`, reusing the string already held when the value is a
+  // String (no allocation per row while its capacity suffices), as the data layer fills the
+  // same field row after row.
+  void AssignText(std::string_view text) {
+    if (auto* s = std::get_if<std::string>(&v_)) {
+      s->assign(text);
+    } else {
+      v_ = std::string(text);
+    }
+  }
+
   // Strict equality of kind and value (for tests and dictionary lookups), not the
   // classic "=" operator.
   friend bool operator==(const Variant& a, const Variant& b) { return a.v_ == b.v_; }

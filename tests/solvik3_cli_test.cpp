@@ -7,14 +7,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <random>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/testing/temp_folder.h"
 #include "tests/cli_support.h"
 
 namespace {
@@ -53,13 +54,12 @@ class Solvik3Cli : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // ctest runs each test in its own process, several at once: each needs its own databases.
-    shared_ = fs::temp_directory_path() / ("solvik3-cli-shared-" + std::to_string(std::random_device{}()));
-    fs::remove_all(shared_);
-    fs::create_directories(shared_);
+    sharedFolder_ = std::make_unique<platform::testing::TempFolder>("solvik3-cli-shared");
+    shared_ = sharedFolder_->Path();
     Generate(shared_ / "faulty.db", "--faults --seed 3 --size 1500");
     Generate(shared_ / "clean.db", "--seed 4 --size 1500");
   }
-  static void TearDownTestSuite() { fs::remove_all(shared_); }
+  static void TearDownTestSuite() { sharedFolder_.reset(); }
 
   static void Generate(const fs::path& out, const std::string& options) {
     const std::string cmd = std::string("'") + DBGEN_EXE + "' --out " + Quote(out) + " " + options +
@@ -67,15 +67,7 @@ class Solvik3Cli : public ::testing::Test {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
 
-  Solvik3Cli() {
-    // Other builds on the machine may run the same test at the same time.
-    dir_ = fs::temp_directory_path() /
-           ("solvik3-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            "-" + std::to_string(std::random_device{}()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "registry");
-  }
-  ~Solvik3Cli() override { fs::remove_all(dir_); }
+  Solvik3Cli() : dir_(folder_.Path()) { fs::create_directories(dir_ / "registry"); }
 
   // A copy of a shared database that the test may change.
   fs::path Copy(const std::string& name) {
@@ -97,10 +89,13 @@ class Solvik3Cli : public ::testing::Test {
     return Run("--run --db " + Quote(db) + " --report " + Quote(Report()) + " " + more);
   }
 
+  static std::unique_ptr<platform::testing::TempFolder> sharedFolder_;
   static fs::path shared_;
+  platform::testing::TempFolder folder_{"solvik3-cli"};
   fs::path dir_;
 };
 
+std::unique_ptr<platform::testing::TempFolder> Solvik3Cli::sharedFolder_;
 fs::path Solvik3Cli::shared_;
 
 TEST_F(Solvik3Cli, RunPrintsEveryRowAndExitsWithTheWorstLevel) {

@@ -2,10 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "runtime/app_error.h"
 #include "runtime/variant.h"
@@ -37,33 +34,34 @@ DbHandle Open(const std::string& path, int flags, const std::string& what) {
 // Removes a partial copy unless released.
 class PartialFile {
  public:
-  explicit PartialFile(std::string path) : path_(std::move(path)) {}
+  PartialFile(platform::FileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
   ~PartialFile() {
-    if (!path_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove(path_, ec);
-    }
+    if (!path_.empty()) files_.RemoveFile(path_);
   }
   void Release() { path_.clear(); }
 
  private:
+  platform::FileSystem& files_;
   std::string path_;
 };
 
 }  // namespace
 
 std::string BackupFileName(const std::string& dbFile, double nowSerial, int n) {
-  std::filesystem::path p(dbFile);
-  std::string name = p.stem().string() + "_Sicherung_" +
+  // Folder (with its slash), stem and extension; a leading dot starts no extension.
+  const std::size_t slash = dbFile.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t dot = dbFile.rfind('.');
+  if (dot == std::string::npos || dot <= start) dot = dbFile.size();
+  std::string name = dbFile.substr(start, dot - start) + "_Sicherung_" +
                      runtime::FormatDate(nowSerial, "yyyymmdd_hhnnss");
   if (n > 1) name += "_" + std::to_string(n);
-  name += p.extension().string();
-  return (p.parent_path() / name).string();
+  return dbFile.substr(0, start) + name + dbFile.substr(dot);
 }
 
-std::string BackupSqliteDatabase(const std::string& dbFile, double nowSerial) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(dbFile, ec)) {
+std::string BackupSqliteDatabase(const std::string& dbFile, double nowSerial,
+                                 platform::FileSystem& files) {
+  if (!files.IsFile(dbFile)) {
     Fail("Die Datenbankdatei '" + dbFile + "' kann nicht gesichert werden",
          "die Datei wurde nicht gefunden");
   }
@@ -74,8 +72,10 @@ std::string BackupSqliteDatabase(const std::string& dbFile, double nowSerial) {
   std::string target;
   for (int n = 1; n <= 100 && target.empty(); ++n) {
     std::string candidate = BackupFileName(dbFile, nowSerial, n);
-    if (std::FILE* f = std::fopen(candidate.c_str(), "wbx")) {
-      std::fclose(f);
+    std::unique_ptr<platform::WritableFile> claimed;
+    if (files.OpenForWriting(candidate, platform::WriteMode::CreateNew, claimed) ==
+        platform::ERROR_SUCCESS) {
+      claimed->Close();
       target = candidate;
     }
   }
@@ -83,7 +83,7 @@ std::string BackupSqliteDatabase(const std::string& dbFile, double nowSerial) {
     Fail("Die Sicherungskopie von '" + dbFile + "' kann nicht angelegt werden",
          "kein freier Dateiname oder der Ordner ist schreibgeschützt");
   }
-  PartialFile partial(target);
+  PartialFile partial(files, target);
   const std::string what = "Die Sicherungskopie '" + target + "' konnte nicht geschrieben werden";
   {
     DbHandle dest = Open(target, SQLITE_OPEN_READWRITE, what);

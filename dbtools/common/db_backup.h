@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/file_system.h"
+
 namespace dbtools {
 
 // Copies `dbFile` with SQLite's online backup (readers and writers of other connections may go
@@ -13,7 +15,8 @@ namespace dbtools {
 // is the local time (date serial) for the name. Returns the path of the copy. Throws
 // runtime::AppError with a German description when the file cannot be read, the copy cannot be
 // written or does not verify; a partial copy is removed then.
-std::string BackupSqliteDatabase(const std::string& dbFile, double nowSerial);
+std::string BackupSqliteDatabase(const std::string& dbFile, double nowSerial,
+                                 platform::FileSystem& files = platform::FileSystem::Default());
 
 // The name a copy of `dbFile` gets for the time `nowSerial` and the attempt `n` (1 = no suffix).
 std::string BackupFileName(const std::string& dbFile, double nowSerial, int n = 1);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/testing/temp_folder.h"
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
 
@@ -19,13 +20,7 @@ const double kNow = runtime::DayNumberFromDate(2024, 3, 15) + (10 * 3600 + 30 * 
 
 class BackupTest : public ::testing::Test {
  protected:
-  BackupTest() {
-    dir = fs::temp_directory_path() /
-          ("kalivo-backup-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~BackupTest() override { fs::remove_all(dir); }
+  BackupTest() : dir(temp.Path()) {}
 
   static void Exec(const std::string& file, const std::string& sql) {
     sqlite3* db = nullptr;
@@ -49,6 +44,7 @@ class BackupTest : public ::testing::Test {
     return n;
   }
 
+  platform::testing::TempFolder temp{"kalivo-backup"};
   fs::path dir;
 };
 
@@ -96,4 +92,22 @@ TEST_F(BackupTest, FailuresLeaveNoFileBehind) {
 }
 
 }  // namespace
+TEST(BackupFileNameTest, StampGoesBetweenStemAndExtension) {
+  const double t = runtime::DayNumberFromDate(2024, 3, 15) + (10 * 3600 + 30 * 60) / 86400.0;
+  struct Case {
+    const char* file;
+    int n;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/data/kalivo.db", 1, "/data/kalivo_Sicherung_20240315_103000.db"},
+      {"/data/kalivo.db", 3, "/data/kalivo_Sicherung_20240315_103000_3.db"},
+      {"kalivo.db", 1, "kalivo_Sicherung_20240315_103000.db"},
+      {"/daten.v2/kalivo", 1, "/daten.v2/kalivo_Sicherung_20240315_103000"},
+      {"/data/.kalivo", 1, "/data/.kalivo_Sicherung_20240315_103000"},
+      {"/data/a.b.db", 1, "/data/a.b_Sicherung_20240315_103000.db"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dbtools::BackupFileName(c.file, t, c.n), c.expected) << c.file;
+}
+
 }  // namespace dbtools

@@ -9,8 +9,19 @@
 
 #include <string>
 
+namespace platform {
+class FileSystem;
+class Registry;
+class SystemInfo;
+}  // namespace platform
+
 class DbLocator {
  public:
+  // Without arguments the platform's Default() facilities.
+  DbLocator();
+  DbLocator(platform::SystemInfo& system, const platform::Registry& registry,
+            platform::FileSystem& files);
+
   // The first property: with true, ConnectionString raises a German user error (no error
   // report) when no database is configured; with false it returns "". A configured database
   // file that does not exist is always an error.
@@ -22,5 +33,8 @@ class DbLocator {
   const std::string& Origin() const { return origin_; }
 
  private:
+  platform::SystemInfo* system_;
+  const platform::Registry* registry_;
+  platform::FileSystem* files_;
   mutable std::string origin_;
 };

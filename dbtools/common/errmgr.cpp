@@ -2,13 +2,16 @@
 
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <new>
 #include <utility>
 
 #include "db/ado.h"
 #include "dbtools/common/string_tools.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
+#include "platform/system_info.h"
 #include "runtime/text.h"
 
 namespace errmgr {
@@ -78,13 +81,6 @@ std::string ValueOr(F&& get, std::string fallback) noexcept {
   }
 }
 
-std::size_t CodePoints(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
   if (what.empty()) return text;
   std::size_t pos = 0;
@@ -95,40 +91,20 @@ std::string ReplaceAll(std::string text, const std::string& what, const std::str
   return text;
 }
 
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return s.substr(b, e - b);
-}
-
 std::vector<std::string> SplitNames(const std::string& names) {
   std::vector<std::string> out;
-  if (Trim(names).empty()) return out;
+  if (runtime::Trim(names, runtime::kBlank).empty()) return out;
   std::size_t start = 0;
   while (true) {
     auto pos = names.find(',', start);
-    out.push_back(Trim(names.substr(start, pos == std::string::npos ? pos : pos - start)));
+    out.push_back(runtime::Trim(names.substr(start, pos == std::string::npos ? pos : pos - start), runtime::kBlank));
     if (pos == std::string::npos) return out;
     start = pos + 1;
   }
 }
 
 // Every line break (CR LF, LF, CR) as CR LF.
-std::string CrLf(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += kCrLf;
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (text[i] == '\n') {
-      out += kCrLf;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+std::string CrLf(const std::string& text) { return runtime::NormalizeLineBreaks(text, kCrLf); }
 
 std::string Hex32(std::int64_t value) {
   char buf[16];
@@ -225,7 +201,7 @@ std::string ParameterList(const std::vector<std::string>& names, const Values& v
     const std::string name = i < names.size() ? names[i] : std::string();
     std::string text = ValueText(values[i]);
     if (name.rfind("xml", 0) == 0 && text.rfind("'<", 0) == 0) text = XmlLayout(text);
-    if (CodePoints(text) > kMaxInlineValue || text.find_first_of("\r\n") != std::string::npos) {
+    if (runtime::CodePointCount(text) > kMaxInlineValue || text.find_first_of("\r\n") != std::string::npos) {
       if (!s.longValues.empty()) s.longValues += kCrLf;
       s.longValues += "    Value Of " + name + ":" + kCrLf + "      " +
                       ReplaceAll(CrLf(text), kCrLf, std::string(kCrLf) + "      ");
@@ -264,7 +240,7 @@ std::string WithoutSecrets(const std::string& cs) {
     std::string entry = cs.substr(start, end == std::string::npos ? end : end - start);
     auto eq = entry.find('=');
     if (eq != std::string::npos) {
-      std::string key = runtime::ToLowerText(Trim(entry.substr(0, eq)));
+      std::string key = runtime::ToLowerText(runtime::Trim(entry.substr(0, eq), runtime::kBlank));
       if (key == "password" || key == "pwd" || key == "jet oledb:database password")
         entry = entry.substr(0, eq + 1) + "***";
     }
@@ -274,6 +250,13 @@ std::string WithoutSecrets(const std::string& cs) {
     start = end + 1;
   }
   return out;
+}
+
+// A facility of the host, or an error that the report turns into "?" or "".
+template <class T>
+T& Need(T* facility) {
+  if (facility == nullptr) throw AppError(runtime::kErrObjectNotSet);
+  return *facility;
 }
 
 std::string Host_AdoVersion() {
@@ -289,29 +272,28 @@ std::string Header(const std::string& methodName) {
   auto put = [&](const char* name, const std::string& value) {
     text = ReplaceAll(text, std::string("\x08") + name + "\x08", value);
   };
-  auto call = [](const auto& f, std::string fallback) {
-    return ValueOr([&] { return f ? std::string(f()) : fallback; }, fallback);
-  };
+  auto system = [&]() -> platform::SystemInfo& { return Need(h.system); };
   put("nl", kCrLf);
   put("MethodName", methodName);
-  put("Comp", call(h.computerName, ""));
-  put("sys-os", ValueOr([&] { return std::to_string(h.osCode()); }, "?"));
-  put("curruser", call(h.userName, ""));
-  put("sys-resol", call(h.screenResolution, ""));
-  put("windir", call(h.windowsFolder, ""));
-  put("tempdir", call(h.tempFolder, ""));
-  put("sys-freemb", ValueOr([&] { return WholeMB(h.freeDiskMB()); }, "?"));
-  put("sys-ram", ValueOr([&] { return WholeMB(h.installedMemoryMB()); }, "?"));
-  put("sys-ramfree", ValueOr([&] { return WholeMB(h.freeMemoryMB()); }, "?"));
+  put("Comp", ValueOr([&] { return system().ComputerName(); }, ""));
+  put("sys-os", ValueOr([&] { return std::to_string(system().OsCode()); }, "?"));
+  put("curruser", ValueOr([&] { return system().UserName(); }, ""));
+  put("sys-resol", ValueOr([&] { return system().ScreenResolutionText(); }, ""));
+  put("windir", ValueOr([&] { return system().WindowsFolder(); }, ""));
+  put("tempdir", ValueOr([&] { return system().TempFolder(); }, ""));
+  // The counterpart of drive "C:\" is the root file system.
+  put("sys-freemb", ValueOr([&] { return WholeMB(system().FreeDiskMB("/")); }, "?"));
+  put("sys-ram", ValueOr([&] { return WholeMB(system().InstalledMemoryMB()); }, "?"));
+  put("sys-ramfree", ValueOr([&] { return WholeMB(system().FreeMemoryMB()); }, "?"));
   put("Time", ValueOr(
                   [&] {
-                    const double now = h.now();
+                    const double now = Need(h.clock).Now();
                     return runtime::FormatDate(now, "dd.mm.yyyy") + " um " +
                            runtime::FormatDate(now, "hh:nn:ss") + " Uhr";
                   },
                   ""));
-  put("App", call(h.executableName, ""));
-  put("Ver", call(h.programVersion, ""));
+  put("App", ValueOr([&] { return system().ExecutableName(); }, ""));
+  put("Ver", h.programVersion);
   put("ADOVersion", Host_AdoVersion());
   const std::int64_t number = s.saved.number;
   put("ErrNum", std::to_string(number));
@@ -330,7 +312,7 @@ void AppendSystemErrorLine() {
   const std::int32_t code = s.saved.lastDllError;
   if (code == 0 || code == kNoSystemError) return;
   auto& h = GetHost();
-  std::string message = ValueOr([&] { return h.systemErrorText ? h.systemErrorText(code) : ""; }, "");
+  std::string message = ValueOr([&] { return Need(h.system).SystemErrorText(code); }, "");
   std::string clean;
   std::size_t chars = 0;
   for (std::size_t i = 0; i < message.size(); ++i) {
@@ -380,6 +362,13 @@ Host& HostStorage() {
 }  // namespace
 
 Host& GetHost() { return HostStorage(); }
+
+platform::Dialogs& HostDialogs() {
+  auto& h = GetHost();
+  if (!h.dialogs) h.dialogs = std::shared_ptr<platform::Dialogs>(platform::MakeDialogs());
+  return *h.dialogs;
+}
+
 void ResetHost() { HostStorage() = MakeDefaultHost(); }
 
 void ResetState() { S() = State{}; }
@@ -424,6 +413,102 @@ void ClearError() {
   s.savedFlag = false;
 }
 
+namespace {
+
+// The connection the report describes: the one of the given object, else the one kept by the
+// last ReleaseObjects.
+struct ReportedConnection {
+  std::shared_ptr<db::Connection> cn;
+  std::string objectType = "Nothing";
+  bool fromKept = false;
+};
+
+ReportedConnection FindConnection(const std::shared_ptr<runtime::Object>& dbObject) {
+  auto& s = S();
+  ReportedConnection r;
+  Tolerant([&] {
+    if (dbObject) {
+      r.objectType = dbObject->TypeName();
+      if (auto c = std::dynamic_pointer_cast<db::Connection>(dbObject)) {
+        r.cn = c;
+      } else if (auto rs = std::dynamic_pointer_cast<db::Recordset>(dbObject)) {
+        r.cn = rs->ActiveConnection();
+      }
+    } else if (s.kept) {
+      r.cn = s.kept;
+      r.fromKept = true;
+    }
+  });
+  return r;
+}
+
+// Adds this handler's part to the report: the header block when the report starts, then the
+// call-stack line, long values, the environment and the released objects.
+void AppendHandlerPart(const std::string& method, const Values& values, const std::string& envNames,
+                       const Values& envValues, const ReportedConnection& r) {
+  auto& s = S();
+  std::string methodName = method;
+  std::vector<std::string> names;
+  Tolerant([&] {
+    auto paren = method.find('(');
+    if (paren != std::string::npos) {
+      methodName = method.substr(0, paren);
+      std::string inner = method.substr(paren + 1);
+      if (!inner.empty()) inner.pop_back();
+      names = SplitNames(inner);
+    }
+    s.lastMethod = methodName;
+  });
+  if (!s.inProgress) {
+    s.inProgress = true;
+    Tolerant([&] { s.report = Header(methodName); });
+    Tolerant(AppendSystemErrorLine);
+    Tolerant([&] { AppendAdoBlock(r.cn, r.objectType, r.fromKept); });
+  }
+  Tolerant([&] {
+    std::string line = "  Call Stack: " + methodName + "(" + ParameterList(names, values) + ")";
+    if (s.saved.line != 0) line += "  in Zeile " + std::to_string(s.saved.line);
+    line += " ";
+    const std::size_t length = runtime::CodePointCount(line);
+    if (length < kCallStackWidth) line.append(kCallStackWidth - length, '-');
+    AppendLine(line);
+  });
+  Tolerant(FlushLongValues);
+  Tolerant([&] {
+    if (runtime::Trim(envNames, runtime::kBlank).empty()) return;
+    AppendLine("    Env: " + ParameterList(SplitNames(envNames), envValues));
+    FlushLongValues();
+  });
+  Tolerant([&] {
+    if (s.released.empty()) return;
+    AppendLine("    Released Objects: " + s.released);
+    s.released.clear();
+  });
+}
+
+// Carries out errRollback, errCloseConnection (each adds its outcome to the report) and
+// errMarkHandled.
+void ApplyFlags(std::int32_t flags, const std::shared_ptr<db::Connection>& cn) {
+  auto& s = S();
+  if (flags & errRollback) {
+    Tolerant([&] {
+      AppendLine("    Connection: Versuche RollbackTransaction " + Outcome([&] {
+                   if (!cn) throw AppError(runtime::kErrObjectNotSet);
+                   cn->RollbackTrans();
+                 }));
+    });
+  }
+  if (flags & errCloseConnection) {
+    Tolerant([&] {
+      if (cn && cn->State() != db::adStateClosed)
+        AppendLine("    Connection: Versuche zu schließen " + Outcome([&] { cn->Close(); }));
+    });
+  }
+  if (flags & errMarkHandled) s.saved.source = "shmErrMgr.ErrorIn";
+}
+
+}  // namespace
+
 void ErrorIn(const std::string& method, const Values& values, std::int32_t flags,
              std::shared_ptr<runtime::Object> dbObject, const std::string& envNames,
              const Values& envValues) {
@@ -431,83 +516,14 @@ void ErrorIn(const std::string& method, const Values& values, std::int32_t flags
   TakeCurrentException();
   if (s.current.number == 0 && !s.savedFlag) s.current = AppError(kErrLost, kErrLostText);
   SaveError();
-  Tolerant([&] {
-    auto& h = GetHost();
-    if (h.resetMousePointer) h.resetMousePointer();
-  });
 
-  std::shared_ptr<db::Connection> cn;
-  bool fromKept = false;
-  std::string objectType = "Nothing";
-  Tolerant([&] {
-    if (dbObject) {
-      objectType = dbObject->TypeName();
-      if (auto c = std::dynamic_pointer_cast<db::Connection>(dbObject)) {
-        cn = c;
-      } else if (auto rs = std::dynamic_pointer_cast<db::Recordset>(dbObject)) {
-        cn = rs->ActiveConnection();
-      }
-    } else if (s.kept) {
-      cn = s.kept;
-      fromKept = true;
-    }
-  });
-
+  const ReportedConnection reported = FindConnection(dbObject);
+  // A user error is a message for the user, not a fault: no report, and no flag is carried out.
   if (IsUserError(s.saved.number)) {
     s.report.clear();
   } else {
-    std::string methodName = method;
-    std::vector<std::string> names;
-    Tolerant([&] {
-      auto paren = method.find('(');
-      if (paren != std::string::npos) {
-        methodName = method.substr(0, paren);
-        std::string inner = method.substr(paren + 1);
-        if (!inner.empty()) inner.pop_back();
-        names = SplitNames(inner);
-      }
-      s.lastMethod = methodName;
-    });
-    if (!s.inProgress) {
-      s.inProgress = true;
-      Tolerant([&] { s.report = Header(methodName); });
-      Tolerant(AppendSystemErrorLine);
-      Tolerant([&] { AppendAdoBlock(cn, objectType, fromKept); });
-    }
-    Tolerant([&] {
-      std::string line = "  Call Stack: " + methodName + "(" + ParameterList(names, values) + ")";
-      if (s.saved.line != 0) line += "  in Zeile " + std::to_string(s.saved.line);
-      line += " ";
-      const std::size_t length = CodePoints(line);
-      if (length < kCallStackWidth) line.append(kCallStackWidth - length, '-');
-      AppendLine(line);
-    });
-    Tolerant(FlushLongValues);
-    Tolerant([&] {
-      if (Trim(envNames).empty()) return;
-      AppendLine("    Env: " + ParameterList(SplitNames(envNames), envValues));
-      FlushLongValues();
-    });
-    Tolerant([&] {
-      if (s.released.empty()) return;
-      AppendLine("    Released Objects: " + s.released);
-      s.released.clear();
-    });
-    if (flags & errRollback) {
-      Tolerant([&] {
-        AppendLine("    Connection: Versuche RollbackTransaction " + Outcome([&] {
-                     if (!cn) throw AppError(runtime::kErrObjectNotSet);
-                     cn->RollbackTrans();
-                   }));
-      });
-    }
-    if (flags & errCloseConnection) {
-      Tolerant([&] {
-        if (cn && cn->State() != db::adStateClosed)
-          AppendLine("    Connection: Versuche zu schließen " + Outcome([&] { cn->Close(); }));
-      });
-    }
-    if (flags & errMarkHandled) s.saved.source = "shmErrMgr.ErrorIn";
+    AppendHandlerPart(method, values, envNames, envValues, reported);
+    ApplyFlags(flags, reported.cn);
   }
 
   s.kept.reset();
@@ -619,13 +635,23 @@ constexpr const char* kWarningHint =
     "den Schlüsselwert '[REGKEY]' = '0' eintragen.";
 
 std::string ExeName() {
-  auto& h = GetHost();
-  return ValueOr([&] { return h.executableName ? h.executableName() : std::string(); }, "");
+  return ValueOr([&] { return Need(GetHost().system).ExecutableName(); }, "");
+}
+
+// The per-user warning setting; a value of another type than text or number counts as missing.
+std::optional<std::string> WarningSetting(const std::string& exeName) {
+  auto value = Need(GetHost().registry)
+                   .ReadValue(platform::HKEY_CURRENT_USER,
+                              std::string(kWarningSettingKey) + "\\" + exeName, "message");
+  if (!value) return std::nullopt;
+  if (auto text = value->AsString()) return text;
+  if (auto number = value->AsDword()) return std::to_string(*number);
+  return std::nullopt;
 }
 
 // The classic Val: the leading number of a text, 0 when there is none.
 double LeadingNumber(const std::string& text) {
-  std::string t = Trim(text);
+  std::string t = runtime::Trim(text, runtime::kBlank);
   for (std::size_t n = t.size(); n > 0; --n) {
     double d = 0;
     if (runtime::ParseNumber(t.substr(0, n), d)) return d;
@@ -640,9 +666,7 @@ void ReadWarningSettings() {
   s.warningsLogged = true;
   s.warningsShown = false;
   Tolerant([&] {
-    auto& h = GetHost();
-    std::optional<std::string> value;
-    if (h.warningSetting) value = h.warningSetting(ExeName());
+    const std::optional<std::string> value = WarningSetting(ExeName());
     s.warningsShown = LeadingNumber(value.value_or("-1")) != 0;
   });
 }
@@ -661,18 +685,17 @@ void WriteWarning(const std::string& text) {
   if (s.warningsLogged) {
     Tolerant([&] {
       const std::string path =
-          StringTools::AddBackslash(h.programFolder ? h.programFolder() : std::string()) + ExeName() +
-          ".log";
-      std::ofstream log(path, std::ios::binary | std::ios::app);
-      if (!log) return;
-      log << Variant::Date(h.now()).ToString() << ' ' << text << kCrLf;
+          StringTools::AddBackslash(Need(h.system).ProgramFolder()) + ExeName() + ".log";
+      platform::WriteWholeFile(Need(h.files), path,
+                               Variant::Date(Need(h.clock).Now()).ToString() + ' ' + text + kCrLf,
+                               platform::WriteMode::Append);
     });
   }
   if (s.warningsShown) {
     Tolerant([&] {
-      const std::string key = "HKCU\\Software\\VB and VBA Program Settings\\BugAssert\\" + ExeName() +
-                              "\\message";
-      h.dialogs().MsgBox(text + kCrLf + kCrLf + ReplaceAll(kWarningHint, "[REGKEY]", key),
+      const std::string key =
+          std::string("HKCU\\") + kWarningSettingKey + "\\" + ExeName() + "\\message";
+      HostDialogs().MsgBox(text + kCrLf + kCrLf + ReplaceAll(kWarningHint, "[REGKEY]", key),
                          platform::mbExclamation);
     });
   }
@@ -705,7 +728,7 @@ bool StopOnErrorWith(bool debugSwitch) {
                            "ABBRECHEN=keine weiteren Stops";
   platform::MsgBoxResult answer = platform::mrNo;
   Tolerant([&] {
-    answer = GetHost().dialogs().MsgBox(text, platform::mbYesNoCancel | platform::mbCritical,
+    answer = HostDialogs().MsgBox(text, platform::mbYesNoCancel | platform::mbCritical,
                                         "Stopped on Error");
   });
   if (answer == platform::mrYes) {

@@ -40,8 +40,12 @@
 #include "runtime/variant.h"
 
 namespace platform {
+class Clock;
 class Dialogs;
-}
+class FileSystem;
+class Registry;
+class SystemInfo;
+}  // namespace platform
 
 namespace errmgr {
 
@@ -189,33 +193,28 @@ bool StopOnErrorWith(bool debugSwitch);
 
 // --- surroundings ----------------------------------------------------------------------------
 
-// What the error manager asks of the system. Every member has a working default on the
-// platform; tests replace single members. A member that throws or is empty gives "?" or an
-// empty value in the report.
+// The facilities the error manager uses, for the report header, the warning log, the per-user
+// warning setting and the warning box. Not owned: each must outlive its use. MakeDefaultHost()
+// gives the platform's Default() instances; tests put wrappers in their place. A facility that
+// is missing or throws gives "?" or an empty value in the report.
 struct Host {
-  std::function<double()> now;  // local now as a date serial
-  std::function<std::string()> computerName;
-  std::function<std::int32_t()> osCode;
-  std::function<std::string()> userName;
-  std::function<std::string()> screenResolution;
-  std::function<std::string()> windowsFolder;
-  std::function<std::string()> tempFolder;
-  std::function<double()> freeDiskMB;
-  std::function<double()> installedMemoryMB;
-  std::function<double()> freeMemoryMB;
-  std::function<std::string()> programFolder;   // folder of the running program
-  std::function<std::string()> executableName;  // file name, without extension
-  std::function<std::string()> programVersion;  // "major.minor.revision"
-  std::function<std::string()> adoVersion;      // Version of a new db::Connection
-  std::function<std::string(std::int32_t)> systemErrorText;
-  // The per-user value "message" of HKCU\Software\VB and VBA Program Settings\BugAssert\<exe>;
-  // std::nullopt when missing.
-  std::function<std::optional<std::string>(const std::string& exeName)> warningSetting;
-  std::function<platform::Dialogs&()> dialogs;  // warning box and retry prompt
-  std::function<void()> resetMousePointer;
+  platform::Clock* clock = nullptr;            // local now
+  platform::SystemInfo* system = nullptr;      // machine, user, program folder and name
+  const platform::Registry* registry = nullptr;  // the per-user warning setting
+  platform::FileSystem* files = nullptr;       // the warning log
+  // Warning box and retry prompt; null: the dialogs of platform::MakeDialogs(), made on first
+  // use.
+  std::shared_ptr<platform::Dialogs> dialogs;
+  std::string programVersion;                  // "major.minor.revision"
+  std::function<std::string()> adoVersion;     // Version of a new db::Connection
 };
+// Where the per-user warning setting lives: the value "message" of this key plus "\<exe>".
+inline constexpr const char* kWarningSettingKey =
+    "Software\\VB and VBA Program Settings\\BugAssert";
 Host& GetHost();
-// The platform defaults (system information, registry, dialogs of MakeDialogs).
+// The host's dialogs (made on first use when the host has none).
+platform::Dialogs& HostDialogs();
+// The platform defaults (the Default() facilities, dialogs of MakeDialogs).
 Host MakeDefaultHost();
 // Back to the platform defaults.
 void ResetHost();

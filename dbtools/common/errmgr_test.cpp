@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "db/ado.h"
+#include "platform/clock.h"
 #include "platform/fake_dialogs.h"
+#include "platform/file_system.h"
 #include "platform/registry.h"
+#include "platform/testing/fake_system_info.h"
+#include "platform/testing/temp_folder.h"
 #include "runtime/day_number.h"
 #include "runtime/dictionary.h"
 
@@ -64,44 +67,46 @@ class ErrMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
     errmgr::ResetState();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("errmgr-test-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(folder_);
+    system_.computerName = "PRAXIS-PC";
+    system_.osCode = 601;
+    system_.userName = "anna";
+    system_.screenResolution = "1920x1080";
+    system_.windowsFolder = "/etc";
+    system_.tempFolder = "/tmp";
+    system_.freeDiskMB = 1234.5;
+    system_.installedMemoryMB = 8000.4;
+    system_.freeMemoryMB = 2000.6;
+    system_.programFolder = folder_.String();
+    system_.executableName = "Solvik3";
+    system_.systemErrorText = "Datei nicht\r\ngefunden";
     auto& h = errmgr::GetHost();
-    h.now = [] { return runtime::DayNumberFromDate(2024, 3, 15) + kNow; };
-    h.computerName = [] { return std::string("PRAXIS-PC"); };
-    h.osCode = [] { return 601; };
-    h.userName = [] { return std::string("anna"); };
-    h.screenResolution = [] { return std::string("1920x1080"); };
-    h.windowsFolder = [] { return std::string("/etc"); };
-    h.tempFolder = [] { return std::string("/tmp"); };
-    h.freeDiskMB = [] { return 1234.5; };
-    h.installedMemoryMB = [] { return 8000.4; };
-    h.freeMemoryMB = [] { return 2000.6; };
-    h.programFolder = [this] { return folder_.string(); };
-    h.executableName = [] { return std::string("Solvik3"); };
-    h.programVersion = [] { return std::string("3.0.0"); };
+    h.clock = &clock_;
+    h.system = &system_;
+    h.registry = &registry_;
+    h.files = &platform::FileSystem::Default();
+    h.programVersion = "3.0.0";
     h.adoVersion = [] { return std::string("2.8"); };
-    h.systemErrorText = [](std::int32_t) { return std::string("Datei nicht\r\ngefunden"); };
-    h.warningSetting = [this](const std::string&) { return warningSetting_; };
-    h.dialogs = [this]() -> platform::Dialogs& { return dialogs_; };
+    h.dialogs = std::shared_ptr<platform::Dialogs>(&dialogs_, [](platform::Dialogs*) {});
   }
   void TearDown() override {
     errmgr::ResetHost();
     errmgr::ResetState();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
-  std::string ReadFile(const std::string& name) const {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+  std::string ReadFile(const std::string& name) const { return folder_.Read(name); }
+  // The per-user warning setting of the program; std::nullopt removes it.
+  void SetWarningSetting(const std::optional<std::string>& value) {
+    const std::string key = std::string(errmgr::kWarningSettingKey) + "\\Solvik3";
+    if (value)
+      ASSERT_EQ(registry_.WriteString(platform::HKEY_CURRENT_USER, key, "message", *value), 0);
+    else
+      registry_.DeleteValue(platform::HKEY_CURRENT_USER, key, "message");
   }
 
-  std::filesystem::path folder_;
-  std::optional<std::string> warningSetting_;
+  platform::testing::TempFolder folder_{"errmgr-test"};
+  platform::FixedClock clock_{runtime::DayNumberFromDate(2024, 3, 15) + kNow};
+  platform::testing::FakeSystemInfo system_;
+  platform::FileRegistry registry_{platform::RegistryFiles::InFolder(folder_.String())};
   platform::FakeDialogs dialogs_;
 };
 
@@ -365,9 +370,9 @@ class ErrMgrDbTest : public ErrMgrTest {
  protected:
   void SetUp() override {
     ErrMgrTest::SetUp();
-    std::ofstream(folder_ / "k.db").flush();  // an empty file is an empty database
+    std::ofstream(folder_.Path() / "k.db").flush();  // an empty file is an empty database
     cn_ = std::make_shared<db::Connection>();
-    cn_->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (folder_ / "k.db").string());
+    cn_->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (folder_.Path() / "k.db").string());
     cn_->Execute("CREATE TABLE t (a INTEGER)");
   }
   std::vector<std::string> AdoBlock() const {
@@ -451,9 +456,9 @@ TEST_F(ErrMgrDbTest, ReleasedRecordsetKeepsItsConnectionForTheReport) {
 TEST_F(ErrMgrTest, FailingReportValuesLeaveQuestionMarksOrNothing) {
   auto& h = errmgr::GetHost();
   h.adoVersion = []() -> std::string { throw AppError(429, "kein Objekt"); };
-  h.computerName = []() -> std::string { throw std::runtime_error("uname"); };
-  h.osCode = nullptr;
-  h.installedMemoryMB = [] { return -1.0; };
+  system_.throws["ComputerName"] = true;
+  system_.throws["OsCode"] = true;
+  system_.installedMemoryMB = -1.0;
   try {
     throw AppError(5);
   } catch (...) {
@@ -576,9 +581,9 @@ TEST_F(ErrMgrTest, ReleasedObjectsAreReportedOnce) {
 }
 
 TEST_F(ErrMgrTest, CloseFilesClosesWhatIsOpen) {
-  std::FILE* f = std::fopen((folder_ / "a.txt").c_str(), "w");
+  std::FILE* f = std::fopen((folder_.Path() / "a.txt").c_str(), "w");
   std::FILE* never = nullptr;
-  std::ofstream s(folder_ / "b.txt");
+  std::ofstream s(folder_.Path() / "b.txt");
   ASSERT_NE(f, nullptr);
   errmgr::CloseFiles(f, never, s);
   EXPECT_EQ(f, nullptr);
@@ -602,18 +607,15 @@ TEST_F(ErrMgrTest, WarningsLoggedAndShownWithoutSetting) {
 }
 
 TEST_F(ErrMgrTest, WarningSettingZeroOnlyLogs) {
-  warningSetting_ = "0";
+  SetWarningSetting("0");
   errmgr::WriteWarning("eins");
-  warningSetting_ = "1";  // read once per run
+  SetWarningSetting("1");  // read once per run
   errmgr::WriteWarning("zwei");
   EXPECT_EQ(ReadFile("Solvik3.log"), "15.03.2024 14:05:09 eins\r\n15.03.2024 14:05:09 zwei\r\n");
   EXPECT_TRUE(dialogs_.calls().empty());
 }
 
 TEST_F(ErrMgrTest, WarningSettingFromThePerUserRegistry) {
-  ASSERT_EQ(setenv("KALIVO_REGISTRY_DIR", folder_.c_str(), 1), 0);
-  errmgr::GetHost().warningSetting = errmgr::MakeDefaultHost().warningSetting;
-  const char* key = "Software\\VB and VBA Program Settings\\BugAssert\\Solvik3";
   struct Case {
     std::optional<std::string> value;
     bool shown;
@@ -622,21 +624,17 @@ TEST_F(ErrMgrTest, WarningSettingFromThePerUserRegistry) {
   for (const auto& c : cases) {
     errmgr::ResetState();
     dialogs_.Clear();
-    if (c.value)
-      ASSERT_EQ(platform::WriteString(platform::HKEY_CURRENT_USER, key, "message", *c.value), 0);
-    else
-      platform::DeleteValue(platform::HKEY_CURRENT_USER, key, "message");
+    SetWarningSetting(c.value);
     errmgr::WriteWarning("w");
     EXPECT_EQ(dialogs_.calls().size(), c.shown ? 1u : 0u) << c.value.value_or("(missing)");
   }
   EXPECT_EQ(Count(ReadFile("Solvik3.log"), " w\r\n"), 5u);
-  unsetenv("KALIVO_REGISTRY_DIR");
 }
 
 TEST_F(ErrMgrTest, DisableWarningLog) {
   errmgr::DisableWarningLog();
   errmgr::WriteWarning("eins");
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "Solvik3.log"));
+  EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "Solvik3.log"));
   EXPECT_TRUE(dialogs_.calls().empty());
 
   errmgr::ResetState();  // called after the first warning: showing goes on

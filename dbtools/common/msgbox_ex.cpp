@@ -1,11 +1,12 @@
 #include "dbtools/common/msgbox_ex.h"
 
 #include <exception>
-#include <fstream>
 
 #include "dbtools/common/errmgr.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/common/tracer.h"
+#include "platform/file_system.h"
+#include "platform/system_info.h"
 
 namespace msgbox_ex {
 namespace {
@@ -31,14 +32,17 @@ void RegisterMsgBoxEx(std::shared_ptr<Tracer> tracer, const std::string& errorFi
 std::string ErrorFilePath() {
   if (!S().errorFile.empty()) return S().errorFile;
   auto& h = errmgr::GetHost();
-  return StringTools::AddBackslash(h.programFolder ? h.programFolder() : std::string()) +
-         (h.executableName ? h.executableName() : std::string()) + ".err";
+  if (h.system == nullptr) return ".err";
+  return StringTools::AddBackslash(h.system->ProgramFolder()) + h.system->ExecutableName() + ".err";
 }
 
 void pMbxLogToFile(const std::string& text) {
   try {
-    std::ofstream file(ErrorFilePath(), std::ios::binary | std::ios::app);
-    file << "\r\n*** written by pMbxLogToFile ***\r\n" << text << "\r\n";
+    auto& h = errmgr::GetHost();
+    if (h.files == nullptr) return;
+    platform::WriteWholeFile(*h.files, ErrorFilePath(),
+                             "\r\n*** written by pMbxLogToFile ***\r\n" + text + "\r\n",
+                             platform::WriteMode::Append);
   } catch (...) {  // saving the report is best effort; the message box must still appear
   }
 }
@@ -76,7 +80,7 @@ platform::MsgBoxResult MsgBoxEx(const std::string& prompt, int buttons, const st
     pMbxSaveError("\r\n" + rule + "\r\nL O G E V E N T (from Msgbox)\r\n" + rule + "\r\n" +
                   errmgr::ErrorReport());
   }
-  return errmgr::GetHost().dialogs().MsgBox(prompt, buttons, title);
+  return errmgr::HostDialogs().MsgBox(prompt, buttons, title);
 }
 
 }  // namespace msgbox_ex

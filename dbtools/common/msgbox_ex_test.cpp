@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "dbtools/common/db_locator.h"
@@ -14,6 +13,8 @@
 #include "platform/clock.h"
 #include "platform/fake_dialogs.h"
 #include "platform/registry.h"
+#include "platform/testing/fake_system_info.h"
+#include "platform/testing/temp_folder.h"
 #include "runtime/day_number.h"
 
 namespace {
@@ -36,14 +37,13 @@ std::string ReadFile(const std::filesystem::path& path) {
 class TempFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("dbcommon-test-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(folder_);
+    folder_ = temp_.Path();
     errmgr::ResetState();
+    system_.programFolder = folder_.string();
+    system_.executableName = "Linkfix";
     auto& h = errmgr::GetHost();
-    h.programFolder = [this] { return folder_.string(); };
-    h.executableName = [] { return std::string("Linkfix"); };
-    h.dialogs = [this]() -> platform::Dialogs& { return dialogs_; };
+    h.system = &system_;
+    h.dialogs = std::shared_ptr<platform::Dialogs>(&dialogs_, [](platform::Dialogs*) {});
     h.adoVersion = [] { return std::string("2.8"); };
     msgbox_ex::RegisterMsgBoxEx(nullptr, "");
   }
@@ -54,11 +54,11 @@ class TempFolderTest : public ::testing::Test {
     unsetenv("KALIVO_TRACE");
     unsetenv("KALIVO_DB");
     unsetenv("KALIVO_REGISTRY_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
+  platform::testing::TempFolder temp_{"dbcommon-test"};
   std::filesystem::path folder_;
+  platform::testing::FakeSystemInfo system_;
   platform::FakeDialogs dialogs_;
 };
 

@@ -35,20 +35,6 @@ namespace {
 using runtime::Variant;
 using runtime::VarType;
 
-std::size_t CodePoints(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
-}
-
 std::string PlainText(const Variant& v) {
   switch (v.Type()) {
     case VarType::Empty:
@@ -112,7 +98,7 @@ std::size_t Find(const std::string& text, const std::string& part, int compare) 
 
 // Looks `key` up in "k1=v1;k2=v2"; true when found.
 bool LookupKey(const std::string& pairs, const std::string& key, int option, std::string& value) {
-  const std::string wanted = Trim(key);
+  const std::string wanted = runtime::Trim(key, runtime::kBlanks);
   std::size_t i = 0;
   while (i <= pairs.size()) {
     // One entry up to the next ";" outside quotes.
@@ -132,9 +118,9 @@ bool LookupKey(const std::string& pairs, const std::string& key, int option, std
     ++i;  // past ";"
     auto eq = entry.find('=');
     if (eq == std::string::npos) continue;
-    std::string k = Trim(entry.substr(0, eq));
+    std::string k = runtime::Trim(entry.substr(0, eq), runtime::kBlanks);
     if (!(option == 0 ? k == wanted : runtime::EqualsIgnoreCase(k, wanted))) continue;
-    std::string v = Trim(entry.substr(eq + 1));
+    std::string v = runtime::Trim(entry.substr(eq + 1), runtime::kBlanks);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
       v = v.substr(1, v.size() - 2);
     value = v;
@@ -245,12 +231,12 @@ std::string TextAfter(const std::string& text, const std::string& separator, int
 
 bool InList(const std::string& text, const std::string& list, const std::string& separator,
             int compare) {
-  if (separator.empty()) return Equal(Trim(text), Trim(list), compare);
-  const std::string wanted = Trim(text);
+  if (separator.empty()) return Equal(runtime::Trim(text, runtime::kBlanks), runtime::Trim(list, runtime::kBlanks), compare);
+  const std::string wanted = runtime::Trim(text, runtime::kBlanks);
   std::size_t start = 0;
   while (true) {
     auto pos = list.find(separator, start);
-    if (Equal(Trim(list.substr(start, pos == std::string::npos ? std::string::npos : pos - start)),
+    if (Equal(runtime::Trim(list.substr(start, pos == std::string::npos ? std::string::npos : pos - start), runtime::kBlanks),
               wanted, compare))
       return true;
     if (pos == std::string::npos) return false;
@@ -259,7 +245,7 @@ bool InList(const std::string& text, const std::string& list, const std::string&
 }
 
 std::string PadRight(const std::string& text, std::size_t width) {
-  std::size_t n = CodePoints(text);
+  std::size_t n = runtime::CodePointCount(text);
   return n >= width ? text : text + std::string(width - n, ' ');
 }
 

@@ -1,50 +1,44 @@
 #include "dbtools/common/tracer.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
-
 #include "dbtools/common/string_tools.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/system_info.h"
+#include "runtime/text.h"
 #include "runtime/variant.h"
 
 namespace {
 
 constexpr std::uintmax_t kRotateBytes = 1024 * 1024;
 
-std::string StateFolder() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && *state) return std::string(state) + "/kalivo";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.local/state/kalivo";
+std::string StateFolder(platform::SystemInfo& system) {
+  const std::string state = system.EnvironmentVariable("XDG_STATE_HOME").value_or("");
+  if (!state.empty()) return state + "/kalivo";
+  const std::string home = system.EnvironmentVariable("HOME").value_or("");
+  if (!home.empty()) return home + "/.local/state/kalivo";
   return {};
 }
 
-std::string LfOnly(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+std::string LfOnly(const std::string& text) { return runtime::NormalizeLineBreaks(text, "\n"); }
 
 }  // namespace
 
-Tracer::Tracer(std::shared_ptr<const platform::Clock> clock) : clock_(std::move(clock)) {
+Tracer::Tracer(std::shared_ptr<const platform::Clock> clock)
+    : Tracer(std::move(clock), platform::FileSystem::Default(), platform::SystemInfo::Default()) {}
+
+Tracer::Tracer(std::shared_ptr<const platform::Clock> clock, platform::FileSystem& files,
+               platform::SystemInfo& system)
+    : clock_(std::move(clock)), files_(files), system_(system) {
   if (!clock_) clock_ = std::shared_ptr<const platform::Clock>(platform::MakeSystemClock());
 }
 
 Tracer::~Tracer() = default;
 
-int Tracer::LevelFromEnvironment() {
-  const char* value = std::getenv("KALIVO_TRACE");
-  if (!value || !*value) return 5;
-  std::string text = value;
+int Tracer::LevelFromEnvironment() { return LevelFromEnvironment(platform::SystemInfo::Default()); }
+
+int Tracer::LevelFromEnvironment(platform::SystemInfo& system) {
+  const std::string text = system.EnvironmentVariable("KALIVO_TRACE").value_or("");
+  if (text.empty()) return 5;
   if (text == "off" || text == "OFF" || text == "Off") return -1;
   double d = 0;
   if (!runtime::ParseNumber(text, d)) return 5;
@@ -53,32 +47,31 @@ int Tracer::LevelFromEnvironment() {
 }
 
 bool Tracer::Open(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::file_size(path, ec) > kRotateBytes && !ec)
-    std::filesystem::rename(path, path + ".old", ec);
-  file_.clear();
-  file_.open(path, std::ios::binary | std::ios::app);
-  if (!file_.is_open()) return false;
+  std::uint64_t size = 0;
+  if (files_.FileSize(path, size) == platform::ERROR_SUCCESS && size > kRotateBytes)
+    files_.RenameFile(path, path + ".old");
+  file_.reset();
+  if (files_.OpenForWriting(path, platform::WriteMode::Append, file_) != platform::ERROR_SUCCESS)
+    return false;
   path_ = path;
   return true;
 }
 
 bool Tracer::Initialise(const std::string& category, const std::string& folder,
                         const std::string& name) {
-  if (file_.is_open()) file_.close();
+  file_.reset();
   path_.clear();
   category_ = category;
-  level_ = LevelFromEnvironment();
+  level_ = LevelFromEnvironment(system_);
   if (level_ < 0 || name.empty()) return false;
   if (!folder.empty() && Open(StringTools::AddBackslash(folder) + name + ".trc")) return true;
-  const std::string fallback = StateFolder();
+  const std::string fallback = StateFolder(system_);
   if (fallback.empty()) return false;
-  std::error_code ec;
-  std::filesystem::create_directories(fallback, ec);
+  files_.CreateFolders(fallback);
   return Open(StringTools::AddBackslash(fallback) + name + ".trc");
 }
 
-bool Tracer::IsActive() const { return level_ >= 0 && file_.is_open(); }
+bool Tracer::IsActive() const { return level_ >= 0 && file_ != nullptr; }
 
 void Tracer::Write(const std::string& text, int level, const std::string& method, int options) {
   if (!IsActive() || level > level_) return;
@@ -98,9 +91,7 @@ void Tracer::Write(const std::string& text, int level, const std::string& method
       }
       entry += '\n';
     }
-    file_ << entry;
-    file_.flush();
-    if (!file_) file_.clear();  // a full disk loses trace entries, never the program's work
+    file_->Append(entry);  // a full disk loses trace entries, never the program's work
   } catch (...) {  // tracing must never disturb the traced program
   }
 }

@@ -24,20 +24,25 @@
 // an Initialise that opened the file, with tracing not off.
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
 namespace platform {
 class Clock;
-}
+class FileSystem;
+class SystemInfo;
+class WritableFile;
+}  // namespace platform
 
 class Tracer {
  public:
   static constexpr int kBlock = 2;
 
-  // `clock` null means the system clock.
+  // `clock` null means the system clock; the file system and the environment (KALIVO_TRACE,
+  // XDG_STATE_HOME, HOME) are the platform's Default() unless given.
   explicit Tracer(std::shared_ptr<const platform::Clock> clock = nullptr);
+  Tracer(std::shared_ptr<const platform::Clock> clock, platform::FileSystem& files,
+         platform::SystemInfo& system);
   ~Tracer();
   Tracer(const Tracer&) = delete;
   Tracer& operator=(const Tracer&) = delete;
@@ -54,13 +59,16 @@ class Tracer {
 
   // The trace level that KALIVO_TRACE gives: -1 for off, 0 to 9, 5 when unset or unreadable.
   static int LevelFromEnvironment();
+  static int LevelFromEnvironment(platform::SystemInfo& system);
 
  private:
   bool Open(const std::string& path);
 
   std::shared_ptr<const platform::Clock> clock_;
+  platform::FileSystem& files_;
+  platform::SystemInfo& system_;
   std::string category_;
   std::string path_;
-  std::ofstream file_;
+  std::unique_ptr<platform::WritableFile> file_;
   int level_ = -1;
 };

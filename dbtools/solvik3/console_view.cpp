@@ -11,22 +11,9 @@ namespace solvik3 {
 
 namespace {
 
-// Width of a UTF-8 text in characters (code points).
-std::size_t Width(const std::string& s) {
-  return static_cast<std::size_t>(
-      std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 std::string Pad(const std::string& s, std::size_t width) {
-  std::size_t w = Width(s);
+  std::size_t w = runtime::CodePointCount(s);
   return w >= width ? s : s + std::string(width - w, ' ');
-}
-
-std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
 }
 
 // Row numbers of a list such as "3", "3,5" or "3 5"; empty when any item is no number.
@@ -66,8 +53,8 @@ std::string RowLine(const GridRow& row) {
 }
 
 std::string GridTable(const frmMain& model) {
-  std::size_t testWidth = Width(kColumnHeaders[0]);
-  for (int r = 1; r <= model.RowCount(); ++r) testWidth = std::max(testWidth, Width(model.Row(r).test));
+  std::size_t testWidth = runtime::CodePointCount(kColumnHeaders[0]);
+  for (int r = 1; r <= model.RowCount(); ++r) testWidth = std::max(testWidth, runtime::CodePointCount(model.Row(r).test));
   std::ostringstream out;
   out << Pad(kColumnHeaders[0], testWidth) << "  " << Pad(kColumnHeaders[1], 8) << "  "
       << Pad(kColumnHeaders[2], 16) << "  " << Pad(kColumnHeaders[3], 14) << "  " << kColumnHeaders[4] << "\n";
@@ -133,7 +120,7 @@ int ConsoleView::Run() {
       model_.cmdEnde_Click();
       break;
     }
-    if (!Execute(Trim(line))) break;
+    if (!Execute(runtime::Trim(line, runtime::kLineBlanks))) break;
   }
   return 0;
 }
@@ -142,7 +129,7 @@ bool ConsoleView::Execute(const std::string& line) {
   if (line.empty()) return true;
   const auto space = line.find(' ');
   const std::string command = runtime::ToLowerText(line.substr(0, space));
-  const std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space + 1));
+  const std::string rest = space == std::string::npos ? std::string() : runtime::Trim(line.substr(space + 1), runtime::kLineBlanks);
   auto rowsOrComplain = [&]() {
     std::vector<int> rows = Rows(rest);
     bool ok = !rows.empty();

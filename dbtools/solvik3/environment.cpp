@@ -6,7 +6,9 @@
 #include "dbtools/common/errmgr.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/file_system.h"
 #include "runtime/app_error.h"
+#include "runtime/text.h"
 #include "runtime/variant.h"
 
 namespace solvik3 {
@@ -15,45 +17,34 @@ namespace {
 // The report is written in the locale's encoding, which is UTF-8 on Linux: the program's own
 // texts are UTF-8 already, so they go out byte for byte. Every line break inside a text (CR LF,
 // a lone LF or a lone CR) becomes CR LF, so the file has one line ending throughout.
-std::string WithCrLf(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r') {
-      out += "\r\n";
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string WithCrLf(std::string_view text) { return runtime::NormalizeLineBreaks(text, "\r\n"); }
 
 }  // namespace
 
-clsTestEnvironment::clsTestEnvironment()
-    : DoEvents([] {}), clock_(std::shared_ptr<platform::Clock>(platform::MakeSystemClock())) {}
+clsTestEnvironment::clsTestEnvironment() : clsTestEnvironment(platform::FileSystem::Default()) {}
+
+clsTestEnvironment::clsTestEnvironment(platform::FileSystem& files)
+    : DoEvents([] {}),
+      files_(files),
+      clock_(std::shared_ptr<platform::Clock>(platform::MakeSystemClock())) {}
 
 clsTestEnvironment::~clsTestEnvironment() = default;
 
-bool clsTestEnvironment::ReportOpen() const { return report_.is_open(); }
+bool clsTestEnvironment::ReportOpen() const { return report_ != nullptr; }
 
 void clsTestEnvironment::Log(const std::string& s) {
   try {
-    if (!report_.is_open()) return;  // outside a run or repair the line is lost on purpose
+    if (!report_) return;  // outside a run or repair the line is lost on purpose
     const double now = clock().Now();
     std::string line = runtime::FormatDate(now, "hh:nn:ss");
     line.append(static_cast<std::size_t>(indent_ < 0 ? 0 : indent_) + 1, ' ');
     line += WithCrLf(s);
     line += "\r\n";
-    report_.write(line.data(), static_cast<std::streamsize>(line.size()));
-    report_.flush();
-    if (!report_) {
-      report_.clear();
-      throw runtime::AppError(runtime::kErrDeviceIO);
+    const long rc = report_->Append(line);
+    if (rc != platform::ERROR_SUCCESS) {
+      const std::int32_t number =
+          rc == platform::ERROR_DISK_FULL ? runtime::kErrDiskFull : runtime::kErrDeviceIO;
+      throw runtime::AppError(number, runtime::RuntimeErrorText(number) + " (" + reportPath_ + ")");
     }
   } catch (...) {
     errmgr::ErrorIn("clsTestEnvironment.Log(s)", {runtime::Variant(s)},
@@ -67,12 +58,11 @@ void clsTestEnvironment::IndentZero() { indent_ = 0; }
 
 void clsTestEnvironment::SetupOutput(const std::string& sFileName, bool blAppend) {
   try {
-    if (report_.is_open()) report_.close();
-    report_.clear();
-    const auto mode = std::ios::binary | std::ios::out | (blAppend ? std::ios::app : std::ios::trunc);
-    report_.open(sFileName, mode);
-    if (!report_.is_open()) {
-      report_.clear();
+    report_.reset();
+    reportPath_ = sFileName;
+    const auto mode = blAppend ? platform::WriteMode::Append : platform::WriteMode::Truncate;
+    if (files_.OpenForWriting(sFileName, mode, report_) != platform::ERROR_SUCCESS) {
+      report_.reset();
       throw runtime::AppError(runtime::kErrPathFileAccess,
                               runtime::RuntimeErrorText(runtime::kErrPathFileAccess) + " (" +
                                   sFileName + ")");
@@ -86,20 +76,22 @@ void clsTestEnvironment::SetupOutput(const std::string& sFileName, bool blAppend
 
 void clsTestEnvironment::CloseReport() {
   try {
-    if (report_.is_open()) {
+    if (report_) {
       const double now = clock().Now();
       const auto& formats = runtime::GetDateFormats();
       Log("");
       Log("Dieser Bericht wurde erzeugt am " + runtime::FormatDate(now, formats.shortDate) + " " +
           runtime::FormatDate(now, formats.longTime));
       Log("Ersteller: Kalivo Solvik3 Analyzer");
-      report_.close();
+      const long rc = report_->Close();
+      report_.reset();
+      if (rc != platform::ERROR_SUCCESS)
+        throw runtime::AppError(runtime::kErrDeviceIO, runtime::RuntimeErrorText(runtime::kErrDeviceIO) +
+                                                           " (" + reportPath_ + ")");
     }
-    report_.clear();
     indent_ = 0;
   } catch (...) {
-    if (report_.is_open()) report_.close();
-    report_.clear();
+    report_.reset();
     indent_ = 0;
     errmgr::ErrorIn("clsTestEnvironment.CloseReport()", {},
                     errmgr::errReraise | errmgr::errMarkHandled);

@@ -5,7 +5,6 @@
 // tests can replace them: the message pump, dialogs, the clock and the schema reference file.
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,13 +14,18 @@
 namespace platform {
 class Dialogs;
 class Clock;
+class FileSystem;
+class WritableFile;
 }  // namespace platform
 
 namespace solvik3 {
 
 class clsTestEnvironment {
  public:
+  // The report is written through `files` (the platform's by default), which must outlive the
+  // environment.
   clsTestEnvironment();
+  explicit clsTestEnvironment(platform::FileSystem& files);
   ~clsTestEnvironment();
 
   std::shared_ptr<db::Connection> cn;  // the one open connection; checks never close it
@@ -29,7 +33,9 @@ class clsTestEnvironment {
   bool blInternalPats = false;         // patient holds more than 150 rows
 
   // Writes one report line: "hh:mm:ss", indent + 1 blanks, the text, CR LF. Without an open
-  // report it does nothing.
+  // report it does nothing. A line that cannot be written raises 61 "Datenträger voll" (no
+  // space left) or 57 (another write failure), with the report's path; the lines before it stay
+  // in the file.
   void Log(const std::string& s);
   void Indent();      // +2
   void IndentDec();   // -2
@@ -50,7 +56,9 @@ class clsTestEnvironment {
   std::string referenceDbPath;
 
  private:
-  std::ofstream report_;
+  platform::FileSystem& files_;
+  std::unique_ptr<platform::WritableFile> report_;
+  std::string reportPath_;
   int indent_ = 0;
   std::shared_ptr<platform::Dialogs> dialogs_;
   std::shared_ptr<platform::Clock> clock_;

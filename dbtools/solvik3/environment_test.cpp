@@ -4,11 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "dbtools/common/errmgr.h"
 #include "platform/clock.h"
+#include "platform/testing/temp_folder.h"
 #include "runtime/day_number.h"
 
 namespace solvik3 {
@@ -18,9 +18,7 @@ class EnvironmentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     errmgr::ResetState();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("environment-test-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(folder_);
+    folder_ = temp_.Path();
     report_ = (folder_ / "REPORT.TXT").string();
     clock_ = std::make_shared<platform::FixedClock>(runtime::DayNumberFromDate(2024, 3, 15) +
                                                      (9 * 3600 + 5 * 60 + 7) / 86400.0);
@@ -29,8 +27,6 @@ class EnvironmentTest : public ::testing::Test {
   void TearDown() override {
     env_.CloseReport();
     errmgr::ResetState();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
   std::string Report() const {
     std::ifstream in(report_, std::ios::binary);
@@ -39,6 +35,7 @@ class EnvironmentTest : public ::testing::Test {
     return s.str();
   }
 
+  platform::testing::TempFolder temp_{"environment-test"};
   std::filesystem::path folder_;
   std::string report_;
   std::shared_ptr<platform::FixedClock> clock_;
@@ -104,7 +101,8 @@ TEST_F(EnvironmentTest, WriteFailureIsAnErrorOfLog) {
     env_.Log("Zeile");
     FAIL() << "a failed write must raise";
   } catch (const runtime::AppError& e) {
-    EXPECT_EQ(e.number, runtime::kErrDeviceIO);
+    EXPECT_EQ(e.number, runtime::kErrDiskFull);
+    EXPECT_EQ(e.description, "Datenträger voll (/dev/full)");
   }
   EXPECT_NE(errmgr::ErrorReport().find("  Call Stack: clsTestEnvironment.Log(s='Zeile') "),
             std::string::npos);

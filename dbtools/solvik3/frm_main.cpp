@@ -1,22 +1,19 @@
 #include "dbtools/solvik3/frm_main.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "dbtools/common/errmgr.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/binder.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
 #include "runtime/app_error.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"
-
-#ifndef KALIVO_VERSION_MAJOR
-#define KALIVO_VERSION_MAJOR 0
-#define KALIVO_VERSION_MINOR 0
-#define KALIVO_VERSION_REVISION 0
-#endif
+#include "runtime/version.h"
 
 namespace solvik3 {
 
@@ -55,8 +52,23 @@ bool RepairOffered(std::int32_t level) {
 
 }  // namespace
 
+std::string AuthCodeDateFormatSetting(const platform::Registry& registry) {
+  platform::RegistryKey key;
+  if (registry.OpenKey(platform::HKEY_LOCAL_MACHINE, kSettingsKey, platform::KEY_QUERY_VALUE, key) !=
+      platform::ERROR_SUCCESS) {
+    return {};
+  }
+  platform::RegistryValue value;
+  if (key.QueryValue(kAuthCodeFormatValue, value) != platform::ERROR_SUCCESS) return {};
+  return value.AsString().value_or(std::string());
+}
+
 frmMain::frmMain(FrmMainServices services)
-    : s_(std::move(services)), env_(std::make_unique<clsTestEnvironment>()) {
+    : s_(std::move(services)),
+      files_(s_.files ? *s_.files : platform::FileSystem::Default()),
+      shell_(s_.shell ? *s_.shell : platform::Shell::Default()),
+      registry_(s_.registry ? *s_.registry : platform::Registry::Default()),
+      env_(std::make_unique<clsTestEnvironment>(files_)) {
   if (!s_.dialogs) s_.dialogs = platform::MakeDialogs();
   if (!s_.clock) s_.clock = platform::MakeSystemClock();
   reportPath_ = s_.reportPath.empty() ? StringTools::AddBackslash(s_.programFolder) + "REPORT.TXT"
@@ -77,14 +89,14 @@ void frmMain::Start() {
   // Each start step ignores its own failure, so that the window comes up in any case.
   try {
     caption_ = FillPlaceholders("Solvik3 [*].[*].[*] - Logische Konsistenzprüfung ORV KALIVO",
-                                {Variant(std::int32_t{KALIVO_VERSION_MAJOR}),
-                                 Variant(std::int32_t{KALIVO_VERSION_MINOR}),
-                                 Variant(std::int32_t{KALIVO_VERSION_REVISION})});
+                                {Variant(std::int32_t{runtime::kVersionMajor}),
+                                 Variant(std::int32_t{runtime::kVersionMinor}),
+                                 Variant(std::int32_t{runtime::kVersionRevision})});
   } catch (const std::exception&) {
   }
   try {
     buildVisible_ = StringTools::Contains(s_.commandLine, "conf", StringTools::TextCompare) ||
-                    (s_.privileged && s_.privileged());
+                    (s_.parts && s_.parts->Privileged());  // no parts: no context
   } catch (const std::exception&) {
   }
   NotifyState();
@@ -93,8 +105,8 @@ void frmMain::Start() {
 void frmMain::Form_Load() {
   loadFailed_ = false;
   try {
-    binder_ = s_.makeCatalogue();
-    env_ = std::make_unique<clsTestEnvironment>();
+    binder_ = Parts().MakeCatalogue();
+    env_ = std::make_unique<clsTestEnvironment>(files_);
     env_->SetDialogs(s_.dialogs);
     env_->SetClock(s_.clock);
     env_->DoEvents = [this] { Pump(); };
@@ -120,7 +132,7 @@ void frmMain::Form_Load() {
 }
 
 void frmMain::OpenDatabase() {
-  std::string cs = s_.locateDatabase ? s_.locateDatabase() : std::string();
+  std::string cs = Parts().LocateDatabase();
   if (cs.empty()) {
     throw runtime::AppError(
         runtime::kErrFileNotFound,
@@ -132,8 +144,7 @@ void frmMain::OpenDatabase() {
   if (cs.find('=') == std::string::npos) {
     // A plain file path. It must exist: opening a missing file would create an empty database
     // and report it as faulty.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(cs, ec)) {
+    if (!files_.IsFile(cs)) {
       throw runtime::AppError(runtime::kErrFileNotFound,
                               "Die Datenbankdatei '" + cs + "' wurde nicht gefunden.", "frmMain");
     }
@@ -384,47 +395,8 @@ void frmMain::RunRepair(int row) {
     ISolvikTest& test = binder_->GetTest(static_cast<std::int16_t>(row));
     if (auto* repairable = dynamic_cast<IRepairable*>(&test)) {
       const std::string name = test.Name();
-      const std::string prompt = repairable->GetRepairQuestionPrompt();
-      std::string question =
-          prompt.empty()
-              ? FillPlaceholders("Möchten Sie das Problem '[*]' wirklich reparieren?", {Variant(name)})
-              : prompt + "\n\n" + "Möchten Sie das Problem wirklich reparieren?";
-      const bool critical = StringTools::Contains(question, " KRITISCH", StringTools::BinaryCompare);
-      const bool fileDb = IsJetConnection(connectionString_);
-      if (!fileDb) {
-        question += "\n\nHinweis: Die Datenbank ist über ODBC angebunden; vor der Reparatur wird "
-                    "keine Sicherungskopie angelegt.";
-      }
-      const int style = platform::mbYesNoCancel | (critical ? platform::mbCritical : platform::mbQuestion);
-      if (s_.dialogs->MsgBox(question, style) == platform::mrYes) {
-        std::string backupLine = "Keine Sicherungskopie der Datenbank (ODBC-Verbindung)";
-        bool copied = true;
-        if (fileDb) {
-          try {
-            backupLine = "Sicherungskopie der Datenbank: " + RepairBackup();
-          } catch (const std::exception& e) {
-            copied = false;
-            lastRepair_ = RepairResult::Failed;
-            s_.dialogs->MsgBox("Vor der Reparatur konnte keine Sicherungskopie der Datenbank "
-                               "angelegt werden:\n" + std::string(e.what()) +
-                                   "\n\nDie Reparatur wurde nicht ausgeführt.",
-                               platform::mbExclamation);
-          }
-        }
-        if (copied) {
-          env_->IndentZero();
-          env_->Log(kStars);
-          env_->Log("** REPAIR: " + name);
-          env_->Log(kStars);
-          env_->Log(backupLine);
-          env_->Indent();
-          repairable->RunRepair();
-          lastRepair_ = RepairResult::Repaired;
-          s_.dialogs->MsgBox(
-              std::string("Die Reparatur wurde durchgeführt. Bitte lassen Sie die Tests noch einmal ") +
-                  "durchlaufen, um sicherzustellen, dass der Fehler tatsächlich behoben wurde.",
-              platform::mbInformation);
-        }
+      if (ConfirmRepair(*repairable, name)) {
+        if (const auto backupLine = BackUpBeforeRepair()) RepairNow(*repairable, name, *backupLine);
       }
     }
     env_->CloseReport();
@@ -448,14 +420,59 @@ void frmMain::RunRepair(int row) {
   }
 }
 
+bool frmMain::ConfirmRepair(IRepairable& repairable, const std::string& name) {
+  const std::string prompt = repairable.GetRepairQuestionPrompt();
+  std::string question =
+      prompt.empty()
+          ? FillPlaceholders("Möchten Sie das Problem '[*]' wirklich reparieren?", {Variant(name)})
+          : prompt + "\n\n" + "Möchten Sie das Problem wirklich reparieren?";
+  const bool critical = StringTools::Contains(question, " KRITISCH", StringTools::BinaryCompare);
+  if (!IsJetConnection(connectionString_)) {
+    question += "\n\nHinweis: Die Datenbank ist über ODBC angebunden; vor der Reparatur wird "
+                "keine Sicherungskopie angelegt.";
+  }
+  const int style = platform::mbYesNoCancel | (critical ? platform::mbCritical : platform::mbQuestion);
+  return s_.dialogs->MsgBox(question, style) == platform::mrYes;
+}
+
+std::optional<std::string> frmMain::BackUpBeforeRepair() {
+  if (!IsJetConnection(connectionString_))
+    return std::string("Keine Sicherungskopie der Datenbank (ODBC-Verbindung)");
+  try {
+    return "Sicherungskopie der Datenbank: " + RepairBackup();
+  } catch (const std::exception& e) {
+    lastRepair_ = RepairResult::Failed;
+    s_.dialogs->MsgBox("Vor der Reparatur konnte keine Sicherungskopie der Datenbank "
+                       "angelegt werden:\n" + std::string(e.what()) +
+                           "\n\nDie Reparatur wurde nicht ausgeführt.",
+                       platform::mbExclamation);
+    return std::nullopt;
+  }
+}
+
+void frmMain::RepairNow(IRepairable& repairable, const std::string& name,
+                        const std::string& backupLine) {
+  env_->IndentZero();
+  env_->Log(kStars);
+  env_->Log("** REPAIR: " + name);
+  env_->Log(kStars);
+  env_->Log(backupLine);
+  env_->Indent();
+  repairable.RunRepair();
+  lastRepair_ = RepairResult::Repaired;
+  s_.dialogs->MsgBox(
+      std::string("Die Reparatur wurde durchgeführt. Bitte lassen Sie die Tests noch einmal ") +
+          "durchlaufen, um sicherzustellen, dass der Fehler tatsächlich behoben wurde.",
+      platform::mbInformation);
+}
+
 std::string frmMain::RepairBackup() {
   std::string file = StringTools::GetKeyText(connectionString_, "Data Source", "", 1);
   if (file.empty()) {
     throw runtime::AppError(runtime::kErrFileNotFound,
                             "Die Verbindung nennt keine Datenbankdatei (Data Source).", "frmMain");
   }
-  if (!s_.backupDatabase) throw runtime::AppError(runtime::kErrObjectNotSet);
-  return s_.backupDatabase(file, s_.clock->Now());
+  return Parts().BackupDatabase(file, s_.clock->Now());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -477,8 +494,7 @@ void frmMain::cmdToggleTests_Click() {
 void frmMain::cmdShowReport_Click() {
   if (busy_) return;
   try {
-    std::error_code ec;
-    if (!std::filesystem::exists(reportPath_, ec)) {
+    if (!files_.Exists(reportPath_)) {
       s_.dialogs->MsgBox(
           FillPlaceholders("Derzeit gibt es noch keine Reportdatei unter '[*]'. Bitte führen Sie "
                            "zunächst die Tests durch.",
@@ -486,20 +502,28 @@ void frmMain::cmdShowReport_Click() {
           platform::mbInformation);
       return;
     }
-    std::string program = s_.associatedProgram ? s_.associatedProgram(reportPath_) : std::string();
-    if (program.empty()) program = s_.fallbackViewer;
-    // The program and the path go to the new process as separate arguments, never through a
-    // shell, so that no path can change what is started.
-    if (!s_.startDetached) throw runtime::AppError(runtime::kErrObjectNotSet);
-    s_.startDetached(program, {reportPath_});
+    StartViewer(reportPath_);
   } catch (...) {
     errmgr::ErrorIn("frmMain.cmdShowReport_Click", {}, errmgr::errMarkHandled);
     ShowUnexpected("frmMain.cmdShowReport_Click");
   }
 }
 
+void frmMain::StartViewer(const std::string& file) {
+  std::string program = shell_.AssociatedProgramForFile(file);
+  if (program.empty()) program = s_.fallbackViewer;
+  // The program and the path go to the new process as separate arguments, never through a
+  // shell, so that no path can change what is started.
+  std::string error;
+  if (!shell_.StartDetached({program, file}, &error)) {
+    throw runtime::AppError(runtime::kErrFileNotFound,
+                            "Das Programm '" + program + "' konnte nicht gestartet werden: " + error,
+                            "FileAssociation");
+  }
+}
+
 std::string frmMain::ExpectedAuthCode() const {
-  std::string format = s_.authCodeDateFormat ? s_.authCodeDateFormat() : std::string();
+  std::string format = AuthCodeDateFormatSetting(registry_);
   if (format.empty()) format = "ddmm";
   const double today = s_.clock->Today();
   std::string code = runtime::FormatDate(today, format);
@@ -513,7 +537,7 @@ frmMain::BuildResult frmMain::cmdBuildDB_Click() {
     const std::string intro =
         "Diese Funktion erstellt eine neue Konfigurationsdatenbank auf Basis der aktuell "
         "vorliegenden Kalivo-DB. ";
-    if (s_.privileged && s_.privileged()) {
+    if (Parts().Privileged()) {
       const auto answer = s_.dialogs->MsgBox(
           intro + "Sind Sie sicher, dass diese DB eine korrekte Vorlage ist (ggf. vorhandene "
                   "Strukturdaten zu dieser DB-Version werden überschrieben)?",
@@ -528,8 +552,8 @@ frmMain::BuildResult frmMain::cmdBuildDB_Click() {
         return BuildResult::Declined;
       }
     }
-    if (!env_->cn || !s_.makeReferenceBuilder) throw runtime::AppError(runtime::kErrObjectNotSet);
-    auto builder = s_.makeReferenceBuilder(s_.referenceDbPath, [this] { Pump(); });
+    if (!env_->cn) throw runtime::AppError(runtime::kErrObjectNotSet);
+    auto builder = Parts().MakeReferenceBuilder(s_.referenceDbPath, [this] { Pump(); });
     SetBusy(true);
     builder->CreateIfMissing();
     builder->OpenConfigDB();
@@ -566,6 +590,11 @@ void frmMain::ShowUnexpected(const std::string& handler) {
                          "\n[" + handler + "]",
                      platform::mbCritical);
   errmgr::ClearCurrentError();
+}
+
+ProgramParts& frmMain::Parts() const {
+  if (!s_.parts) throw runtime::AppError(runtime::kErrObjectNotSet);
+  return *s_.parts;
 }
 
 void frmMain::SetBusy(bool busy) {

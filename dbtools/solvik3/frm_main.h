@@ -21,6 +21,9 @@
 namespace platform {
 class Dialogs;
 class Clock;
+class FileSystem;
+class Registry;
+class Shell;
 }  // namespace platform
 
 namespace solvik3 {
@@ -87,36 +90,48 @@ class frmMainView {
   virtual void CloseRequested() {}      // the window is to be unloaded
 };
 
-// Everything the window reaches outside itself. Defaults for the program come from
-// MakeProgramServices(); tests replace single members.
+// The program's own parts that the window drives. The program's come from
+// MakeProgramParts(); tests give doubles.
+class ProgramParts {
+ public:
+  virtual ~ProgramParts() = default;
+  // PrivilegeCheck: the maintenance context of the maker's staff.
+  virtual bool Privileged() = 0;
+  // DbLocator: the connection string (a plain file path counts as a file database).
+  virtual std::string LocateDatabase() = 0;
+  virtual std::unique_ptr<TestCatalogue> MakeCatalogue() = 0;
+  // The builder lets window messages through with `doEvents` while it works.
+  virtual std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(
+      const std::string& referenceDbPath, std::function<void()> doEvents) = 0;
+  // Copies the SQLite file beside itself before a repair; returns the copy's path.
+  virtual std::string BackupDatabase(const std::string& dbFile, double nowSerial) = 0;
+};
+
+// Everything the window reaches outside itself: the platform facilities (not owned; they must
+// outlive the window; null means the platform's Default()), the program's parts and the
+// settings of the command line. Defaults for the program come from MakeProgramServices().
 struct FrmMainServices {
   std::shared_ptr<platform::Dialogs> dialogs;
   std::shared_ptr<platform::Clock> clock;
+  platform::FileSystem* files = nullptr;      // the report and the database file
+  platform::Shell* shell = nullptr;           // the viewer of the report
+  // The setting of the authorisation code's date format (kSettingsKey, kAuthCodeFormatValue).
+  const platform::Registry* registry = nullptr;
+  std::shared_ptr<ProgramParts> parts;
   std::function<void()> doEvents;             // lets pending window messages through
   std::string commandLine;                    // the arguments, joined ("conf" shows the button)
-  std::function<bool()> privileged;           // PrivilegeCheck
   std::string programFolder;                  // ending in "/"
   std::string reportPath;                     // empty = programFolder + "REPORT.TXT"
   std::string referenceDbPath;                // --refdb; empty = the default place
-  // DbLocator: the connection string (a plain file path counts as a file database).
-  std::function<std::string()> locateDatabase;
-  std::function<std::unique_ptr<TestCatalogue>()> makeCatalogue;
-  // The builder lets window messages through with `doEvents` while it works.
-  std::function<std::unique_ptr<SchemaReferenceBuilder>(const std::string& referenceDbPath,
-                                                        std::function<void()> doEvents)>
-      makeReferenceBuilder;
-  // FileAssociation: the program registered for the file; empty when there is none.
-  std::function<std::string(const std::string& file)> associatedProgram;
   std::string fallbackViewer = "xdg-open";    // the program used without an association
-  // Starts a program with arguments, detached, without waiting; throws on failure.
-  std::function<void(const std::string& program, const std::vector<std::string>& args)>
-      startDetached;
-  // Copies the SQLite file beside itself before a repair; returns the copy's path.
-  std::function<std::string(const std::string& dbFile, double nowSerial)> backupDatabase;
-  // Classic date format whose text for today, read backwards, is the authorisation code of the
-  // maintenance button ("ddmm" unless a setting says otherwise).
-  std::function<std::string()> authCodeDateFormat;
 };
+
+// Registry place of the setting that holds the date format of the maintenance authorisation
+// code: HKEY_LOCAL_MACHINE\SOFTWARE\OV\KALIVO\Solvik3, value "BerechtigungscodeFormat" (REG_SZ,
+// a classic date format such as "ddmm"). Missing or empty: "ddmm".
+inline constexpr const char* kSettingsKey = "SOFTWARE\\OV\\KALIVO\\Solvik3";
+inline constexpr const char* kAuthCodeFormatValue = "BerechtigungscodeFormat";
+std::string AuthCodeDateFormatSetting(const platform::Registry& registry);
 
 class frmMain {
  public:
@@ -181,15 +196,24 @@ class frmMain {
   void ShowStatus(int row, std::int32_t level);
   std::int32_t SandboxedRunTest(ISolvikTest& test);
   void RunRepair(int row);
+  bool ConfirmRepair(IRepairable& repairable, const std::string& name);
+  // The backup line for the report, or std::nullopt when the copy failed (the user was told).
+  std::optional<std::string> BackUpBeforeRepair();
+  void RepairNow(IRepairable& repairable, const std::string& name, const std::string& backupLine);
   std::string RepairBackup();
+  void StartViewer(const std::string& file);
   void ShowUnexpected(const std::string& handler);
   void SetBusy(bool busy);
   void Pump();
   void NotifyState();
   void NotifyRow(int row);
   std::string ExpectedAuthCode() const;
+  ProgramParts& Parts() const;
 
   FrmMainServices s_;
+  platform::FileSystem& files_;
+  platform::Shell& shell_;
+  const platform::Registry& registry_;
   frmMainView* view_ = nullptr;
   std::unique_ptr<TestCatalogue> binder_;
   std::unique_ptr<clsTestEnvironment> env_;

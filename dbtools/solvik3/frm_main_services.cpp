@@ -8,9 +8,9 @@
 #include "dbtools/solvik3/privilege_check.h"
 #include "dbtools/solvik3/struct_info.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
-#include "runtime/app_error.h"
 
 namespace solvik3 {
 
@@ -91,56 +91,53 @@ std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(const std::string& 
   return std::make_unique<StructInfoBuilder>(referenceDbPath, std::move(doEvents));
 }
 
-std::string AuthCodeDateFormatSetting() {
-  platform::Registry registry = platform::Registry::FromEnvironment();
-  platform::RegistryKey key;
-  if (registry.OpenKey(platform::HKEY_LOCAL_MACHINE, kSettingsKey, platform::KEY_QUERY_VALUE, key) !=
-      platform::ERROR_SUCCESS) {
-    return {};
+namespace {
+
+class SolvikParts : public ProgramParts {
+ public:
+  explicit SolvikParts(std::string db) : db_(std::move(db)) {}
+  bool Privileged() override { return PrivilegeCheck(); }
+  std::string LocateDatabase() override {
+    DbLocator locator;
+    locator.RaiseWhenMissing = true;
+    locator.ExplicitValue = db_;
+    return locator.ConnectionString();
   }
-  platform::RegistryValue value;
-  if (key.QueryValue(kAuthCodeFormatValue, value) != platform::ERROR_SUCCESS) return {};
-  return value.AsString().value_or(std::string());
+  std::unique_ptr<TestCatalogue> MakeCatalogue() override { return MakeCheckCatalogue(); }
+  std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(
+      const std::string& referenceDbPath, std::function<void()> doEvents) override {
+    return solvik3::MakeReferenceBuilder(referenceDbPath, std::move(doEvents));
+  }
+  std::string BackupDatabase(const std::string& dbFile, double nowSerial) override {
+    return dbtools::BackupSqliteDatabase(dbFile, nowSerial);
+  }
+
+ private:
+  std::string db_;
+};
+
+}  // namespace
+
+std::shared_ptr<ProgramParts> MakeProgramParts(const CommandLine& cl) {
+  return std::make_shared<SolvikParts>(cl.db);
 }
 
 FrmMainServices MakeProgramServices(const CommandLine& cl, std::shared_ptr<platform::Dialogs> dialogs) {
   FrmMainServices s;
   s.dialogs = std::move(dialogs);
   s.clock = platform::MakeSystemClock();
+  s.files = &platform::FileSystem::Default();
+  s.shell = &platform::Shell::Default();
+  s.registry = &platform::Registry::Default();
+  s.parts = MakeProgramParts(cl);
   s.commandLine = cl.rawText;
-  s.privileged = [] { return PrivilegeCheck(); };
   s.programFolder = ProgramFolder();
   s.reportPath = cl.report;
   s.referenceDbPath = cl.refdb;
   // The structure check asks for its reference before it gets the environment, so the place
   // named on the command line is set for the whole process.
   SetReferenceDbPathOverride(cl.refdb);
-  s.locateDatabase = [db = cl.db] {
-    DbLocator locator;
-    locator.RaiseWhenMissing = true;
-    locator.ExplicitValue = db;
-    return locator.ConnectionString();
-  };
-  s.makeCatalogue = [] { return MakeCheckCatalogue(); };
-  s.makeReferenceBuilder = [](const std::string& path, std::function<void()> doEvents) {
-    return MakeReferenceBuilder(path, std::move(doEvents));
-  };
-  s.associatedProgram = [](const std::string& file) { return platform::AssociatedProgramForFile(file); };
   s.fallbackViewer = "xdg-open";
-  s.startDetached = [](const std::string& program, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string error;
-    if (!platform::StartDetached(argv, &error)) {
-      throw runtime::AppError(runtime::kErrFileNotFound,
-                              "Das Programm '" + program + "' konnte nicht gestartet werden: " + error,
-                              "FileAssociation");
-    }
-  };
-  s.backupDatabase = [](const std::string& file, double now) {
-    return dbtools::BackupSqliteDatabase(file, now);
-  };
-  s.authCodeDateFormat = [] { return AuthCodeDateFormatSetting(); };
   return s;
 }
 

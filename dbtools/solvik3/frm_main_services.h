@@ -11,17 +11,14 @@
 
 namespace solvik3 {
 
-// Registry place of the setting that holds the date format of the maintenance authorisation
-// code: HKEY_LOCAL_MACHINE\SOFTWARE\OV\KALIVO\Solvik3, value "BerechtigungscodeFormat" (REG_SZ,
-// a classic date format such as "ddmm"). Missing or empty: "ddmm".
-inline constexpr const char* kSettingsKey = "SOFTWARE\\OV\\KALIVO\\Solvik3";
-inline constexpr const char* kAuthCodeFormatValue = "BerechtigungscodeFormat";
-std::string AuthCodeDateFormatSetting();
-
-// Services for the window of this process. `doEvents` stays empty; the view sets it. Also makes
-// the reference place of the command line (--refdb) the one of every check of the process.
+// Services for the window of this process: the Default() facilities and the parts below.
+// `doEvents` stays empty; the view sets it. Also makes the reference place of the command line
+// (--refdb) the one of every check of the process.
 FrmMainServices MakeProgramServices(const CommandLine& commandLine,
                                     std::shared_ptr<platform::Dialogs> dialogs);
+// The program's parts: the thirty checks, the database locator of the command line (--db), the
+// reference builder, the privilege check and the SQLite backup.
+std::shared_ptr<ProgramParts> MakeProgramParts(const CommandLine& commandLine);
 
 // The catalogue of the thirty checks behind the window's catalogue interface.
 std::unique_ptr<TestCatalogue> MakeCheckCatalogue();

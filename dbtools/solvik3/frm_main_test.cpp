@@ -14,8 +14,13 @@
 #include "dbtools/solvik3/binder.h"
 #include "platform/clock.h"
 #include "platform/fake_dialogs.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/testing/faulty_file_system.h"
+#include "platform/testing/temp_folder.h"
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
+#include "runtime/version.h"
 #include "tools/dbgen/dbgen.h"
 
 namespace solvik3 {
@@ -128,50 +133,76 @@ class FakeBuilder : public SchemaReferenceBuilder {
   bool failTables = false;
 };
 
+// The program's parts as the fixture sets them.
+class FakeParts : public ProgramParts {
+ public:
+  bool Privileged() override { return privileged; }
+  std::string LocateDatabase() override { return located; }
+  std::unique_ptr<TestCatalogue> MakeCatalogue() override {
+    return std::make_unique<FakeCatalogue>(std::move(pending));
+  }
+  std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(const std::string& path,
+                                                               std::function<void()>) override {
+    trace->push_back("builder(" + path + ")");
+    auto b = std::make_unique<FakeBuilder>(trace);
+    b->failTables = builderFails;
+    return b;
+  }
+  std::string BackupDatabase(const std::string& file, double now) override {
+    if (backupFails) throw runtime::AppError(75, "Platte voll");
+    backups.push_back(file);
+    EXPECT_DOUBLE_EQ(now, kNow);
+    return file + ".kopie";
+  }
+
+  std::vector<std::unique_ptr<ISolvikTest>> pending;
+  std::vector<std::string>* trace = nullptr;
+  std::vector<std::string> backups;
+  std::string located;
+  bool privileged = false;
+  bool backupFails = false;
+  bool builderFails = false;
+};
+
+// The desktop: the associated program as the fixture sets it; started programs are recorded.
+class FakeShell : public platform::ShellWrapper {
+ public:
+  FakeShell() : ShellWrapper(platform::Shell::Default()) {}
+  std::string AssociatedProgramForFile(const std::string&) override { return associated; }
+  bool StartDetached(const std::vector<std::string>& argv, std::string* error) override {
+    if (!startError.empty()) {
+      if (error) *error = startError;
+      return false;
+    }
+    started.push_back(argv[0] + " " + (argv.size() > 1 ? argv[1] : ""));
+    return true;
+  }
+  std::string associated;
+  std::string startError;
+  std::vector<std::string> started;
+};
+
 // --- fixture -----------------------------------------------------------------------------------
 
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest() {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("solvik3-window-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    folder_ = temp_.Path();
     errmgr::ResetState();
     dialogs = std::make_shared<platform::FakeDialogs>();
     clock = std::make_shared<platform::FixedClock>(kNow);
     s.dialogs = dialogs;
     s.clock = clock;
     s.programFolder = folder_.string() + "/";
-    s.privileged = [this] { return privileged; };
-    s.locateDatabase = [this] { return located; };
-    s.makeCatalogue = [this] {
-      return std::make_unique<FakeCatalogue>(std::move(pending));
-    };
-    s.makeReferenceBuilder = [this](const std::string& path, std::function<void()>) {
-      trace.push_back("builder(" + path + ")");
-      auto b = std::make_unique<FakeBuilder>(&trace);
-      b->failTables = builderFails;
-      return b;
-    };
-    s.associatedProgram = [this](const std::string&) { return associated; };
+    parts->trace = &trace;
+    s.parts = parts;
+    s.shell = &shell;
+    s.registry = &registry;
     s.fallbackViewer = "fallback-viewer";
-    s.startDetached = [this](const std::string& program, const std::vector<std::string>& args) {
-      started.push_back(program + " " + (args.empty() ? "" : args[0]));
-    };
-    s.backupDatabase = [this](const std::string& file, double now) {
-      if (backupFails) throw runtime::AppError(75, "Platte voll");
-      backups.push_back(file);
-      EXPECT_DOUBLE_EQ(now, kNow);
-      return file + ".kopie";
-    };
   }
   ~WindowTest() override {
     w.reset();
     db.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
   // A database of `version` (no praxis row for -1) with `patients` patients.
@@ -188,7 +219,7 @@ class WindowTest : public ::testing::Test {
   T& Add(const std::string& name) {
     auto check = std::make_unique<T>(name, &trace);
     T& ref = *check;
-    pending.push_back(std::move(check));
+    parts->pending.push_back(std::move(check));
     return ref;
   }
 
@@ -227,20 +258,24 @@ class WindowTest : public ::testing::Test {
     return {std::string(48, '*'), "** " + kind + ": " + name, std::string(48, '*')};
   }
 
+  platform::testing::TempFolder temp_{"solvik3-window"};
   std::filesystem::path folder_;
+  platform::FileRegistry registry{platform::RegistryFiles::InFolder(temp_.String())};
+  std::shared_ptr<FakeParts> parts = std::make_shared<FakeParts>();
+  FakeShell shell;
   std::unique_ptr<dbgen::Fixture> db;
-  std::string located;
   std::shared_ptr<platform::FakeDialogs> dialogs;
   std::shared_ptr<platform::FixedClock> clock;
   FrmMainServices s;
-  std::vector<std::unique_ptr<ISolvikTest>> pending;
   std::vector<std::string> trace;
-  std::vector<std::string> backups;
-  std::vector<std::string> started;
-  std::string associated;
-  bool privileged = false;
-  bool backupFails = false;
-  bool builderFails = false;
+  // What the tests set and read of the parts and the desktop.
+  std::string& located = parts->located;
+  std::vector<std::string>& backups = parts->backups;
+  bool& privileged = parts->privileged;
+  bool& backupFails = parts->backupFails;
+  bool& builderFails = parts->builderFails;
+  std::vector<std::string>& started = shell.started;
+  std::string& associated = shell.associated;
   RecordingView view;
   std::unique_ptr<frmMain> w;
 };
@@ -249,9 +284,7 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, CaptionCarriesTheProgramVersion) {
   frmMain& m = Load();
-  EXPECT_EQ(m.Caption(), "Solvik3 " + std::to_string(KALIVO_VERSION_MAJOR) + "." +
-                             std::to_string(KALIVO_VERSION_MINOR) + "." +
-                             std::to_string(KALIVO_VERSION_REVISION) +
+  EXPECT_EQ(m.Caption(), std::string("Solvik3 ") + runtime::kProgramVersion +
                              " - Logische Konsistenzprüfung ORV KALIVO");
 }
 
@@ -529,6 +562,39 @@ TEST_F(WindowTest, UnwritableReportIsReportedAndTheWindowStaysUsable) {
   EXPECT_NE(Messages()[0].find("\n[frmMain.cmdRunTest_Click]"), std::string::npos);
 }
 
+TEST_F(WindowTest, ReportFillingTheDiskEndsTheRunAndKeepsWhatWasWritten) {
+  MakeDb(35);
+  for (const char* name : {"Erster", "Zweiter", "Dritter"}) Add(name);
+  Load().cmdRunTest_Click();
+  ASSERT_FALSE(w->RunFailed());
+  const std::string whole = temp_.Read("REPORT.TXT");
+
+  // The same run again, on a disk that is full in the middle of the second check's lines.
+  platform::testing::FaultyFileSystem disk;
+  const std::size_t room = whole.find("Befund von Zweiter") + 5;
+  disk.FailAfterBytes(room, platform::ERROR_DISK_FULL, "REPORT.TXT");
+  s.files = &disk;
+  for (const char* name : {"Erster", "Zweiter", "Dritter"}) Add(name);
+  frmMain& m = Load();
+  dialogs->Clear();
+  m.cmdRunTest_Click();
+
+  EXPECT_TRUE(m.RunFailed());
+  EXPECT_FALSE(m.Busy());
+  EXPECT_EQ(temp_.Read("REPORT.TXT"), whole.substr(0, room));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "Unerwarteter Fehler 61: Datenträger voll (" + ReportPath() +
+                               ")\n[frmMain.cmdRunTest_Click]");
+  EXPECT_NE(errmgr::ErrorReport().find("  Call Stack: clsTestEnvironment.Log(s="), std::string::npos);
+
+  // With space again the next run writes the whole report.
+  disk.FailAfterBytes(UINT64_MAX);
+  dialogs->Clear();
+  m.cmdRunTest_Click();
+  EXPECT_FALSE(m.RunFailed());
+  EXPECT_EQ(temp_.Read("REPORT.TXT"), whole);
+}
+
 // --- grid clicks ------------------------------------------------------------------------------
 
 TEST_F(WindowTest, TickToggleIgnoresApplicabilityAndFixedRow) {
@@ -788,12 +854,12 @@ TEST_F(WindowTest, ShowReportStartsTheAssociatedProgramOrTheFallback) {
   EXPECT_EQ(started, (std::vector<std::string>{"fallback-viewer " + ReportPath(),
                                                "/usr/bin/mousepad " + ReportPath()}));
 
-  s.startDetached = [](const std::string&, const std::vector<std::string>&) {
-    throw runtime::AppError(53, "Programm nicht gefunden");
-  };
+  shell.startError = "Programm nicht gefunden";
   frmMain other(s);
   other.cmdShowReport_Click();
-  EXPECT_EQ(Messages().back(), "Unerwarteter Fehler 53: Programm nicht gefunden\n[frmMain.cmdShowReport_Click]");
+  EXPECT_EQ(Messages().back(),
+            "Unerwarteter Fehler 53: Das Programm '/usr/bin/mousepad' konnte nicht gestartet "
+            "werden: Programm nicht gefunden\n[frmMain.cmdShowReport_Click]");
 }
 
 TEST_F(WindowTest, BuildReferenceAsksInPrivilegedContext) {
@@ -838,7 +904,9 @@ TEST_F(WindowTest, BuildReferenceWantsTheDateCodeOtherwise) {
                                          {"3051", "mmdd", false}}) {
     trace.clear();
     dialogs->Clear();
-    s.authCodeDateFormat = [f = c.format] { return f; };
+    ASSERT_EQ(registry.WriteString(platform::HKEY_LOCAL_MACHINE, kSettingsKey, kAuthCodeFormatValue,
+                                   c.format),
+              platform::ERROR_SUCCESS);
     frmMain fresh(s);
     fresh.Form_Load();
     dialogs->Clear();

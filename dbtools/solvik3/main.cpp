@@ -2,7 +2,6 @@
 // with a display, the console form otherwise); --run, --repair and --build-reference do the
 // same work without a window (see command_line.h and Solvik3 --help).
 
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,6 +16,8 @@
 #include "dbtools/solvik3/frm_main_services.h"
 #include "platform/console/console_dialogs.h"
 #include "platform/dialogs.h"
+#include "platform/file_system.h"
+#include "platform/shell.h"
 #include "platform/system_info.h"
 #include "runtime/app_error.h"
 
@@ -33,7 +34,7 @@ using namespace solvik3;
 
 // The error manager's warning box and retry prompt use the same dialogs as the window.
 void UseDialogsForErrors(const std::shared_ptr<platform::Dialogs>& dialogs) {
-  errmgr::GetHost().dialogs = [dialogs]() -> platform::Dialogs& { return *dialogs; };
+  errmgr::GetHost().dialogs = dialogs;
 }
 
 // Forwards to a target that can change between two calls.
@@ -51,6 +52,36 @@ class SwitchedDialogs : public platform::Dialogs {
     return target->Choose(title, question, options);
   }
   std::shared_ptr<platform::Dialogs> target;
+};
+
+// Without a display the console is the viewer of the report: "starting" the viewer prints the
+// file to standard output.
+class ConsoleViewerShell : public platform::ShellWrapper {
+ public:
+  ConsoleViewerShell(platform::Shell& target, platform::FileSystem& files)
+      : ShellWrapper(target), files_(files) {}
+  std::string AssociatedProgramForFile(const std::string&) override { return {}; }
+  bool StartDetached(const std::vector<std::string>& argv, std::string* error) override {
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+      std::string text;
+      if (files_.ReadFile(argv[i], text) != platform::ERROR_SUCCESS) {
+        if (error) *error = "Die Datei '" + argv[i] + "' kann nicht gelesen werden.";
+        return false;
+      }
+      std::cout << "\n----- " << argv[i] << " -----\n";
+      std::istringstream in(text);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::cout << line << "\n";
+      }
+      std::cout << "----- Ende des Reports -----\n";
+    }
+    return true;
+  }
+
+ private:
+  platform::FileSystem& files_;
 };
 
 int RunScripted(const CommandLine& cl) {
@@ -86,24 +117,8 @@ int RunConsoleWindow(const CommandLine& cl) {
   auto dialogs = std::make_shared<platform::ConsoleDialogs>(std::cin, std::cout);
   UseDialogsForErrors(dialogs);
   FrmMainServices services = MakeProgramServices(cl, dialogs);
-  // Without a display the console is the viewer of the report.
-  services.associatedProgram = [](const std::string&) { return std::string(); };
-  services.startDetached = [](const std::string&, const std::vector<std::string>& args) {
-    for (const std::string& file : args) {
-      std::ifstream in(file, std::ios::binary);
-      if (!in) {
-        throw runtime::AppError(runtime::kErrFileNotFound,
-                                "Die Datei '" + file + "' kann nicht gelesen werden.", "Solvik3");
-      }
-      std::cout << "\n----- " << file << " -----\n";
-      std::string line;
-      while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::cout << line << "\n";
-      }
-      std::cout << "----- Ende des Reports -----\n";
-    }
-  };
+  ConsoleViewerShell viewer(platform::Shell::Default(), platform::FileSystem::Default());
+  services.shell = &viewer;
   frmMain model(std::move(services));
   ConsoleView view(model, std::cin, std::cout, std::cerr);
   return view.Run();

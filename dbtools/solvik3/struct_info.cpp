@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <filesystem>
-
 #include "dbtools/common/errmgr.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/privilege_check.h"
@@ -26,8 +24,6 @@ std::string& PathOverride() {
   static std::string path;
   return path;
 }
-
-std::string Upper(const std::string& s) { return runtime::ToUpperText(s); }
 
 // A db::Recordset value as text ("" for Null).
 std::string Text(const Variant& v) { return StringTools::NzText(v, ""); }
@@ -116,11 +112,10 @@ std::string ReferenceDbPath(const std::string& explicitPath) {
   return folder + ProgramName() + ".refdb";
 }
 
-void CreateReferenceDbIfMissing(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) return;
-  auto parent = std::filesystem::path(path).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+void CreateReferenceDbIfMissing(const std::string& path, platform::FileSystem& files) {
+  if (files.Exists(path)) return;
+  const auto slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) files.CreateFolders(path.substr(0, slash));
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> dbh(raw, sqlite3_close);
@@ -130,7 +125,7 @@ void CreateReferenceDbIfMissing(const std::string& path) {
     std::string why = msg ? msg : (dbh ? sqlite3_errmsg(dbh.get()) : "unbekannter Fehler");
     sqlite3_free(msg);
     dbh.reset();
-    std::filesystem::remove(path, ec);
+    files.RemoveFile(path);
     throw runtime::AppError(runtime::kErrPathFileAccess,
                             "Die Referenzdatenbank '" + path + "' kann nicht angelegt werden: " + why,
                             "clsCreateStructInfo");
@@ -216,7 +211,7 @@ void clsCreateStructInfo::CheckTables() {
     for (; !rsTables->IsEOF() && !stop_; rsTables->MoveNext()) {
       const std::string table = Text((*rsTables)["TABLE_NAME"]);
       if (!TableDefined(table)) {
-        Raise(2, Upper(table));
+        Raise(2, runtime::ToUpperText(table));
         continue;
       }
       CheckColInfo(table);
@@ -233,7 +228,7 @@ void clsCreateStructInfo::CheckTables() {
     for (; !rsRef->IsEOF() && !stop_; rsRef->MoveNext()) {
       const std::string tname = Text((*rsRef)["tname"]);
       auto rs = cnKalivo_->OpenSchema(db::Schema::Tables, {Variant(), Variant(), tname, "TABLE"});
-      if (rs->IsEOF()) Raise(1, Upper(tname));
+      if (rs->IsEOF()) Raise(1, runtime::ToUpperText(tname));
     }
   } catch (...) {
     ErrorIn("clsCreateStructInfo.CheckTables", {}, kPassUp, cnKalivo_);
@@ -251,7 +246,7 @@ void clsCreateStructInfo::CheckColInfo(const std::string& sTable) {
       auto rsRef = cnConfig_->OpenRecordset(
           FillPlaceholders(kSqlColumnRef, {version_, SqlText(col), SqlText(sTable)}));
       if (rsRef->IsEOF()) {
-        Raise(4, Upper(sTable), Upper(col));
+        Raise(4, runtime::ToUpperText(sTable), runtime::ToUpperText(col));
         continue;
       }
       sPlace = "Vergleich von " + col;
@@ -259,18 +254,18 @@ void clsCreateStructInfo::CheckColInfo(const std::string& sTable) {
       std::int32_t warnType = 0;
       std::string nameFound, nameExp;
       adoComp_.CheckTypeComp((*rsRef)["AdoType"].ToLong(), found, warnType, nameFound, nameExp);
-      if (warnType != 0) Raise(warnType, sTable, Upper(col), nameFound, nameExp);
+      if (warnType != 0) Raise(warnType, sTable, runtime::ToUpperText(col), nameFound, nameExp);
       if (found == db::adWChar) {
         const std::int32_t len = NzValue((*rsCols)["CHARACTER_MAXIMUM_LENGTH"], 0).ToLong();
         const std::int32_t expected = (*rsRef)["max_charlen"].ToLong();
         if (len > expected)
-          Raise(8, sTable, Upper(col), std::to_string(len), std::to_string(expected));
+          Raise(8, sTable, runtime::ToUpperText(col), std::to_string(len), std::to_string(expected));
         else if (len < expected)
-          Raise(7, sTable, Upper(col), std::to_string(len), std::to_string(expected));
+          Raise(7, sTable, runtime::ToUpperText(col), std::to_string(len), std::to_string(expected));
       }
       const bool allowsNull = (*rsCols)["IS_NULLABLE"].ToBoolean();
       const bool refAllowsNull = (*rsRef)["Nullable"].ToBoolean();
-      if (allowsNull != refAllowsNull) Raise(allowsNull ? 11 : 12, sTable, Upper(col));
+      if (allowsNull != refAllowsNull) Raise(allowsNull ? 11 : 12, sTable, runtime::ToUpperText(col));
     }
   } catch (...) {
     ErrorIn("clsCreateStructInfo.CheckColumn(sTable)", {sTable}, kPassUp, cnKalivo_, "sPlace", {sPlace});
@@ -283,7 +278,7 @@ void clsCreateStructInfo::CheckColInfoRev(const std::string& sTable) {
     for (; !rsRef->IsEOF() && !stop_; rsRef->MoveNext()) {
       const std::string fname = Text((*rsRef)["fname"]);
       auto rs = cnKalivo_->OpenSchema(db::Schema::Columns, {Variant(), Variant(), sTable, fname});
-      if (rs->IsEOF()) Raise(3, Upper(sTable), Upper(fname));
+      if (rs->IsEOF()) Raise(3, runtime::ToUpperText(sTable), runtime::ToUpperText(fname));
     }
   } catch (...) {
     ErrorIn("clsCreateStructInfo.CheckColInfoRev(sTable)", {sTable}, kPassUp, cnConfig_);
@@ -304,7 +299,7 @@ void clsCreateStructInfo::CheckIndexInfo(const std::string& sTable) {
           "SELECT * FROM indexe WHERE dbversion=[*] AND FkTableName LIKE '[*]' AND iname LIKE '[*]'",
           {version_, SqlText(sTable), SqlText(iname)});
       auto rsRef = cnConfig_->OpenRecordset(sSQL);
-      if (rsRef->IsEOF()) Raise(10, sTable, Upper(iname) + "(" + Text((*rsIdx)["COLUMN_NAME"]) + ")");
+      if (rsRef->IsEOF()) Raise(10, sTable, runtime::ToUpperText(iname) + "(" + Text((*rsIdx)["COLUMN_NAME"]) + ")");
     }
   } catch (...) {
     ErrorIn("clsCreateStructInfo.CheckIndex(sTable)", {sTable}, kPassUp, cnKalivo_, "sIdxInfo,sSQL",
@@ -320,7 +315,7 @@ void clsCreateStructInfo::CheckIndexInfoRev(const std::string& sTable) {
       const std::string iname = Text((*rsRef)["iname"]);
       auto rs = cnKalivo_->OpenSchema(db::Schema::Indexes,
                                       {Variant(), Variant(), iname, Variant(), sTable});
-      if (rs->IsEOF()) Raise(9, sTable, Upper(iname));
+      if (rs->IsEOF()) Raise(9, sTable, runtime::ToUpperText(iname));
     }
   } catch (...) {
     ErrorIn("clsCreateStructInfo.CheckIndexInfoRev(sTable)", {sTable}, kPassUp, cnConfig_);

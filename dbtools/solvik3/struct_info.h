@@ -16,6 +16,7 @@
 #include <string>
 
 #include "db/ado.h"
+#include "platform/file_system.h"
 
 namespace solvik3 {
 
@@ -40,7 +41,8 @@ void SetReferenceDbPathOverride(const std::string& path);
 
 // Creates an empty reference database (tables tabellen, felder, indexe and the view
 // TabellenFelder) when the file does not exist yet. Throws runtime::AppError on failure.
-void CreateReferenceDbIfMissing(const std::string& path);
+void CreateReferenceDbIfMissing(const std::string& path,
+                                platform::FileSystem& files = platform::FileSystem::Default());
 
 class clsCreateStructInfo {
  public:

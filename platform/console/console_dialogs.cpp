@@ -28,14 +28,6 @@ bool Has(const ButtonSet& set, MsgBoxResult r) {
   return false;
 }
 
-std::string Trim(std::string s) {
-  const char* blanks = " \t\r\n";
-  size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(blanks);
-  return s.substr(b, e - b + 1);
-}
-
 bool OneOf(const std::string& word, std::initializer_list<const char*> words) {
   for (const char* w : words)
     if (word == w) return true;
@@ -142,7 +134,7 @@ MsgBoxResult ConsoleDialogs::MsgBox(const std::string& text, int style,
        << ConsoleText(text) << '\n';
   std::string line;
   while (ReadAnswer(line)) {
-    std::string word = runtime::ToLowerText(Trim(line));
+    std::string word = runtime::ToLowerText(runtime::Trim(line, runtime::kLineBlanks));
     if (word.empty()) return defaultButton;
     if (int r = AnswerToResult(word, set)) return static_cast<MsgBoxResult>(r);
     out_ << "Bitte antworten Sie mit ";
@@ -175,7 +167,7 @@ int ConsoleDialogs::Choose(const std::string& title, const std::string& question
   if (count == 0) return -1;
   std::string line;
   while (ReadAnswer(line)) {
-    std::string word = runtime::ToLowerText(Trim(line));
+    std::string word = runtime::ToLowerText(runtime::Trim(line, runtime::kLineBlanks));
     if (word.empty() || IsCancelWord(word)) return -1;
     int n = 0;
     auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), n);

@@ -59,53 +59,18 @@ const SingleByteTable& TableFor(int codePage) {
 
 }  // namespace
 
-Utf8Step DecodeUtf8(std::string_view text, std::size_t pos) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos);
-  if (lead < 0x80) return {lead, 1};
-  size_t length = 0;
-  char32_t cp = 0, minimum = 0;
-  if ((lead & 0xE0) == 0xC0) { length = 2; cp = lead & 0x1Fu; minimum = 0x80; }
-  else if ((lead & 0xF0) == 0xE0) { length = 3; cp = lead & 0x0Fu; minimum = 0x800; }
-  else if ((lead & 0xF8) == 0xF0) { length = 4; cp = lead & 0x07u; minimum = 0x10000; }
-  else return {};
-  if (pos + length > text.size()) return {};
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return {};
-    cp = (cp << 6) | (byte(pos + i) & 0x3Fu);
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
-  return {cp, length};
+class IconvCodePage : public CodePage {
+ public:
+  std::string ToUtf8(std::string_view bytes, int codePage) override;
+  std::string FromUtf8(std::string_view utf8, int codePage) override;
+};
+
+CodePage& CodePage::Default() {
+  static IconvCodePage codePage;
+  return codePage;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool IsValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    Utf8Step step = DecodeUtf8(text, i);
-    if (step.length == 0) return false;
-    i += step.length;
-  }
-  return true;
-}
-
-std::string CodePageToUtf8(std::string_view bytes, int codePage) {
+std::string IconvCodePage::ToUtf8(std::string_view bytes, int codePage) {
   const SingleByteTable& table = TableFor(codePage);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 4);
@@ -113,7 +78,7 @@ std::string CodePageToUtf8(std::string_view bytes, int codePage) {
   return out;
 }
 
-std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
+std::string IconvCodePage::FromUtf8(std::string_view utf8, int codePage) {
   const SingleByteTable& table = TableFor(codePage);
   std::string out;
   out.reserve(utf8.size());

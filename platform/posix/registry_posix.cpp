@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 
 #include "platform/reg_text.h"
 #include "platform/registry.h"
@@ -328,6 +329,30 @@ std::vector<std::string> Joined(const std::vector<std::string>& base, std::strin
   return path;
 }
 
+// The hives of one FileRegistry; always owned by a shared_ptr, so that keys can keep it alive.
+class HiveRegistry : public Registry, public std::enable_shared_from_this<HiveRegistry> {
+ public:
+  explicit HiveRegistry(RegistryFiles files);
+  RegistryKey Root(RegistryRoot root) const override;
+  long OpenSubKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
+                  RegistryKey& out) const override;
+  long CreateSubKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
+                    RegistryKey& out, bool* created) const override;
+  long QueryKeyValue(const RegistryKey& key, std::string_view name,
+                     RegistryValue& out) const override;
+  long SetKeyValue(const RegistryKey& key, std::string_view name,
+                   const RegistryValue& value) const override;
+  long DeleteKeyValue(const RegistryKey& key, std::string_view name) const override;
+  long DeleteSubKey(const RegistryKey& key, std::string_view subKey,
+                    bool withSubKeys) const override;
+  long SubKeyNamesOf(const RegistryKey& key, std::vector<std::string>& names) const override;
+  long ValueNamesOf(const RegistryKey& key, std::vector<std::string>& names) const override;
+  std::string LastErrorMessage() const override;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
 }  // namespace
 
 // --- RegistryFiles ----------------------------------------------------------------------------
@@ -358,7 +383,7 @@ RegistryFiles RegistryFiles::FromEnvironment() {
 
 // --- Registry ---------------------------------------------------------------------------------
 
-Registry::Registry(RegistryFiles files) : state_(std::make_shared<State>()) {
+HiveRegistry::HiveRegistry(RegistryFiles files) : state_(std::make_shared<State>()) {
   state_->files = std::move(files);
   state_->user.path = state_->files.user;
   state_->user.root = HKEY_CURRENT_USER;
@@ -368,77 +393,53 @@ Registry::Registry(RegistryFiles files) : state_(std::make_shared<State>()) {
   state_->system.newFileMode = 0644;
 }
 
-const RegistryFiles& Registry::Files() const { return state_->files; }
+FileRegistry::FileRegistry(RegistryFiles files)
+    : files_(files), hives_(std::make_shared<const HiveRegistry>(std::move(files))) {}
 
-RegistryKey Registry::Root(RegistryRoot root) const {
-  RegistryKey key;
-  key.state_ = state_;
-  key.root_ = root;
-  key.access_ = KEY_ALL_ACCESS;
-  return key;
+RegistryKey HiveRegistry::Root(RegistryRoot root) const {
+  return RegistryKey::Make(*this, root, {}, KEY_ALL_ACCESS, shared_from_this());
 }
 
-std::string Registry::LastErrorMessage() const { return state_->lastError; }
+std::string HiveRegistry::LastErrorMessage() const { return state_->lastError; }
 
 // --- RegistryKey ------------------------------------------------------------------------------
 
-void RegistryKey::Close() {
-  state_.reset();
-  path_.clear();
-  access_ = 0;
-}
-
-std::string RegistryKey::Path() const {
-  std::string out;
-  for (const std::string& part : path_) {
-    if (!out.empty()) out += '\\';
-    out += part;
-  }
-  return out;
-}
-
-std::string RegistryKey::LastErrorMessage() const { return state_ ? state_->lastError : ""; }
-
-long RegistryKey::OpenKey(std::string_view subKey, std::uint32_t access, RegistryKey& out) const {
-  if (!state_) return ERROR_INVALID_HANDLE;
-  std::vector<std::string> path = Joined(path_, subKey);
+long HiveRegistry::OpenSubKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
+                              RegistryKey& out) const {
+  if (!parent.IsOpen()) return ERROR_INVALID_HANDLE;
+  std::vector<std::string> path = Joined(parent.PathParts(), subKey);
   View view;
-  if (long rc = Look(*state_, root_, path, view)) return rc;
+  if (long rc = Look(*state_, parent.Root(), path, view)) return rc;
   if (!view.Exists()) return ERROR_FILE_NOT_FOUND;
   if ((access & kWriteAccess) != 0) {
-    Target t = WriteTarget(*state_, root_, path, view);
+    Target t = WriteTarget(*state_, parent.Root(), path, view);
     if (!CanReplace(*t.hive)) {
       state_->lastError = "Keine Schreibberechtigung für die Registrierungsdatei \"" +
                           t.hive->path + "\".";
       return ERROR_ACCESS_DENIED;
     }
   }
-  RegistryKey key;
-  key.state_ = state_;
-  key.root_ = root_;
-  key.path_ = std::move(path);
-  key.access_ = access;
-  out = std::move(key);
+  out = RegistryKey::Make(*this, parent.Root(), std::move(path), access, shared_from_this());
   return ERROR_SUCCESS;
 }
 
-long RegistryKey::CreateKey(std::string_view subKey, std::uint32_t access, RegistryKey& out,
-                            bool* created) const {
-  if (!state_) return ERROR_INVALID_HANDLE;
+long HiveRegistry::CreateSubKey(const RegistryKey& parent, std::string_view subKey,
+                                std::uint32_t access, RegistryKey& out, bool* created) const {
+  if (!parent.IsOpen()) return ERROR_INVALID_HANDLE;
   std::vector<std::string> sub = SplitKeyPath(subKey);
   for (const std::string& part : sub)
     if (HasControlCharacter(part)) return ERROR_INVALID_PARAMETER;
-  std::vector<std::string> path = Joined(path_, subKey);
+  std::vector<std::string> path = Joined(parent.PathParts(), subKey);
   View view;
-  if (long rc = Look(*state_, root_, path, view)) return rc;
+  if (long rc = Look(*state_, parent.Root(), path, view)) return rc;
   if (created) *created = false;
-  if (view.Exists()) return OpenKey(subKey, access, out);
-  if ((access_ & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
+  if (view.Exists()) return OpenSubKey(parent, subKey, access, out);
+  if ((parent.Access() & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
 
   View own;
-  if (long rc = Look(*state_, root_, path_, own)) return rc;
+  if (long rc = Look(*state_, parent.Root(), parent.PathParts(), own)) return rc;
   if (!own.Exists()) return ERROR_KEY_DELETED;
-  Target t = WriteTarget(*state_, root_, path, view);
+  Target t = WriteTarget(*state_, parent.Root(), path, view);
   const size_t ownDepth = t.path.size() - sub.size();
   bool isNew = false;
   long rc = Modify(*state_, *t.hive, [&](Key& tree, bool& changed) {
@@ -447,7 +448,7 @@ long RegistryKey::CreateKey(std::string_view subKey, std::uint32_t access, Regis
       bool made = false;
       // The handle's own key must still be there. A classes key may so far live in the other
       // hive only; the merged view has been checked above.
-      if (i < ownDepth && root_ != HKEY_CLASSES_ROOT) {
+      if (i < ownDepth && parent.Root() != HKEY_CLASSES_ROOT) {
         key = key->Find(t.path[i]);
         if (key == nullptr) return ERROR_KEY_DELETED;
         continue;
@@ -460,14 +461,15 @@ long RegistryKey::CreateKey(std::string_view subKey, std::uint32_t access, Regis
   });
   if (rc != ERROR_SUCCESS) return rc;
   if (created) *created = isNew;
-  return OpenKey(subKey, access, out);
+  return OpenSubKey(parent, subKey, access, out);
 }
 
-long RegistryKey::QueryValue(std::string_view name, RegistryValue& out) const {
-  if (!state_) return ERROR_INVALID_HANDLE;
-  if ((access_ & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
+long HiveRegistry::QueryKeyValue(const RegistryKey& key, std::string_view name,
+                                 RegistryValue& out) const {
+  if (!key.IsOpen()) return ERROR_INVALID_HANDLE;
+  if ((key.Access() & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
   View view;
-  if (long rc = Look(*state_, root_, path_, view)) return rc;
+  if (long rc = Look(*state_, key.Root(), key.PathParts(), view)) return rc;
   if (!view.Exists()) return ERROR_KEY_DELETED;
   for (const Key* key : view.keys) {
     if (key == nullptr) continue;
@@ -479,15 +481,16 @@ long RegistryKey::QueryValue(std::string_view name, RegistryValue& out) const {
   return ERROR_FILE_NOT_FOUND;
 }
 
-long RegistryKey::SetValue(std::string_view name, const RegistryValue& value) const {
-  if (!state_) return ERROR_INVALID_HANDLE;
-  if ((access_ & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+long HiveRegistry::SetKeyValue(const RegistryKey& key, std::string_view name,
+                               const RegistryValue& value) const {
+  if (!key.IsOpen()) return ERROR_INVALID_HANDLE;
+  if ((key.Access() & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
   if (HasControlCharacter(name)) return ERROR_INVALID_PARAMETER;
   View view;
-  if (long rc = Look(*state_, root_, path_, view)) return rc;
+  if (long rc = Look(*state_, key.Root(), key.PathParts(), view)) return rc;
   if (!view.Exists()) return ERROR_KEY_DELETED;
-  Target t = WriteTarget(*state_, root_, path_, view);
-  const bool classesRoot = root_ == HKEY_CLASSES_ROOT && path_.empty();
+  Target t = WriteTarget(*state_, key.Root(), key.PathParts(), view);
+  const bool classesRoot = key.Root() == HKEY_CLASSES_ROOT && key.PathParts().empty();
   return Modify(*state_, *t.hive, [&](Key& tree, bool& changed) {
     Key* key = regtext::FindPath(tree, t.path);
     if (key == nullptr && classesRoot) {
@@ -503,13 +506,13 @@ long RegistryKey::SetValue(std::string_view name, const RegistryValue& value) co
   });
 }
 
-long RegistryKey::DeleteValue(std::string_view name) const {
-  if (!state_) return ERROR_INVALID_HANDLE;
-  if ((access_ & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+long HiveRegistry::DeleteKeyValue(const RegistryKey& key, std::string_view name) const {
+  if (!key.IsOpen()) return ERROR_INVALID_HANDLE;
+  if ((key.Access() & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
   View view;
-  if (long rc = Look(*state_, root_, path_, view)) return rc;
+  if (long rc = Look(*state_, key.Root(), key.PathParts(), view)) return rc;
   if (!view.Exists()) return ERROR_KEY_DELETED;
-  std::vector<Target> targets = TargetsOf(*state_, root_, path_);
+  std::vector<Target> targets = TargetsOf(*state_, key.Root(), key.PathParts());
   for (size_t i = 0; i < targets.size(); ++i) {
     if (view.keys[i] == nullptr || view.keys[i]->FindValue(name) == nullptr) continue;
     const Target& t = targets[i];
@@ -526,16 +529,16 @@ long RegistryKey::DeleteValue(std::string_view name) const {
   return ERROR_FILE_NOT_FOUND;
 }
 
-namespace {
-
-long DeleteSubKey(const std::shared_ptr<State>& state, RegistryRoot root,
-                  const std::vector<std::string>& base, std::uint32_t access,
-                  std::string_view subKey, bool withChildren) {
-  if (!state) return ERROR_INVALID_HANDLE;
+long HiveRegistry::DeleteSubKey(const RegistryKey& parent, std::string_view subKey,
+                                bool withChildren) const {
+  if (!parent.IsOpen()) return ERROR_INVALID_HANDLE;
+  const std::uint32_t access = parent.Access();
+  const RegistryRoot root = parent.Root();
+  State* state = state_.get();
   if ((access & (kWriteAccess | 0x10000u /* DELETE */)) == 0) return ERROR_ACCESS_DENIED;
   std::vector<std::string> sub = SplitKeyPath(subKey);
   if (sub.empty()) return ERROR_INVALID_PARAMETER;
-  std::vector<std::string> path = base;
+  std::vector<std::string> path = parent.PathParts();
   path.insert(path.end(), sub.begin(), sub.end());
   View view;
   if (long rc = Look(*state, root, path, view)) return rc;
@@ -562,22 +565,12 @@ long DeleteSubKey(const std::shared_ptr<State>& state, RegistryRoot root,
   return ERROR_SUCCESS;
 }
 
-}  // namespace
-
-long RegistryKey::DeleteKey(std::string_view subKey) const {
-  return DeleteSubKey(state_, root_, path_, access_, subKey, false);
-}
-
-long RegistryKey::DeleteTree(std::string_view subKey) const {
-  return DeleteSubKey(state_, root_, path_, access_, subKey, true);
-}
-
-long RegistryKey::SubKeyNames(std::vector<std::string>& names) const {
+long HiveRegistry::SubKeyNamesOf(const RegistryKey& key, std::vector<std::string>& names) const {
   names.clear();
-  if (!state_) return ERROR_INVALID_HANDLE;
-  if ((access_ & KEY_ENUMERATE_SUB_KEYS) == 0) return ERROR_ACCESS_DENIED;
+  if (!key.IsOpen()) return ERROR_INVALID_HANDLE;
+  if ((key.Access() & KEY_ENUMERATE_SUB_KEYS) == 0) return ERROR_ACCESS_DENIED;
   View view;
-  if (long rc = Look(*state_, root_, path_, view)) return rc;
+  if (long rc = Look(*state_, key.Root(), key.PathParts(), view)) return rc;
   if (!view.Exists()) return ERROR_KEY_DELETED;
   std::map<std::string, std::string> merged;  // folded -> first spelling
   for (const Key* key : view.keys) {
@@ -588,12 +581,12 @@ long RegistryKey::SubKeyNames(std::vector<std::string>& names) const {
   return ERROR_SUCCESS;
 }
 
-long RegistryKey::ValueNames(std::vector<std::string>& names) const {
+long HiveRegistry::ValueNamesOf(const RegistryKey& key, std::vector<std::string>& names) const {
   names.clear();
-  if (!state_) return ERROR_INVALID_HANDLE;
-  if ((access_ & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  if (!key.IsOpen()) return ERROR_INVALID_HANDLE;
+  if ((key.Access() & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
   View view;
-  if (long rc = Look(*state_, root_, path_, view)) return rc;
+  if (long rc = Look(*state_, key.Root(), key.PathParts(), view)) return rc;
   if (!view.Exists()) return ERROR_KEY_DELETED;
   for (size_t i = 0; i < view.keys.size(); ++i) {
     if (view.keys[i] == nullptr) continue;
@@ -607,155 +600,74 @@ long RegistryKey::ValueNames(std::vector<std::string>& names) const {
   return ERROR_SUCCESS;
 }
 
-long RegistryKey::EnumKey(std::uint32_t index, std::string& name) const {
-  std::vector<std::string> names;
-  if (long rc = SubKeyNames(names)) return rc;
-  if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
-  name = names[index];
-  return ERROR_SUCCESS;
-}
+// --- the registry of this process -------------------------------------------------------------
 
-long RegistryKey::EnumValue(std::uint32_t index, std::string& name, RegistryValue* value) const {
-  std::vector<std::string> names;
-  if (long rc = ValueNames(names)) return rc;
-  if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
-  name = names[index];
-  return value != nullptr ? QueryValue(name, *value) : ERROR_SUCCESS;
-}
+namespace {
 
-// --- helpers ----------------------------------------------------------------------------------
+// Follows the environment: when the hive files it names change (a test sets
+// KALIVO_REGISTRY_DIR), the next call uses the new ones.
+class EnvironmentRegistry : public Registry {
+ public:
+  RegistryKey Root(RegistryRoot root) const override {
+    RegistryKey key = Current()->Root(root);
+    key.Rebind(*this);
+    return key;
+  }
+  long OpenSubKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
+                  RegistryKey& out) const override {
+    const long rc = Current()->OpenSubKey(parent, subKey, access, out);
+    out.Rebind(*this);
+    return rc;
+  }
+  long CreateSubKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
+                    RegistryKey& out, bool* created) const override {
+    const long rc = Current()->CreateSubKey(parent, subKey, access, out, created);
+    out.Rebind(*this);
+    return rc;
+  }
+  long QueryKeyValue(const RegistryKey& key, std::string_view name,
+                     RegistryValue& out) const override {
+    return Current()->QueryKeyValue(key, name, out);
+  }
+  long SetKeyValue(const RegistryKey& key, std::string_view name,
+                   const RegistryValue& value) const override {
+    return Current()->SetKeyValue(key, name, value);
+  }
+  long DeleteKeyValue(const RegistryKey& key, std::string_view name) const override {
+    return Current()->DeleteKeyValue(key, name);
+  }
+  long DeleteSubKey(const RegistryKey& key, std::string_view subKey,
+                    bool withSubKeys) const override {
+    return Current()->DeleteSubKey(key, subKey, withSubKeys);
+  }
+  long SubKeyNamesOf(const RegistryKey& key, std::vector<std::string>& names) const override {
+    return Current()->SubKeyNamesOf(key, names);
+  }
+  long ValueNamesOf(const RegistryKey& key, std::vector<std::string>& names) const override {
+    return Current()->ValueNamesOf(key, names);
+  }
+  std::string LastErrorMessage() const override { return Current()->LastErrorMessage(); }
 
-std::optional<RegistryValue> Registry::ReadValue(RegistryRoot root, std::string_view path,
-                                                 std::string_view name, long* status) const {
-  RegistryKey key;
-  RegistryValue value;
-  long rc = OpenKey(root, path, KEY_READ, key);
-  if (rc == ERROR_SUCCESS) rc = key.QueryValue(name, value);
-  if (status) *status = rc;
-  if (rc != ERROR_SUCCESS) return std::nullopt;
-  return value;
-}
-
-std::optional<std::string> Registry::ReadString(RegistryRoot root, std::string_view path,
-                                                std::string_view name, long* status) const {
-  std::optional<RegistryValue> value = ReadValue(root, path, name, status);
-  if (!value) return std::nullopt;
-  std::optional<std::string> text = value->AsString();
-  if (!text && status) *status = ERROR_INVALID_DATA;
-  return text;
-}
-
-std::optional<std::uint32_t> Registry::ReadDword(RegistryRoot root, std::string_view path,
-                                                 std::string_view name, long* status) const {
-  std::optional<RegistryValue> value = ReadValue(root, path, name, status);
-  if (!value) return std::nullopt;
-  std::optional<std::uint32_t> n = value->AsDword();
-  if (!n && status) *status = ERROR_INVALID_DATA;
-  return n;
-}
-
-bool Registry::KeyExists(RegistryRoot root, std::string_view path) const {
-  RegistryKey key;
-  return OpenKey(root, path, KEY_READ, key) == ERROR_SUCCESS;
-}
-
-long Registry::WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
-                          const RegistryValue& value) const {
-  RegistryKey key;
-  long rc = CreateKey(root, path, KEY_SET_VALUE | KEY_QUERY_VALUE, key);
-  return rc != ERROR_SUCCESS ? rc : key.SetValue(name, value);
-}
-
-long Registry::WriteString(RegistryRoot root, std::string_view path, std::string_view name,
-                           std::string_view value, std::uint32_t type) const {
-  return WriteValue(root, path, name, RegistryValue::String(value, type));
-}
-
-long Registry::WriteDword(RegistryRoot root, std::string_view path, std::string_view name,
-                          std::uint32_t value) const {
-  return WriteValue(root, path, name, RegistryValue::Dword(value));
-}
-
-long Registry::DeleteValue(RegistryRoot root, std::string_view path, std::string_view name) const {
-  RegistryKey key;
-  long rc = OpenKey(root, path, KEY_SET_VALUE | KEY_QUERY_VALUE, key);
-  return rc != ERROR_SUCCESS ? rc : key.DeleteValue(name);
-}
-
-std::optional<RegistryValue> ReadValue(RegistryRoot root, std::string_view path,
-                                       std::string_view name, long* status) {
-  return Registry::FromEnvironment().ReadValue(root, path, name, status);
-}
-std::optional<std::string> ReadString(RegistryRoot root, std::string_view path,
-                                      std::string_view name, long* status) {
-  return Registry::FromEnvironment().ReadString(root, path, name, status);
-}
-std::optional<std::uint32_t> ReadDword(RegistryRoot root, std::string_view path,
-                                       std::string_view name, long* status) {
-  return Registry::FromEnvironment().ReadDword(root, path, name, status);
-}
-bool KeyExists(RegistryRoot root, std::string_view path) {
-  return Registry::FromEnvironment().KeyExists(root, path);
-}
-long WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
-                const RegistryValue& value) {
-  return Registry::FromEnvironment().WriteValue(root, path, name, value);
-}
-long WriteString(RegistryRoot root, std::string_view path, std::string_view name,
-                 std::string_view value, std::uint32_t type) {
-  return Registry::FromEnvironment().WriteString(root, path, name, value, type);
-}
-long WriteDword(RegistryRoot root, std::string_view path, std::string_view name,
-                std::uint32_t value) {
-  return Registry::FromEnvironment().WriteDword(root, path, name, value);
-}
-long DeleteValue(RegistryRoot root, std::string_view path, std::string_view name) {
-  return Registry::FromEnvironment().DeleteValue(root, path, name);
-}
-
-bool SplitRegistryPath(std::string_view fullPath, RegistryRoot& root, std::string& path) {
-  size_t sep = fullPath.find('\\');
-  std::string_view head = fullPath.substr(0, sep);
-  struct Name {
-    const char* longName;
-    const char* shortName;
-    RegistryRoot root;
-  };
-  static const Name kNames[] = {{"HKEY_CLASSES_ROOT", "HKCR", HKEY_CLASSES_ROOT},
-                                {"HKEY_CURRENT_USER", "HKCU", HKEY_CURRENT_USER},
-                                {"HKEY_LOCAL_MACHINE", "HKLM", HKEY_LOCAL_MACHINE}};
-  for (const Name& n : kNames) {
-    if (runtime::EqualsIgnoreCase(head, n.longName) || runtime::EqualsIgnoreCase(head, n.shortName)) {
-      root = n.root;
-      path = sep == std::string_view::npos ? std::string() : std::string(fullPath.substr(sep + 1));
-      return true;
+ private:
+  std::shared_ptr<const FileRegistry> Current() const {
+    RegistryFiles files = RegistryFiles::FromEnvironment();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!current_ || current_->Files().user != files.user ||
+        current_->Files().system != files.system) {
+      current_ = std::make_shared<const FileRegistry>(std::move(files));
     }
+    return current_;
   }
-  return false;
-}
 
-std::optional<std::string> ReadStringAt(std::string_view fullValuePath) {
-  RegistryRoot root{};
-  std::string path;
-  if (!SplitRegistryPath(fullValuePath, root, path)) return std::nullopt;
-  size_t sep = path.rfind('\\');
-  std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
-  std::string keyPath = sep == std::string::npos ? std::string() : path.substr(0, sep);
-  std::optional<RegistryValue> value = ReadValue(root, keyPath, name);
-  if (!value) return std::nullopt;
-  if (auto text = value->AsString()) return text;
-  if (auto n = value->AsDword()) return std::to_string(*n);
-  if (auto n = value->AsQword()) return std::to_string(*n);
-  return std::nullopt;
-}
+  mutable std::mutex mutex_;
+  mutable std::shared_ptr<const FileRegistry> current_;
+};
 
-const char* RegistryRootName(RegistryRoot root) {
-  switch (root) {
-    case HKEY_CLASSES_ROOT: return "HKEY_CLASSES_ROOT";
-    case HKEY_CURRENT_USER: return "HKEY_CURRENT_USER";
-    case HKEY_LOCAL_MACHINE: return "HKEY_LOCAL_MACHINE";
-  }
-  return "";
+}  // namespace
+
+Registry& Registry::Default() {
+  static EnvironmentRegistry registry;
+  return registry;
 }
 
 }  // namespace platform

@@ -127,11 +127,6 @@ std::optional<std::string> RunAndCapture(const std::vector<std::string>& argv,
   return out;
 }
 
-std::string TrimLine(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
 std::vector<std::string> ApplicationFolders() {
   std::vector<std::string> dirs;
   const char* dataHome = std::getenv("XDG_DATA_HOME");
@@ -156,6 +151,20 @@ bool IsTextExtension(const std::string& path) {
 }
 
 }  // namespace
+
+class PosixShell : public Shell {
+ public:
+  bool StartDetached(const std::vector<std::string>& argv, std::string* error) override;
+  bool OpenWithDefaultProgram(const std::string& path, std::string* error) override;
+  std::string AssociatedProgramForFile(const std::string& path) override;
+  void ReapDetachedChildren() override;
+  bool IsPrivileged() override;
+};
+
+Shell& Shell::Default() {
+  static PosixShell shell;
+  return shell;
+}
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {
   std::vector<std::string> args;
@@ -207,7 +216,7 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
   }
 }
 
-void ReapDetachedChildren() {
+void PosixShell::ReapDetachedChildren() {
   std::lock_guard<std::mutex> lock(ChildrenMutex());
   std::vector<pid_t>& pids = DetachedChildren();
   std::erase_if(pids, [](pid_t pid) {
@@ -217,7 +226,7 @@ void ReapDetachedChildren() {
   });
 }
 
-bool StartDetached(const std::vector<std::string>& argv, std::string* error) {
+bool PosixShell::StartDetached(const std::vector<std::string>& argv, std::string* error) {
   ReapDetachedChildren();
   if (argv.empty() || argv[0].empty()) {
     if (error) *error = "Es wurde kein Programm angegeben.";
@@ -282,11 +291,7 @@ std::string JoinCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-bool StartCommandLine(std::string_view commandLine, std::string* error) {
-  return StartDetached(SplitCommandLine(commandLine), error);
-}
-
-bool OpenWithDefaultProgram(const std::string& path, std::string* error) {
+bool PosixShell::OpenWithDefaultProgram(const std::string& path, std::string* error) {
   bool isAddress = path.find("://") != std::string::npos || path.rfind("mailto:", 0) == 0;
   struct stat st {};
   if (!isAddress && ::stat(path.c_str(), &st) != 0) {
@@ -301,7 +306,7 @@ std::string DesktopEntryProgram(std::string_view text) {
   std::string line;
   bool inEntry = false;
   while (std::getline(in, line)) {
-    line = TrimLine(line);
+    line = std::string(runtime::TrimEndView(line, "\r\n "));
     if (!line.empty() && line[0] == '[') {
       inEntry = line == "[Desktop Entry]";
       continue;
@@ -328,17 +333,17 @@ std::string DesktopEntryProgram(std::string_view text) {
   return {};
 }
 
-std::string AssociatedProgramForFile(const std::string& path) {
+std::string PosixShell::AssociatedProgramForFile(const std::string& path) {
   using namespace std::chrono_literals;
   std::string mime;
-  if (auto type = RunAndCapture({"xdg-mime", "query", "filetype", path}, 5s)) mime = TrimLine(*type);
+  if (auto type = RunAndCapture({"xdg-mime", "query", "filetype", path}, 5s)) mime = std::string(runtime::TrimEndView(*type, "\r\n "));
   if (mime.empty() || mime == "application/octet-stream") {
     if (!IsTextExtension(path)) return {};
     mime = "text/plain";
   }
   auto desktop = RunAndCapture({"xdg-mime", "query", "default", mime}, 5s);
   if (!desktop) return {};
-  std::string id = TrimLine(*desktop);
+  std::string id(runtime::TrimEndView(*desktop, "\r\n "));
   if (id.empty() || id.find('/') != std::string::npos) return {};
   for (const std::string& dir : ApplicationFolders()) {
     std::ifstream in(dir + id);
@@ -350,7 +355,7 @@ std::string AssociatedProgramForFile(const std::string& path) {
   return {};
 }
 
-bool IsPrivileged() {
+bool PosixShell::IsPrivileged() {
   if (::geteuid() == 0) return true;
   int count = ::getgroups(0, nullptr);
   std::vector<gid_t> groups(count > 0 ? static_cast<size_t>(count) : 0);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -114,8 +115,40 @@ bool EndsWith(const std::string& s, std::string_view tail) {
 
 }  // namespace
 
-std::string MessagesLocaleName() { return FirstSetEnv({"LC_ALL", "LC_MESSAGES", "LANG"}); }
-std::string TimeLocaleName() { return FirstSetEnv({"LC_ALL", "LC_TIME", "LANG"}); }
+class PosixSystemInfo : public SystemInfo {
+ public:
+  std::string MessagesLocaleName() override { return FirstSetEnv({"LC_ALL", "LC_MESSAGES", "LANG"}); }
+  std::string TimeLocaleName() override { return FirstSetEnv({"LC_ALL", "LC_TIME", "LANG"}); }
+  std::optional<std::string> EnvironmentVariable(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+  std::string ComputerName() override;
+  std::string UserName() override;
+  std::string ProgramPath() override;
+  std::string ProgramFolder() override;
+  std::string ExecutableName() override;
+  std::string CurrentDirectory() override;
+  std::vector<std::string> ProcessArguments() override;
+  std::string TempFolder() override;
+  std::string WindowsFolder() override;
+  std::string SystemFolder() override;
+  int OsCode() override;
+  std::string ScreenResolutionText() override;
+  double InstalledMemoryMB() override;
+  double FreeMemoryMB() override;
+  double FreeDiskMB(const std::string& path) override;
+  std::string SystemErrorText(int code) override { return std::system_category().message(code); }
+};
+
+SystemInfo& SystemInfo::Default() {
+  static PosixSystemInfo info;
+  return info;
+}
+
+std::string MessagesLocaleName() { return SystemInfo::Default().MessagesLocaleName(); }
+std::string TimeLocaleName() { return SystemInfo::Default().TimeLocaleName(); }
 
 int LanguageIdFromLocale(std::string_view localeName) {
   LocaleParts parts = SplitLocale(localeName);
@@ -183,13 +216,13 @@ runtime::DateFormats LocaleDateFormats() { return DateFormatsFromLocale(TimeLoca
 
 void ApplyLocaleDateFormats() { runtime::SetDateFormats(LocaleDateFormats()); }
 
-std::string ComputerName() {
+std::string PosixSystemInfo::ComputerName() {
   utsname u{};
   if (uname(&u) != 0) return {};
   return u.nodename;
 }
 
-std::string UserName() {
+std::string PosixSystemInfo::UserName() {
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
   passwd pw{};
@@ -199,26 +232,26 @@ std::string UserName() {
   return FirstSetEnv({"LOGNAME", "USER"});
 }
 
-std::string ProgramPath() {
+std::string PosixSystemInfo::ProgramPath() {
   std::string path = ReadLink("/proc/self/exe");
   if (path.empty()) path = program_invocation_name;
   return path;
 }
 
-std::string ProgramFolder() {
+std::string PosixSystemInfo::ProgramFolder() {
   std::string path = ProgramPath();
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return CurrentDirectory();
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string ExecutableName() {
+std::string PosixSystemInfo::ExecutableName() {
   std::string path = ProgramPath();
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string CurrentDirectory() {
+std::string PosixSystemInfo::CurrentDirectory() {
   std::vector<char> buf(4096);
   while (getcwd(buf.data(), buf.size()) == nullptr) {
     if (errno != ERANGE) return {};
@@ -227,7 +260,7 @@ std::string CurrentDirectory() {
   return buf.data();
 }
 
-std::vector<std::string> ProcessArguments() {
+std::vector<std::string> PosixSystemInfo::ProcessArguments() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::vector<std::string> args;
   std::string arg;
@@ -235,7 +268,7 @@ std::vector<std::string> ProcessArguments() {
   return args;
 }
 
-std::string TempFolder() {
+std::string PosixSystemInfo::TempFolder() {
   std::string dir = FirstSetEnv({"TMPDIR"});
   struct stat st {};
   if (!dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -245,9 +278,9 @@ std::string TempFolder() {
   return "/tmp";
 }
 
-std::string WindowsFolder() { return "/etc"; }
+std::string PosixSystemInfo::WindowsFolder() { return "/etc"; }
 
-std::string SystemFolder() {
+std::string PosixSystemInfo::SystemFolder() {
 #if defined(__x86_64__)
   const char* multiarch = "/usr/lib/x86_64-linux-gnu";
 #elif defined(__aarch64__)
@@ -262,7 +295,7 @@ std::string SystemFolder() {
   return "/usr/lib";
 }
 
-int OsCode() {
+int PosixSystemInfo::OsCode() {
   utsname u{};
   if (uname(&u) != 0) return 0;
   int major = 0, minor = 0;
@@ -272,12 +305,12 @@ int OsCode() {
   return major * 100 + minor;
 }
 
-std::string ScreenResolutionText() { return "unbekannt"; }
+std::string PosixSystemInfo::ScreenResolutionText() { return "unbekannt"; }
 
-double InstalledMemoryMB() { return MemInfoMB("MemTotal"); }
-double FreeMemoryMB() { return MemInfoMB("MemAvailable"); }
+double PosixSystemInfo::InstalledMemoryMB() { return MemInfoMB("MemTotal"); }
+double PosixSystemInfo::FreeMemoryMB() { return MemInfoMB("MemAvailable"); }
 
-double FreeDiskMB(const std::string& path) {
+double PosixSystemInfo::FreeDiskMB(const std::string& path) {
   struct statvfs st {};
   if (statvfs(path.c_str(), &st) != 0) return -1;
   return static_cast<double>(st.f_bavail) * static_cast<double>(st.f_frsize) / (1024.0 * 1024.0);

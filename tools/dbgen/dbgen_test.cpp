@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/temp_folder.h"
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
 #include "tools/dbgen/sqlite_db.h"
@@ -23,23 +24,7 @@ namespace fs = std::filesystem;
 using dbgen::detail::Database;
 using dbgen::detail::Statement;
 
-class TempDir {
- public:
-  TempDir() {
-    static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            ("dbgen_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
+using TempDir = platform::testing::TempFolder;
 
 std::set<std::string> Tables(Database& db) {
   std::set<std::string> out;

@@ -14,12 +14,12 @@
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
-#include <random>
 
 #include "dbtools/common/errmgr.h"
 #include "dbtools/solvik3/frm_main_services.h"
 #include "platform/clock.h"
 #include "platform/fake_dialogs.h"
+#include "platform/testing/temp_folder.h"
 #include "runtime/day_number.h"
 #include "tools/dbgen/dbgen.h"
 
@@ -32,6 +32,23 @@ int argc_ = 1;
 char arg0_[] = "solvik3_qt_test";
 char* argv_[] = {arg0_, nullptr};
 
+// The program's parts, with a backup that copies nothing.
+class NoBackupParts : public ProgramParts {
+ public:
+  explicit NoBackupParts(std::shared_ptr<ProgramParts> real) : real_(std::move(real)) {}
+  bool Privileged() override { return real_->Privileged(); }
+  std::string LocateDatabase() override { return real_->LocateDatabase(); }
+  std::unique_ptr<TestCatalogue> MakeCatalogue() override { return real_->MakeCatalogue(); }
+  std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(
+      const std::string& path, std::function<void()> doEvents) override {
+    return real_->MakeReferenceBuilder(path, std::move(doEvents));
+  }
+  std::string BackupDatabase(const std::string& file, double) override { return file + ".kopie"; }
+
+ private:
+  std::shared_ptr<ProgramParts> real_;
+};
+
 class WindowViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -39,9 +56,8 @@ class WindowViewTest : public ::testing::Test {
     // Ended in TearDownTestSuite, before the static objects of Qt go.
     app_ = std::make_unique<QApplication>(argc_, argv_);
     // ctest runs each test in its own process, several at once.
-    folder_ = fs::temp_directory_path() / ("solvik3-qt-window-" + std::to_string(std::random_device{}()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    temp_ = std::make_unique<platform::testing::TempFolder>("solvik3-qt-window");
+    folder_ = temp_->Path();
     dbgen::Options options;
     options.out = (folder_ / "praxis.db").string();
     options.seed = 11;
@@ -51,7 +67,7 @@ class WindowViewTest : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     app_.reset();
-    fs::remove_all(folder_);
+    temp_.reset();
   }
 
   WindowViewTest() {
@@ -64,7 +80,7 @@ class WindowViewTest : public ::testing::Test {
     FrmMainServices s = MakeProgramServices(cl, dialogs);
     s.clock = std::make_shared<platform::FixedClock>(runtime::DayNumberFromDate(2026, 12, 14) + 0.4);
     s.doEvents = [] { QCoreApplication::processEvents(); };
-    s.backupDatabase = [](const std::string& file, double) { return file + ".kopie"; };
+    s.parts = std::make_shared<NoBackupParts>(s.parts);
     model = std::make_unique<frmMain>(std::move(s));
     window = std::make_unique<FrmMainWindow>(*model);
     window->show();
@@ -99,6 +115,7 @@ class WindowViewTest : public ::testing::Test {
     return 0;
   }
 
+  static std::unique_ptr<platform::testing::TempFolder> temp_;
   static fs::path folder_;
   static std::unique_ptr<QApplication> app_;
   std::shared_ptr<platform::FakeDialogs> dialogs;
@@ -106,6 +123,7 @@ class WindowViewTest : public ::testing::Test {
   std::unique_ptr<FrmMainWindow> window;
 };
 
+std::unique_ptr<platform::testing::TempFolder> WindowViewTest::temp_;
 fs::path WindowViewTest::folder_;
 std::unique_ptr<QApplication> WindowViewTest::app_;
 

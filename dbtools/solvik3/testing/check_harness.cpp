@@ -1,11 +1,7 @@
 #include "dbtools/solvik3/testing/check_harness.h"
 
 #include <cctype>
-#include <fstream>
-#include <random>
 #include <sstream>
-#include <stdexcept>
-#include <system_error>
 
 #include "db/ado.h"
 #include "dbtools/common/errmgr.h"
@@ -29,30 +25,12 @@ bool HasStamp(const std::string& line) {
 
 }  // namespace
 
-CheckHarness::TempFolder::TempFolder() {
-  const auto base = std::filesystem::temp_directory_path();
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = base / ("solvik3-check-" + std::to_string(random()));
-    if (std::filesystem::create_directory(candidate)) {
-      path = candidate;
-      return;
-    }
-  }
-  throw std::runtime_error("CheckHarness: no temporary folder in " + base.string());
-}
-
-CheckHarness::TempFolder::~TempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-}
-
 CheckHarness::CheckHarness(std::int32_t version, bool withPraxisRow)
-    : fixture_(std::make_unique<dbgen::Fixture>((folder_.path / "kalivo.db").string(), version,
-                                                withPraxisRow)),
+    : registry_(platform::RegistryFiles::InFolder(folder_.String())),
+      fixture_(std::make_unique<dbgen::Fixture>(folder_.File("kalivo.db"), version, withPraxisRow)),
       clock_(std::make_shared<platform::FixedClock>(Serial(2024, 3, 15))),
       dialogs_(std::make_shared<platform::FakeDialogs>()),
-      reportPath_((folder_.path / "REPORT.TXT").string()) {
+      reportPath_(folder_.File("REPORT.TXT")) {
   auto cn = std::make_shared<db::Connection>();
   cn->SetCursorLocation(db::CursorLocation::Client);
   cn->Open(fixture_->ConnectionString());
@@ -63,11 +41,13 @@ CheckHarness::CheckHarness(std::int32_t version, bool withPraxisRow)
   env_.SetDialogs(dialogs_);
 
   errmgr::ResetState();
+  // Warnings: no setting in the harness's own registry, so they are logged and shown.
+  system_.programFolder = folder_.String();
   auto& host = errmgr::GetHost();
-  host.dialogs = [dialogs = dialogs_]() -> platform::Dialogs& { return *dialogs; };
-  host.now = [clock = clock_] { return clock->Now(); };
-  host.programFolder = [folder = folder_.path.string()] { return folder; };
-  host.warningSetting = [](const std::string&) { return std::optional<std::string>(); };
+  host.dialogs = dialogs_;
+  host.clock = clock_.get();
+  host.system = &system_;
+  host.registry = &registry_;
 }
 
 CheckHarness::~CheckHarness() { errmgr::ResetHost(); }
@@ -85,12 +65,7 @@ void CheckHarness::Repair(IRepairable& test) {
   test.RunRepair();
 }
 
-std::string CheckHarness::ReportText() const {
-  std::ifstream in(reportPath_, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string CheckHarness::ReportText() const { return folder_.Read("REPORT.TXT"); }
 
 std::vector<std::string> CheckHarness::ReportLines() const {
   std::vector<std::string> lines;

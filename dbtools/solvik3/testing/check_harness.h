@@ -31,6 +31,9 @@
 #include "dbtools/solvik3/environment.h"
 #include "platform/clock.h"
 #include "platform/fake_dialogs.h"
+#include "platform/registry.h"
+#include "platform/testing/fake_system_info.h"
+#include "platform/testing/temp_folder.h"
 #include "tools/dbgen/dbgen.h"
 
 namespace solvik3::testing {
@@ -64,22 +67,18 @@ class CheckHarness {
   // The raw report file content (stamps and CR LF included).
   std::string ReportText() const;
   const std::string& ReportPath() const { return reportPath_; }
-  const std::filesystem::path& Folder() const { return folder_.path; }
+  const std::filesystem::path& Folder() const { return folder_.Path(); }
 
   // Today for the checks (time of day 10:30:00), or a full date serial.
   void SetToday(int year, int month, int day);
   void SetNow(double serial) { clock_->Set(serial); }
 
  private:
-  struct TempFolder {
-    TempFolder();
-    ~TempFolder();
-    std::filesystem::path path;
-  };
-
   // Declaration order is destruction order in reverse: the environment (and its connection)
   // goes first, the folder last.
-  TempFolder folder_;
+  platform::testing::TempFolder folder_{"solvik3-check"};
+  platform::testing::FakeSystemInfo system_;
+  platform::FileRegistry registry_;
   std::unique_ptr<dbgen::Fixture> fixture_;
   std::shared_ptr<platform::FixedClock> clock_;
   std::shared_ptr<platform::FakeDialogs> dialogs_;

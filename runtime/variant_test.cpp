@@ -1,11 +1,9 @@
+#include "runtime/variant.h"
+
 #include <gtest/gtest.h>
 
-#include "runtime/app_error.h"
 #include "runtime/day_number.h"
-#include "runtime/dictionary.h"
 #include "runtime/testing/error_of.h"
-#include "runtime/text.h"
-#include "runtime/variant.h"
 
 namespace runtime {
 namespace {
@@ -95,55 +93,17 @@ TEST(VariantText, DatesUseTheShortDateAndLongTime) {
   EXPECT_DOUBLE_EQ(Variant("2026-12-03").ToDate().serial, d);
 }
 
-TEST(DayNumbers, BothEndsAndKnownDays) {
-  EXPECT_EQ(DayNumberFromDate(1899, 12, 30), 0);
-  EXPECT_EQ(DayNumberFromDate(1900, 1, 1), 2);
-  EXPECT_EQ(DayNumberFromDate(1995, 1, 1), 34700);
-  EXPECT_EQ(DayNumberFromDate(1000, 1, 1), kFirstDayNumber);
-  EXPECT_EQ(DayNumberFromDate(9999, 12, 31), kLastDayNumber);
-  EXPECT_EQ(DateFromDayNumber(kFirstDayNumber), (CivilDate{1000, 1, 1}));
-  EXPECT_EQ(DateFromDayNumber(kLastDayNumber), (CivilDate{9999, 12, 31}));
-  EXPECT_EQ(DateFromDayNumber(-1), (CivilDate{1899, 12, 29}));
-  EXPECT_EQ(DateFromDayNumber(60), (CivilDate{1900, 2, 28}));
-  EXPECT_EQ(ErrorOf([] { (void)DateFromDayNumber(kLastDayNumber + 1); }), kErrInvalidCall);
-  EXPECT_EQ(ErrorOf([] { (void)DayNumberFromDate(2023, 2, 29); }), kErrInvalidCall);
-  EXPECT_EQ(ErrorOf([] { (void)DayNumberFromDate(999, 12, 31); }), kErrInvalidCall);
-  for (std::int32_t n = kFirstDayNumber; n <= kLastDayNumber; n += 997) {
-    auto c = DateFromDayNumber(n);
-    ASSERT_EQ(DayNumberFromDate(c.year, c.month, c.day), n);
-  }
-}
 
-TEST(AppErrorTexts, ClassicNumbersAreGerman) {
-  EXPECT_EQ(AppError(5).description, "Ungültiger Prozeduraufruf oder ungültiges Argument");
-  EXPECT_EQ(AppError(6).description, "Überlauf");
-  EXPECT_EQ(AppError(9).description, "Index außerhalb des gültigen Bereichs");
-  EXPECT_EQ(AppError(13).description, "Typen unverträglich");
-  EXPECT_EQ(AppError(94).description, "Unzulässige Verwendung von Null");
+TEST(VariantText, AssignTextMakesAStringWhateverItHeld) {
+  Variant v(std::int32_t{7});
+  v.AssignText("Müller");
+  EXPECT_EQ(v, Variant(std::string("Müller")));
+  v.AssignText("Al");  // shorter text into the held string: nothing of the old one remains
+  EXPECT_EQ(v.ToString(), "Al");
+  EXPECT_EQ(v.Type(), VarType::String);
+  v = Variant::Null();
+  v.AssignText("");
+  EXPECT_EQ(v, Variant(std::string()));
 }
-
-TEST(DictionaryTest, OrderCaseAndErrors) {
-  Dictionary d;
-  d.Add("b", 2);
-  d.Add("a", 1);
-  d.Add("B", 3);
-  EXPECT_EQ(d.Keys(), (std::vector<std::string>{"b", "a", "B"}));
-  EXPECT_EQ(ErrorOf([&] { d.Add("a", 9); }), kErrKeyExists);
-  EXPECT_EQ(ErrorOf([&] { d.Remove("x"); }), kErrElementNotFound);
-  EXPECT_EQ(ErrorOf([&] { d.SetCompareMode(Dictionary::CompareMode::Text); }), kErrInvalidCall);
-  EXPECT_TRUE(d.Item("new").IsEmpty());
-  EXPECT_EQ(d.Count(), 4u);
-  Dictionary t;
-  t.SetCompareMode(Dictionary::CompareMode::Text);
-  t.Add("Äpfel", 1);
-  EXPECT_TRUE(t.Exists("äPFEL"));
-}
-
-TEST(TextCase, GermanLetters) {
-  EXPECT_EQ(ToLowerText("ÄÖÜ Straße"), "äöü straße");
-  EXPECT_EQ(ToUpperText("müller"), "MÜLLER");
-  EXPECT_NE(FindIgnoreCase("Prüfung", "ÜFUNG"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace runtime

@@ -1,0 +1,66 @@
+#include "runtime/text.h"
+
+#include <gtest/gtest.h>
+
+
+namespace runtime {
+namespace {
+
+TEST(TextCase, GermanLetters) {
+  EXPECT_EQ(ToLowerText("ÄÖÜ Straße"), "äöü straße");
+  EXPECT_EQ(ToUpperText("müller"), "MÜLLER");
+  EXPECT_NE(FindIgnoreCase("Prüfung", "ÜFUNG"), std::string::npos);
+}
+
+
+TEST(TextTrim, EachCallerChoosesItsCharacters) {
+  struct Case {
+    std::string_view in, chars, expected;
+  };
+  const Case cases[] = {
+      {"  a b  ", kBlank, "a b"},
+      {"\t a \t", kBlank, "\t a \t"},  // the classic Trim keeps tabs
+      {"\t a \t", kBlanks, "a"},
+      {"a\r\n", kBlanks, "a\r\n"},
+      {" a\r\n", kLineBlanks, "a"},
+      {"\v\fa\n", kWhitespace, "a"},
+      {"   ", kBlanks, ""},
+      {"", kBlanks, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Trim(c.in, c.chars), c.expected) << '"' << c.in << '"';
+  EXPECT_EQ(TrimEndView("Ende \r\n", kLineBlanks), "Ende");
+  EXPECT_EQ(TrimEndView(" \n", kLineBlanks), "");
+}
+
+TEST(TextCase, AsciiUpperLeavesUmlautsAlone) {
+  EXPECT_EQ(ToUpperAscii("varchar(ä)"), "VARCHAR(ä)");
+  EXPECT_TRUE(EqualsIgnoreCase("Ärzte", "äRZTE"));
+  EXPECT_FALSE(EqualsIgnoreCase("×", "÷"));  // the multiplication sign is no letter
+  EXPECT_TRUE(StartsWithIgnoreCase("Provider=Ölfeld", "provider=öl"));
+  EXPECT_FALSE(StartsWithIgnoreCase("Pro", "Provider"));
+  EXPECT_TRUE(StartsWith("xml_daten", "xml"));
+  EXPECT_FALSE(StartsWith("Xml", "xml"));
+}
+
+TEST(TextUtf8, DecodesValidAndRefusesBrokenSequences) {
+  EXPECT_EQ(DecodeUtf8("ä", 0).codePoint, U'ä');
+  EXPECT_EQ(DecodeUtf8("ä", 0).length, 2u);
+  EXPECT_EQ(DecodeUtf8("€", 0).codePoint, U'€');
+  EXPECT_EQ(DecodeUtf8("\xF0\x9F\x98\x80", 0).codePoint, 0x1F600u);
+  for (std::string_view bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80",
+                               "\xFF"}) {
+    EXPECT_EQ(DecodeUtf8(bad, 0).length, 0u) << bad.size();
+    EXPECT_FALSE(IsValidUtf8(bad));
+  }
+  std::string round;
+  for (char32_t cp : {U'A', U'ß', U'€', char32_t{0x1F600}}) AppendUtf8(round, cp);
+  EXPECT_EQ(round, "Aß€\xF0\x9F\x98\x80");
+  EXPECT_EQ(CodePointCount(round), 4u);
+}
+
+TEST(TextLineBreaks, EveryFormBecomesTheOneAsked) {
+  EXPECT_EQ(NormalizeLineBreaks("a\r\nb\nc\rd\n\r", "\r\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
+  EXPECT_EQ(NormalizeLineBreaks("a\r\nb\r", "\n"), "a\nb\n");
+}
+}  // namespace
+}  // namespace runtime
