@@ -1,10 +1,10 @@
 # The hosted browser: a headless implementation on libxml2's HTML parser (tests, console) and
 # the Qt WebEngine one for the real window, each a library of its own so that only its users
 # link libxml2 or WebEngine.
-pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(KALIVO_XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 
 add_library(kalivo_browser_view_html STATIC libxml/html_browser_view.cpp)
-target_link_libraries(kalivo_browser_view_html PUBLIC kalivo_platform PkgConfig::LIBXML2)
+target_link_libraries(kalivo_browser_view_html PUBLIC kalivo_platform PkgConfig::KALIVO_XML2)
 kalivo_test(browser_view_html_test SOURCES libxml/html_browser_view_test.cpp
   LIBS kalivo_browser_view_html)
 
