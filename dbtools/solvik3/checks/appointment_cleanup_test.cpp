@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "dbtools/solvik3/checks/appointment_test_support.h"
-#include "dbtools/solvik3/checks/test_appt_out_of_range.h"
-#include "dbtools/solvik3/checks/test_duplicate_appt_nrs.h"
-#include "dbtools/solvik3/checks/test_strange_appts.h"
+#include "dbtools/solvik3/checks/appt_out_of_range.h"
+#include "dbtools/solvik3/checks/duplicate_appt_nrs.h"
+#include "dbtools/solvik3/checks/strange_appts.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/variant.h"
 

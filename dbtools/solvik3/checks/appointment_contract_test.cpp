@@ -9,16 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "dbtools/common/string_tools.h"
-#include "dbtools/solvik3/checks/test_appointment_history.h"
-#include "dbtools/solvik3/checks/test_appt_out_of_range.h"
-#include "dbtools/solvik3/checks/test_appt_overlappings.h"
-#include "dbtools/solvik3/checks/test_double_performance_time.h"
-#include "dbtools/solvik3/checks/test_duplicate_appt_nrs.h"
-#include "dbtools/solvik3/checks/test_orphaned_appointment.h"
-#include "dbtools/solvik3/checks/test_patient_minus_ten.h"
-#include "dbtools/solvik3/checks/test_strange_appts.h"
-#include "dbtools/solvik3/checks/test_wrong_patient.h"
-#include "dbtools/solvik3/checks/test_wrong_status.h"
+#include "dbtools/solvik3/checks/appointment_history.h"
+#include "dbtools/solvik3/checks/appt_out_of_range.h"
+#include "dbtools/solvik3/checks/appt_overlappings.h"
+#include "dbtools/solvik3/checks/double_performance_time.h"
+#include "dbtools/solvik3/checks/duplicate_appt_nrs.h"
+#include "dbtools/solvik3/checks/orphaned_appointment.h"
+#include "dbtools/solvik3/checks/patient_minus_ten.h"
+#include "dbtools/solvik3/checks/strange_appts.h"
+#include "dbtools/solvik3/checks/wrong_patient.h"
+#include "dbtools/solvik3/checks/wrong_status.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 
 namespace solvik3 {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "dbtools/solvik3/checks/appointment_test_support.h"
-#include "dbtools/solvik3/checks/test_appointment_history.h"
-#include "dbtools/solvik3/checks/test_wrong_status.h"
+#include "dbtools/solvik3/checks/appointment_history.h"
+#include "dbtools/solvik3/checks/wrong_status.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/variant.h"
 

@@ -7,7 +7,7 @@
 
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/checks/appointment_test_support.h"
-#include "dbtools/solvik3/checks/test_double_performance_time.h"
+#include "dbtools/solvik3/checks/double_performance_time.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/variant.h"
 

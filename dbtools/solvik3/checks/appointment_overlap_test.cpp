@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dbtools/solvik3/checks/appointment_test_support.h"
-#include "dbtools/solvik3/checks/test_appt_overlappings.h"
+#include "dbtools/solvik3/checks/appt_overlappings.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/variant.h"
 

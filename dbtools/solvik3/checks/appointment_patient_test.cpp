@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "dbtools/solvik3/checks/appointment_test_support.h"
-#include "dbtools/solvik3/checks/test_orphaned_appointment.h"
-#include "dbtools/solvik3/checks/test_patient_minus_ten.h"
-#include "dbtools/solvik3/checks/test_wrong_patient.h"
+#include "dbtools/solvik3/checks/orphaned_appointment.h"
+#include "dbtools/solvik3/checks/patient_minus_ten.h"
+#include "dbtools/solvik3/checks/wrong_patient.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/variant.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dbtools/solvik3/checks/test_broken_chains.h"
+#include "dbtools/solvik3/checks/broken_chains.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/app_error.h"
 

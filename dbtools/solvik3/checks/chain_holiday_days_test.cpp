@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dbtools/solvik3/checks/test_holidays.h"
-#include "dbtools/solvik3/checks/test_orphan_holidays.h"
+#include "dbtools/solvik3/checks/holidays.h"
+#include "dbtools/solvik3/checks/orphan_holidays.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/app_error.h"
 

@@ -7,8 +7,8 @@
 
 #include "db/ado.h"
 #include "dbtools/solvik3/checks/appointment_test_support.h"
-#include "dbtools/solvik3/checks/test_report_general.h"
-#include "dbtools/solvik3/checks/test_wrong_seeds.h"
+#include "dbtools/solvik3/checks/report_general.h"
+#include "dbtools/solvik3/checks/wrong_seeds.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/day_number.h"
 

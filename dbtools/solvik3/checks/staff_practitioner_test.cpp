@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "dbtools/solvik3/checks/staff_test_rows.h"
-#include "dbtools/solvik3/checks/test_physician_bigger_max.h"
-#include "dbtools/solvik3/checks/test_physician_bigger_max_prio2.h"
-#include "dbtools/solvik3/checks/test_physician_bigger_max_tt.h"
-#include "dbtools/solvik3/checks/test_physician_smaller_null.h"
+#include "dbtools/solvik3/checks/physician_bigger_max.h"
+#include "dbtools/solvik3/checks/physician_bigger_max_prio2.h"
+#include "dbtools/solvik3/checks/physician_bigger_max_tt.h"
+#include "dbtools/solvik3/checks/physician_smaller_null.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/app_error.h"
 

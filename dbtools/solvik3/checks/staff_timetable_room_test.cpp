@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "dbtools/solvik3/checks/staff_test_rows.h"
-#include "dbtools/solvik3/checks/test_assistant_wrong.h"
-#include "dbtools/solvik3/checks/test_invalid_rooms.h"
-#include "dbtools/solvik3/checks/test_physician_bigger_max.h"
-#include "dbtools/solvik3/checks/test_physician_bigger_max_prio2.h"
-#include "dbtools/solvik3/checks/test_physician_bigger_max_tt.h"
-#include "dbtools/solvik3/checks/test_physician_smaller_null.h"
-#include "dbtools/solvik3/checks/test_physician_timetables.h"
+#include "dbtools/solvik3/checks/assistant_wrong.h"
+#include "dbtools/solvik3/checks/invalid_rooms.h"
+#include "dbtools/solvik3/checks/physician_bigger_max.h"
+#include "dbtools/solvik3/checks/physician_bigger_max_prio2.h"
+#include "dbtools/solvik3/checks/physician_bigger_max_tt.h"
+#include "dbtools/solvik3/checks/physician_smaller_null.h"
+#include "dbtools/solvik3/checks/physician_timetables.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 
 namespace solvik3 {

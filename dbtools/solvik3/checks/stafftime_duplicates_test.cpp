@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dbtools/solvik3/checks/test_duplicate_bde_buchung_ids.h"
-#include "dbtools/solvik3/checks/test_duplicate_journal_ids.h"
+#include "dbtools/solvik3/checks/duplicate_bde_buchung_ids.h"
+#include "dbtools/solvik3/checks/duplicate_journal_ids.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/app_error.h"
 

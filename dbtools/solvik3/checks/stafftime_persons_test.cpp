@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "dbtools/solvik3/checks/test_stafftime_closings.h"
-#include "dbtools/solvik3/checks/test_stafftime_orphans.h"
+#include "dbtools/solvik3/checks/stafftime_closings.h"
+#include "dbtools/solvik3/checks/stafftime_orphans.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/app_error.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dbtools/solvik3/checks/test_allow_zero_length.h"
-#include "dbtools/solvik3/checks/test_fixed_char.h"
-#include "dbtools/solvik3/checks/test_nullable.h"
-#include "dbtools/solvik3/checks/test_structure.h"
+#include "dbtools/solvik3/checks/allow_zero_length.h"
+#include "dbtools/solvik3/checks/fixed_char.h"
+#include "dbtools/solvik3/checks/nullable.h"
+#include "dbtools/solvik3/checks/structure.h"
 #include "dbtools/solvik3/struct_info.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/app_error.h"
