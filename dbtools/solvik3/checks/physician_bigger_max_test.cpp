@@ -1,15 +1,10 @@
-// Practitioner indexes out of range in appointments, service durations and second priorities.
+#include "dbtools/solvik3/checks/physician_bigger_max.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "dbtools/solvik3/checks/staff_test_rows.h"
-#include "dbtools/solvik3/checks/physician_bigger_max.h"
-#include "dbtools/solvik3/checks/physician_bigger_max_prio2.h"
-#include "dbtools/solvik3/checks/physician_bigger_max_tt.h"
-#include "dbtools/solvik3/checks/physician_smaller_null.h"
+#include "dbtools/solvik3/testing/check_fixtures.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/app_error.h"
 
@@ -22,11 +17,9 @@ using staff_test::AddStaff;
 using staff_test::Appointments;
 using testing::CheckHarness;
 using platform::DialogCall;
-
 using runtime::Variant;
-const Variant kNull = Variant::Null();
 
-// ---- appointments above the highest practitioner index -------------------------------------
+const Variant kNull = Variant::Null();
 
 // Three practitioners (indexes 0 to 2): what the check must list and what it must leave alone.
 void AddMixedAppointments(dbgen::Fixture& db) {
@@ -202,149 +195,6 @@ TEST(PhysicianBiggerMax, NullPractitionerNameFailsTheRepairBeforeAnyChange) {
   }
   EXPECT_TRUE(h.dialogs().calls().empty());
   EXPECT_EQ(Appointments(h.db()), "1:5:0");
-}
-
-// ---- negative practitioner indexes in appointments -----------------------------------------
-
-TEST(PhysicianSmallerNull, ListsEveryNegativeIndexWhateverTheService) {
-  CheckHarness h;
-  AddStaff(h.db(), 3);
-  AddAppointment(h.db(), {.nr = 1, .behandler = -2, .leistungsnr = 600000});
-  AddAppointment(h.db(), {.nr = 2,
-                          .behandler = -1,
-                          .leistungsnr = 200011,
-                          .datum = kNull,
-                          .leistungsname = kNull,
-                          .patientname = kNull,
-                          .patientvorname = kNull});
-  AddAppointment(h.db(), {.nr = 3, .behandler = 0});
-  AddAppointment(h.db(), {.nr = 4, .behandler = 3});  // too high, not negative
-  clsTestPhysicianSmallerNull t;
-  EXPECT_EQ(h.Run(t), trSevere);
-  EXPECT_EQ(h.ReportLines(),
-            (Lines{"2 Datensätz(e) gefunden",
-                   "  nr=1;leistungsnr=600000;leistungsname='Kontrolle';datum=45000;"
-                   "datumstr=15.03.2023;behandler=-2;patient='Eva Huber'",
-                   "  nr=2;leistungsnr=200011;leistungsname='';datum=;datumstr=;behandler=-1;"
-                   "patient=' '"}));
-}
-
-TEST(PhysicianSmallerNull, NoNegativeIndexGivesOk) {
-  CheckHarness h;
-  AddAppointment(h.db(), {.nr = 1, .behandler = 0});  // no practitioner at all does not matter
-  clsTestPhysicianSmallerNull t;
-  EXPECT_EQ(h.Run(t), trOk);
-  EXPECT_TRUE(h.ReportLines().empty());
-}
-
-// ---- service durations ---------------------------------------------------------------------
-
-void AddDuration(dbgen::Fixture& db, int leistung, int behandler) {
-  db.Insert("leistungzeit",
-            {{"leistung", leistung}, {"behandler", behandler}, {"dauer", "15"}, {"struktur", "x"}});
-}
-
-std::string Durations(dbgen::Fixture& db) {
-  return db
-      .Scalar("SELECT ifnull(group_concat(s, ','), '') FROM (SELECT leistung || ':' || behandler "
-              "AS s FROM leistungzeit ORDER BY leistung, behandler)")
-      .ToString();
-}
-
-TEST(PhysicianBiggerMaxTT, ListsDurationsOfMissingPractitionersByService) {
-  CheckHarness h;
-  AddStaff(h.db(), 3);
-  AddDuration(h.db(), 20, 3);
-  AddDuration(h.db(), 10, 5);
-  AddDuration(h.db(), 10, 2);
-  AddDuration(h.db(), 30, -1);
-  clsTestPhysicianBiggerMaxTT t;
-  EXPECT_EQ(h.Run(t), trSevere);
-  EXPECT_EQ(h.ReportLines(), (Lines{"2 Datensätz(e) gefunden", "  leistung=10;behandler=5",
-                                    "  leistung=20;behandler=3"}));
-  EXPECT_EQ(Durations(h.db()), "10:2,10:5,20:3,30:-1");
-}
-
-TEST(PhysicianBiggerMaxTT, RepairListsThenDeletesExactlyThoseRows) {
-  CheckHarness h;
-  AddStaff(h.db(), 3);
-  AddDuration(h.db(), 20, 3);
-  AddDuration(h.db(), 10, 5);
-  AddDuration(h.db(), 10, 2);
-  AddDuration(h.db(), 30, -1);
-  clsTestPhysicianBiggerMaxTT t;
-  h.Repair(t);
-  EXPECT_EQ(h.ReportLines(),
-            (Lines{"2 Datensätz(e) gefunden", "  leistung=10;behandler=5",
-                   "  leistung=20;behandler=3", "  DELETE FROM leistungzeit WHERE behandler>2",
-                   "  2 records affected."}));
-  EXPECT_EQ(Durations(h.db()), "10:2,30:-1");
-}
-
-TEST(PhysicianBiggerMaxTT, WithoutPractitionersEveryDurationIsInvalid) {
-  CheckHarness h;
-  AddDuration(h.db(), 10, 0);
-  AddDuration(h.db(), 11, -1);
-  clsTestPhysicianBiggerMaxTT t;
-  h.Repair(t);
-  EXPECT_EQ(h.ReportLines(),
-            (Lines{"1 Datensätz(e) gefunden", "  leistung=10;behandler=0",
-                   "  DELETE FROM leistungzeit WHERE behandler>-1", "  1 records affected."}));
-  EXPECT_EQ(Durations(h.db()), "11:-1");
-}
-
-TEST(PhysicianBiggerMaxTT, NothingFoundNeitherReportsNorDeletes) {
-  CheckHarness h;
-  AddStaff(h.db(), 1);
-  AddDuration(h.db(), 10, 0);
-  clsTestPhysicianBiggerMaxTT t;
-  EXPECT_EQ(h.Run(t), trOk);
-  h.Repair(t);
-  EXPECT_TRUE(h.ReportLines().empty());
-  EXPECT_EQ(Durations(h.db()), "10:0");
-}
-
-// ---- second priorities ---------------------------------------------------------------------
-
-std::string Prio2Indexes(dbgen::Fixture& db) {
-  return db.Scalar("SELECT ifnull(group_concat(beh_idx, ','), '') FROM "
-                   "(SELECT beh_idx FROM prio2 ORDER BY beh_idx)")
-      .ToString();
-}
-
-void AddPrio2Rows(dbgen::Fixture& db) {
-  AddStaff(db, 3);
-  db.Insert("prio2", {{"beh_idx", -1}, {"prios", "n"}});
-  db.Insert("prio2", {{"beh_idx", 0}, {"prios", "abc"}});
-  db.Insert("prio2", {{"beh_idx", 2}, {"prios", "y"}});
-  db.Insert("prio2", {{"beh_idx", 3}, {"prios", kNull}});
-}
-
-TEST(PhysicianBiggerMaxPrio2, ListsIndexesAboveTheLastPractitionerOnly) {
-  CheckHarness h;
-  AddPrio2Rows(h.db());
-  clsTestPhysicianBiggerMaxPrio2 t;
-  EXPECT_EQ(h.Run(t), trSevere);
-  EXPECT_EQ(h.ReportLines(), (Lines{"1 Datensätz(e) gefunden", "  beh_idx=3;prio='NULL'"}));
-  EXPECT_EQ(h.env().CurrentIndent(), 0);
-}
-
-TEST(PhysicianBiggerMaxPrio2, RepairAlsoRemovesNegativeIndexes) {
-  CheckHarness h;
-  AddPrio2Rows(h.db());
-  clsTestPhysicianBiggerMaxPrio2 t;
-  h.Repair(t);
-  EXPECT_EQ(Prio2Indexes(h.db()), "0,2");
-  EXPECT_EQ(h.ReportLines(), Lines{"Kritischer Datensatz wurde gelöscht."});
-}
-
-TEST(PhysicianBiggerMaxPrio2, ValidIndexesGiveOk) {
-  CheckHarness h;
-  AddStaff(h.db(), 1);
-  h.db().Insert("prio2", {{"beh_idx", 0}, {"prios", "a"}});
-  clsTestPhysicianBiggerMaxPrio2 t;
-  EXPECT_EQ(h.Run(t), trOk);
-  EXPECT_TRUE(h.ReportLines().empty());
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
-// Overlapping appointments in one room.
+#include "dbtools/solvik3/checks/appt_overlappings.h"
 
 #include <string>
 #include <utility>
 #include <vector>
-
 #include <gtest/gtest.h>
 
-#include "dbtools/solvik3/checks/appointment_test_support.h"
-#include "dbtools/solvik3/checks/appt_overlappings.h"
+#include "dbtools/solvik3/testing/check_fixtures.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/variant.h"
 

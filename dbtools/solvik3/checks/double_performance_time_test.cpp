@@ -1,13 +1,11 @@
-// Duplicate (leistung, behandler) pairs in leistungzeit and the rebuild of the table.
+#include "dbtools/solvik3/checks/double_performance_time.h"
 
 #include <string>
 #include <vector>
-
 #include <gtest/gtest.h>
 
 #include "dbtools/common/string_tools.h"
-#include "dbtools/solvik3/checks/appointment_test_support.h"
-#include "dbtools/solvik3/checks/double_performance_time.h"
+#include "dbtools/solvik3/testing/check_fixtures.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/variant.h"
 

@@ -1,13 +1,11 @@
-// Chain definitions (kette, chainlink) and booked appointment chains.
+#include "dbtools/solvik3/checks/broken_chains.h"
 
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include "dbtools/solvik3/checks/broken_chains.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/app_error.h"
 

@@ -1,61 +1,27 @@
-// Orphaned time-recording persons and inconsistent monthly closings.
+#include "dbtools/solvik3/checks/stafftime_closings.h"
 
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "dbtools/solvik3/checks/stafftime_closings.h"
-#include "dbtools/solvik3/checks/stafftime_orphans.h"
+#include "dbtools/solvik3/testing/check_fixtures.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/app_error.h"
 
 namespace solvik3 {
 namespace {
 
+using stafftime_test::kPersonTables;
+using stafftime_test::AddStaff;
+using stafftime_test::AddBdePerson;
+using stafftime_test::AddClosings;
+using stafftime_test::AddTimeRecordingRows;
+using stafftime_test::RowsOf;
 using testing::CheckHarness;
 using Lines = std::vector<std::string>;
 using runtime::Variant;
-
-// The time-recording tables with the column that names the person.
-const std::vector<std::pair<std::string, std::string>> kPersonTables = {
-    {"bdeperson", "id"},     {"bdeabschluss", "fkperson"}, {"bdebuchung", "id"},
-    {"bdebskalender", "pid"}, {"bdejournal", "pid"},        {"bdetransaction", "pid"},
-};
-
-void AddStaff(CheckHarness& h, std::int32_t id) {
-  h.db().Insert("person", {{"id", id}, {"typ", 1}, {"kuerzel", "P" + std::to_string(id)}});
-}
-
-void AddBdePerson(CheckHarness& h, std::int32_t id, Variant abschlussjm) {
-  h.db().Insert("bdeperson", {{"id", id}, {"abschlussjm", std::move(abschlussjm)}});
-}
-
-void AddClosings(CheckHarness& h, std::int32_t person, const std::vector<std::int32_t>& months) {
-  for (std::int32_t ym : months) {
-    h.db().Insert("bdeabschluss", {{"fkperson", person}, {"jahrmonat", ym}});
-  }
-}
-
-// One row in every time-recording table of the person (closings and bookings included).
-void AddTimeRecordingRows(CheckHarness& h, std::int32_t id, bool withTransactions = true) {
-  AddBdePerson(h, id, 200601);
-  AddClosings(h, id, {200601});
-  h.db().Insert("bdebuchung", {{"id", id}, {"bdatum", 38718}, {"bzeit", 480}, {"btyp", 1},
-                               {"idtype", 0}, {"kommentar", "Dienstbeginn"}});
-  h.db().Insert("bdebskalender", {{"pid", id}});
-  h.db().Insert("bdejournal", {{"pid", id}});
-  if (withTransactions) h.db().Insert("bdetransaction", {{"pid", id}});
-}
-
-std::int64_t RowsOf(CheckHarness& h, const std::string& table, const std::string& column,
-                    std::int32_t id) {
-  return h.db()
-      .Scalar("SELECT COUNT(*) FROM " + table + " WHERE " + column + "=" + std::to_string(id))
-      .ToLongLong();
-}
 
 Variant Noted(CheckHarness& h, std::int32_t id) {
   return h.db().Scalar("SELECT abschlussjm FROM bdeperson WHERE id=" + std::to_string(id));
@@ -69,60 +35,11 @@ std::vector<std::int32_t> Closings(CheckHarness& h, std::int32_t person) {
   return months;
 }
 
-TEST(StafftimeVersions, OnlyVersions32To35) {
-  clsTestStafftimeOrphans orphans;
-  clsTestStafftimeClosings closings;
-  for (auto [version, usable] : std::vector<std::pair<std::int32_t, bool>>{
-           {31, false}, {32, true}, {35, true}, {36, false}, {-1, false}}) {
-    EXPECT_EQ(orphans.UsableForDBVersion(version), usable) << version;
-    EXPECT_EQ(closings.UsableForDBVersion(version), usable) << version;
-  }
-}
-
-TEST(StafftimeTexts, PromptsDecideTheConfirmationKind) {
-  EXPECT_EQ(clsTestStafftimeOrphans().GetRepairQuestionPrompt().find(" KRITISCH"), std::string::npos);
-  EXPECT_NE(clsTestStafftimeClosings().GetRepairQuestionPrompt().find(" KRITISCH"), std::string::npos);
+// The description is joined from parts; the blanks between them are part of the text.
+TEST(StafftimeClosings, DescriptionText) {
   EXPECT_EQ(clsTestStafftimeClosings().Description(),
             "Hier wird geprüft, ob die Abschlussdaten von Stafftime in sich halbwegs konsistent "
             "sind. Dieser Test ist nur ab KV38-DB (DBVersion 32) anwendbar.");
-}
-
-TEST(StafftimeOrphans, PersonsWithStaffRowAreFine) {
-  CheckHarness h(35);
-  AddStaff(h, 1);
-  AddTimeRecordingRows(h, 1);
-  clsTestStafftimeOrphans t;
-  EXPECT_EQ(h.Run(t), trOk);
-  EXPECT_EQ(h.ReportLines(), Lines{});
-}
-
-TEST(StafftimeOrphans, ReportsEveryPersonWithoutStaffRow) {
-  CheckHarness h(35);
-  AddStaff(h, 1);
-  AddBdePerson(h, 1, 200601);
-  AddBdePerson(h, 4, 200601);
-  AddBdePerson(h, 2, Variant::Null());
-  clsTestStafftimeOrphans t;
-  EXPECT_EQ(h.Run(t), trSevere);
-  Lines lines = h.ReportLines();
-  std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (Lines{"PersonID #2 exists in BDEPerson, but not (anymore) in PERSON.",
-                          "PersonID #4 exists in BDEPerson, but not (anymore) in PERSON."}));
-}
-
-TEST(StafftimeOrphans, RepairRemovesOnlyTheOrphansDataAndKeepsTransactions) {
-  CheckHarness h(35);
-  AddStaff(h, 1);
-  AddTimeRecordingRows(h, 1);
-  AddTimeRecordingRows(h, 2);
-  clsTestStafftimeOrphans t;
-  h.Repair(t);
-  EXPECT_EQ(h.ReportLines(), Lines{"PersonID #2 exists in BDEPerson, but not (anymore) in PERSON."});
-  for (const auto& [table, column] : kPersonTables) {
-    EXPECT_EQ(RowsOf(h, table, column, 1), 1) << table;
-    EXPECT_EQ(RowsOf(h, table, column, 2), table == "bdetransaction" ? 1 : 0) << table;
-  }
-  EXPECT_EQ(h.Run(t), trOk);
 }
 
 // Check mode of the closings test: the month sequence of one person against the noted closing.
