@@ -36,10 +36,6 @@ std::string clsTestAllowZeroLength::GetRepairQuestionPrompt() const {
          "dass die Access-Properties korrekt sind.";
 }
 
-std::int32_t clsTestAllowZeroLength::RunTest() { return TheTest(false); }
-
-void clsTestAllowZeroLength::RunRepair() { TheTest(true); }
-
 std::int32_t clsTestAllowZeroLength::TheTest(bool blRepair) {
   if (!StringTools::Contains(env_->cn->ConnectionString(), "Microsoft.Jet.OLEDB", StringTools::TextCompare))
     return trOk;

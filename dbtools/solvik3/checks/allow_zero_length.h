@@ -4,17 +4,15 @@
 
 namespace solvik3 {
 
-class clsTestAllowZeroLength : public CheckBase, public IRepairable, public IJetSpecific {
+class clsTestAllowZeroLength : public RepairableCheck, public IJetSpecific {
  public:
   std::string Name() const override;
   std::string Description() const override;
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
-  std::int32_t RunTest() override;
-  void RunRepair() override;
   std::string GetRepairQuestionPrompt() const override;
 
- private:
-  std::int32_t TheTest(bool blRepair);
+ protected:
+  std::int32_t TheTest(bool blRepair) override;
 };
 
 }  // namespace solvik3

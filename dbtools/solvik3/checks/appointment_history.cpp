@@ -37,10 +37,8 @@ bool clsTestAppointmentHistory::UsableForDBVersion(std::int32_t nDBVersion) cons
   return IsAppointmentSchemaVersion(nDBVersion);
 }
 
-std::int32_t clsTestAppointmentHistory::RunTest() { return TheTest(); }
-
 // No error handler of its own: an error reaches the caller unrecorded.
-std::int32_t clsTestAppointmentHistory::TheTest() {
+std::int32_t clsTestAppointmentHistory::RunTest() {
   const auto today = static_cast<std::int32_t>(env_->clock().Today());
   const std::int32_t lastPlausibleDay = AddYears(today, 5);
   const std::int64_t found = appointment::ListFoundRows(

@@ -10,9 +10,6 @@ class clsTestAppointmentHistory : public CheckBase {
   std::string Description() const override;
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
   std::int32_t RunTest() override;
-
- private:
-  std::int32_t TheTest();
 };
 
 }  // namespace solvik3

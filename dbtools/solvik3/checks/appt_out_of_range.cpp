@@ -33,10 +33,6 @@ bool clsTestApptOutOfRange::UsableForDBVersion(std::int32_t nDBVersion) const {
   return IsAppointmentSchemaVersion(nDBVersion);
 }
 
-std::int32_t clsTestApptOutOfRange::RunTest() { return TheTest(false); }
-
-void clsTestApptOutOfRange::RunRepair() { TheTest(true); }
-
 std::string clsTestApptOutOfRange::GetRepairQuestionPrompt() const {
   return "Die Reparatur ist KRITISCH. Es werden alle Termine "
          "außerhalb der aktuellen Rahmenzeit gelöscht. Sie sollten vorher auf jeden Fall "

@@ -4,18 +4,16 @@
 
 namespace solvik3 {
 
-class clsTestApptOutOfRange : public CheckBase, public IRepairable {
+class clsTestApptOutOfRange : public RepairableCheck {
  public:
   std::string Name() const override;
   std::string Description() const override;
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
-  std::int32_t RunTest() override;
-  void RunRepair() override;
   std::string GetRepairQuestionPrompt() const override;
 
- private:
+ protected:
   // Check, or with `blRepair` delete the appointments found and list them.
-  std::int32_t TheTest(bool blRepair);
+  std::int32_t TheTest(bool blRepair) override;
 };
 
 }  // namespace solvik3

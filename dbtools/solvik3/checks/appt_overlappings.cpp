@@ -33,10 +33,8 @@ bool clsTestApptOverlappings::UsableForDBVersion(std::int32_t nDBVersion) const 
   return IsAppointmentSchemaVersion(nDBVersion);
 }
 
-std::int32_t clsTestApptOverlappings::RunTest() { return TheTest(); }
-
 // No error handler of its own: an error reaches the caller unrecorded.
-std::int32_t clsTestApptOverlappings::TheTest() {
+std::int32_t clsTestApptOverlappings::RunTest() {
   // Occupancy of one day and room: the appointment number per position, below 1 = free.
   std::array<std::int32_t, kLastPosition + 1> grid{};
   std::int32_t day = -1;

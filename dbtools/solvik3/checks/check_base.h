@@ -80,4 +80,15 @@ class CheckBase : public ISolvikTest {
   clsTestEnvironment* env_ = nullptr;
 };
 
+// A check whose repair is its check run in repair mode: RunTest is TheTest(false), RunRepair is
+// TheTest(true).
+class RepairableCheck : public CheckBase, public IRepairable {
+ public:
+  std::int32_t RunTest() override { return TheTest(false); }
+  void RunRepair() override { TheTest(true); }
+
+ protected:
+  virtual std::int32_t TheTest(bool blRepair) = 0;
+};
+
 }  // namespace solvik3

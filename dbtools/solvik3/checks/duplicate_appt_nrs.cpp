@@ -28,10 +28,6 @@ bool clsTestDuplicateApptNrs::UsableForDBVersion(std::int32_t nDBVersion) const 
   return IsAppointmentSchemaVersion(nDBVersion);
 }
 
-std::int32_t clsTestDuplicateApptNrs::RunTest() { return TheTest(false); }
-
-void clsTestDuplicateApptNrs::RunRepair() { TheTest(true); }
-
 std::string clsTestDuplicateApptNrs::GetRepairQuestionPrompt() const {
   return "Die Reparatur ist EXTREM KRITISCH. Sämtliche duplizierten Terminnummern werden "
          "gelöscht. ";

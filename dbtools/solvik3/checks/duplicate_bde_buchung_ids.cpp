@@ -30,10 +30,6 @@ bool clsTestDuplicateBDEBuchungIDs::UsableForDBVersion(std::int32_t nDBVersion) 
   return IsAppointmentSchemaVersion(nDBVersion);
 }
 
-std::int32_t clsTestDuplicateBDEBuchungIDs::RunTest() { return TheTest(false); }
-
-void clsTestDuplicateBDEBuchungIDs::RunRepair() { TheTest(true); }
-
 std::string clsTestDuplicateBDEBuchungIDs::GetRepairQuestionPrompt() const {
   return "Die Reparatur ist EXTREM KRITISCH. Sämtliche duplizierten BDEBuchung-ID's werden "
          "gelöscht. ";

@@ -22,10 +22,6 @@ bool clsTestDuplicateJournalIDs::UsableForDBVersion(std::int32_t nDBVersion) con
   return IsAppointmentSchemaVersion(nDBVersion);
 }
 
-std::int32_t clsTestDuplicateJournalIDs::RunTest() { return TheTest(false); }
-
-void clsTestDuplicateJournalIDs::RunRepair() { TheTest(true); }
-
 std::string clsTestDuplicateJournalIDs::GetRepairQuestionPrompt() const {
   return "Die Reparatur ist EXTREM KRITISCH. Sämtliche duplizierten Journal-ID's werden "
          "gelöscht. ";

@@ -6,17 +6,15 @@ namespace solvik3 {
 
 // Numbers that occur more than once in the change journal; the repair deletes every row that
 // carries such a number.
-class clsTestDuplicateJournalIDs : public CheckBase, public IRepairable {
+class clsTestDuplicateJournalIDs : public RepairableCheck {
  public:
   std::string Name() const override;
   std::string Description() const override;
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
-  std::int32_t RunTest() override;
-  void RunRepair() override;
   std::string GetRepairQuestionPrompt() const override;
 
- private:
-  std::int32_t TheTest(bool blRepair);
+ protected:
+  std::int32_t TheTest(bool blRepair) override;
 };
 
 }  // namespace solvik3

@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "dbtools/solvik3/testing/check_fixtures.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/app_error.h"
 
 namespace solvik3 {
 namespace {
 
+using testing::CatchAppError;
+using testing::CaughtError;
 using testing::CheckHarness;
 using Lines = std::vector<std::string>;
 
@@ -70,12 +73,9 @@ TEST(DuplicateJournal, NullIdIsAnError) {
   CheckHarness h(35);
   h.db().Exec("INSERT INTO journal (id) VALUES (NULL)");
   clsTestDuplicateJournalIDs t;
-  try {
-    h.Run(t);
-    FAIL() << "no error";
-  } catch (const runtime::AppError& e) {
-    EXPECT_EQ(e.number, runtime::kErrInvalidUseOfNull);
-  }
+  const CaughtError caught = CatchAppError([&] { h.Run(t); });
+  EXPECT_TRUE(caught.thrown);
+  EXPECT_EQ(caught.number, runtime::kErrInvalidUseOfNull);
 }
 
 }  // namespace

@@ -31,10 +31,6 @@ bool clsTestHolidays::UsableForDBVersion(std::int32_t nDBVersion) const {
   return IsAppointmentSchemaVersion(nDBVersion);
 }
 
-std::int32_t clsTestHolidays::RunTest() { return TheTest(false); }
-
-void clsTestHolidays::RunRepair() { TheTest(true); }
-
 std::string clsTestHolidays::GetRepairQuestionPrompt() const {
   return std::string(
              "Die Reparatur ist unkritisch. Mehrfache Urlaubseinträge werden zu jeweils einem ") +

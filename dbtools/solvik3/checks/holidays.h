@@ -6,17 +6,15 @@ namespace solvik3 {
 
 // Day entries (holiday and absence kinds) entered more than once for the same person and day;
 // the repair keeps the entry with the highest number.
-class clsTestHolidays : public CheckBase, public IRepairable {
+class clsTestHolidays : public RepairableCheck {
  public:
   std::string Name() const override;
   std::string Description() const override;
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
-  std::int32_t RunTest() override;
-  void RunRepair() override;
   std::string GetRepairQuestionPrompt() const override;
 
- private:
-  std::int32_t TheTest(bool blRepair);
+ protected:
+  std::int32_t TheTest(bool blRepair) override;
 };
 
 }  // namespace solvik3

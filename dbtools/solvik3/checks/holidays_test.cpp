@@ -12,6 +12,8 @@
 namespace solvik3 {
 namespace {
 
+using testing::CatchAppError;
+using testing::CaughtError;
 using day_entry_test::kDay;
 using day_entry_test::AddDayEntry;
 using day_entry_test::Exists;
@@ -61,12 +63,9 @@ TEST(Holidays, NullDayIsAnError) {
   CheckHarness h(35);
   h.db().Exec("INSERT INTO termine (nr, datum, leistungsnr, behandler) VALUES (1, NULL, 100000, 2)");
   clsTestHolidays t;
-  try {
-    h.Run(t);
-    FAIL() << "no error";
-  } catch (const runtime::AppError& e) {
-    EXPECT_EQ(e.number, runtime::kErrInvalidUseOfNull);
-  }
+  const CaughtError caught = CatchAppError([&] { h.Run(t); });
+  EXPECT_TRUE(caught.thrown);
+  EXPECT_EQ(caught.number, runtime::kErrInvalidUseOfNull);
 }
 
 }  // namespace

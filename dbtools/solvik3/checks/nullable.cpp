@@ -50,10 +50,6 @@ void clsTestNullable::init(clsTestEnvironment* env) {
   }
 }
 
-std::int32_t clsTestNullable::RunTest() { return TheTest(false); }
-
-void clsTestNullable::RunRepair() { TheTest(true); }
-
 std::int32_t clsTestNullable::TheTest(bool blRepair) {
   std::int32_t result = trOk;
   try {

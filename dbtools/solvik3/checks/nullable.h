@@ -7,7 +7,7 @@
 
 namespace solvik3 {
 
-class clsTestNullable : public CheckBase, public IRepairable {
+class clsTestNullable : public RepairableCheck {
  public:
   std::string Name() const override;
   std::string Description() const override;
@@ -15,12 +15,12 @@ class clsTestNullable : public CheckBase, public IRepairable {
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
   // Keeps the environment and opens the schema reference.
   void init(clsTestEnvironment* env) override;
-  std::int32_t RunTest() override;
-  void RunRepair() override;
   std::string GetRepairQuestionPrompt() const override;
 
+ protected:
+  std::int32_t TheTest(bool blRepair) override;
+
  private:
-  std::int32_t TheTest(bool blRepair);
   std::int32_t CheckColumns(const std::string& sTableName, bool blRepair);
   std::shared_ptr<db::Connection> cnRef_;
   mutable std::int32_t version_ = 0;

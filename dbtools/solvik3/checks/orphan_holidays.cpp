@@ -17,10 +17,6 @@ bool clsTestOrphanHolidays::UsableForDBVersion(std::int32_t nDBVersion) const {
   return IsAppointmentSchemaVersion(nDBVersion);
 }
 
-std::int32_t clsTestOrphanHolidays::RunTest() { return TheTest(false); }
-
-void clsTestOrphanHolidays::RunRepair() { TheTest(true); }
-
 std::string clsTestOrphanHolidays::GetRepairQuestionPrompt() const {
   return "Die Reparatur ist unkritsch. Es werden nur Urlaubseinträge gelöscht, welche ohnehin "
          "verwaist und daher irrelevant sind.";

@@ -5,17 +5,15 @@
 namespace solvik3 {
 
 // Employee holiday entries whose employee no longer exists; the repair deletes them.
-class clsTestOrphanHolidays : public CheckBase, public IRepairable {
+class clsTestOrphanHolidays : public RepairableCheck {
  public:
   std::string Name() const override;
   std::string Description() const override;
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
-  std::int32_t RunTest() override;
-  void RunRepair() override;
   std::string GetRepairQuestionPrompt() const override;
 
- private:
-  std::int32_t TheTest(bool blRepair);
+ protected:
+  std::int32_t TheTest(bool blRepair) override;
 };
 
 }  // namespace solvik3

@@ -18,10 +18,8 @@ bool clsTestOrphanedAppointment::UsableForDBVersion(std::int32_t nDBVersion) con
   return IsAppointmentSchemaVersion(nDBVersion);
 }
 
-std::int32_t clsTestOrphanedAppointment::RunTest() { return TheTest(); }
-
 // No error handler of its own: an error reaches the caller unrecorded.
-std::int32_t clsTestOrphanedAppointment::TheTest() {
+std::int32_t clsTestOrphanedAppointment::RunTest() {
   // An appointment refers to internal patient p by the number 10 * p + 1. The statement the
   // check was written with,
   //   SELECT nr,datum,leistungsname,patientnr,patientname FROM termine

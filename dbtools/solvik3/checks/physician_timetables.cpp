@@ -29,10 +29,6 @@ bool clsTestPhysicianTimetables::UsableForDBVersion(std::int32_t nDBVersion) con
   return IsAppointmentSchemaVersion(nDBVersion);
 }
 
-std::int32_t clsTestPhysicianTimetables::RunTest() { return TheTest(false); }
-
-void clsTestPhysicianTimetables::RunRepair() { TheTest(true); }
-
 std::string clsTestPhysicianTimetables::GetRepairQuestionPrompt() const {
   return "Die Reparatur ist KRITISCH. Ungültige Einträge werden aus der "
          "Tabelle ZeitDef entfernt. Es kann dabei passieren, dass die verbleibenden, gültigen "

@@ -37,10 +37,6 @@ bool clsTestStafftimeClosings::UsableForDBVersion(std::int32_t nDBVersion) const
   return VersionInRange(nDBVersion, 32, 36);
 }
 
-std::int32_t clsTestStafftimeClosings::RunTest() { return TheTest(false); }
-
-void clsTestStafftimeClosings::RunRepair() { TheTest(true); }
-
 std::string clsTestStafftimeClosings::GetRepairQuestionPrompt() const {
   return "Die Reparatur ist KRITISCH. Zwar werden theoretisch nur falsche "
          "Daten gelöscht, die Reparatur ist aber so komplex, dass Seiteneffekte nicht "

@@ -11,17 +11,17 @@ namespace solvik3 {
 // closed months of a person, and a latest closing that differs from the one noted for the
 // person. The repair removes the persons that are gone and the closings after the noted one,
 // then notes the latest remaining closing of every person.
-class clsTestStafftimeClosings : public CheckBase, public IRepairable {
+class clsTestStafftimeClosings : public RepairableCheck {
  public:
   std::string Name() const override;
   std::string Description() const override;
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
-  std::int32_t RunTest() override;
-  void RunRepair() override;
   std::string GetRepairQuestionPrompt() const override;
 
+ protected:
+  std::int32_t TheTest(bool blRepair) override;
+
  private:
-  std::int32_t TheTest(bool blRepair);
   // Each returns true when it found nothing.
   bool TestStafftimeClosings01(bool blRepair);
   bool TestStafftimeClosings02(bool blRepair);

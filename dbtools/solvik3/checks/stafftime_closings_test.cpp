@@ -13,6 +13,8 @@
 namespace solvik3 {
 namespace {
 
+using testing::CatchAppError;
+using testing::CaughtError;
 using stafftime_test::kPersonTables;
 using stafftime_test::AddStaff;
 using stafftime_test::AddBdePerson;
@@ -284,12 +286,9 @@ TEST(StafftimeClosings, NullMonthIsAnError) {
   AddBdePerson(h, 1, 200601);
   h.db().Exec("INSERT INTO bdeabschluss (fkperson, jahrmonat) VALUES (1, NULL)");
   clsTestStafftimeClosings t;
-  try {
-    h.Run(t);
-    FAIL() << "no error";
-  } catch (const runtime::AppError& e) {
-    EXPECT_EQ(e.number, runtime::kErrInvalidUseOfNull);
-  }
+  const CaughtError caught = CatchAppError([&] { h.Run(t); });
+  EXPECT_TRUE(caught.thrown);
+  EXPECT_EQ(caught.number, runtime::kErrInvalidUseOfNull);
 }
 
 }  // namespace

@@ -21,10 +21,6 @@ bool clsTestStafftimeOrphans::UsableForDBVersion(std::int32_t nDBVersion) const 
   return VersionInRange(nDBVersion, 32, 36);
 }
 
-std::int32_t clsTestStafftimeOrphans::RunTest() { return TheTest(false); }
-
-void clsTestStafftimeOrphans::RunRepair() { TheTest(true); }
-
 std::string clsTestStafftimeOrphans::GetRepairQuestionPrompt() const {
   return "Die Reparatur ist unkritisch. Es werden lediglich BDE-Personendaten "
          "gelöscht von Personen, die ebenfalls bereits gelöscht sind. Es sind keine "

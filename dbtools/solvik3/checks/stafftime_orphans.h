@@ -6,17 +6,15 @@ namespace solvik3 {
 
 // Persons of the time recording whose staff row is gone; the repair removes their
 // time-recording data.
-class clsTestStafftimeOrphans : public CheckBase, public IRepairable {
+class clsTestStafftimeOrphans : public RepairableCheck {
  public:
   std::string Name() const override;
   std::string Description() const override;
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
-  std::int32_t RunTest() override;
-  void RunRepair() override;
   std::string GetRepairQuestionPrompt() const override;
 
- private:
-  std::int32_t TheTest(bool blRepair);
+ protected:
+  std::int32_t TheTest(bool blRepair) override;
 };
 
 }  // namespace solvik3

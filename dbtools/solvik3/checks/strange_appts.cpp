@@ -35,10 +35,6 @@ bool clsTestStrangeAppts::UsableForDBVersion(std::int32_t nDBVersion) const {
   return VersionInRange(nDBVersion, 30, 60);
 }
 
-std::int32_t clsTestStrangeAppts::RunTest() { return TheTest(false); }
-
-void clsTestStrangeAppts::RunRepair() { TheTest(true); }
-
 std::string clsTestStrangeAppts::GetRepairQuestionPrompt() const {
   return "Die Reparatur ist KRITISCH. Fehlerhafte Termine werden gelöscht, wahrscheinlich wären "
          "sie ohnehin unbrauchbar, aber das sollte man vorher manuell kontrollieren.";

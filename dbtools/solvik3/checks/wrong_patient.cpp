@@ -48,10 +48,8 @@ bool clsTestWrongPatient::UsableForDBVersion(std::int32_t nDBVersion) const {
   return IsAppointmentSchemaVersion(nDBVersion);
 }
 
-std::int32_t clsTestWrongPatient::RunTest() { return TheTest(); }
-
 // No error handler of its own: an error reaches the caller unrecorded.
-std::int32_t clsTestWrongPatient::TheTest() {
+std::int32_t clsTestWrongPatient::RunTest() {
   const std::int64_t found =
       appointment::ListFoundRows(*env_,
                                  "SELECT termine.nr,datum,leistungsname,patient.patientnr,"

@@ -17,6 +17,35 @@
 #include "runtime/variant.h"
 #include "tools/dbgen/dbgen.h"
 
+namespace solvik3::testing {
+
+// What became of an error that a check let out.
+struct CaughtError {
+  bool thrown = false;
+  std::int32_t number = 0;
+  bool recorded = false;  // the error manager holds it as its current error
+  std::string report;     // the error manager's report text
+};
+
+inline CaughtError CatchAppError(const std::function<void()>& action) {
+  errmgr::ClearError();
+  errmgr::ClearCurrentError();
+  CaughtError out;
+  try {
+    action();
+  } catch (const runtime::AppError& e) {
+    out.thrown = true;
+    out.number = e.number;
+    out.recorded = errmgr::Err().number != 0;
+    out.report = errmgr::ErrorReport();
+  }
+  errmgr::ClearError();
+  errmgr::ClearCurrentError();
+  return out;
+}
+
+}  // namespace solvik3::testing
+
 // ---- appointments ------------------------------------------------------------------------
 
 namespace solvik3::appointment_test {
@@ -62,30 +91,9 @@ inline void AddAppointment(dbgen::Fixture& db, const dbgen::Fixture::Row& change
   db.Insert("termine", row);
 }
 
-// What became of an error that a check let out.
-struct CaughtError {
-  bool thrown = false;
-  std::int32_t number = 0;
-  bool recorded = false;  // the error manager holds it as its current error
-  std::string report;     // the error manager's report text
-};
-
-inline CaughtError CatchAppError(const std::function<void()>& action) {
-  errmgr::ClearError();
-  errmgr::ClearCurrentError();
-  CaughtError out;
-  try {
-    action();
-  } catch (const runtime::AppError& e) {
-    out.thrown = true;
-    out.number = e.number;
-    out.recorded = errmgr::Err().number != 0;
-    out.report = errmgr::ErrorReport();
-  }
-  errmgr::ClearError();
-  errmgr::ClearCurrentError();
-  return out;
-}
+// Error capture is shared by all check tests.
+using testing::CatchAppError;
+using testing::CaughtError;
 
 // The number of appointments (termine rows) matching `where`.
 inline std::int64_t Count(CheckHarness& h, const std::string& where) {
