@@ -140,12 +140,104 @@ std::string OdbcValue(std::string_view value) {
   return out;
 }
 
+namespace {
+
+// A file database: a plain path, a Jet/ACE provider, or neither a provider nor ODBC keys.
+ConnectionTarget ResolveFile(const std::vector<RawPair>& pairs, bool providerGiven,
+                             const std::string& shown) {
+  ConnectionTarget t;
+  t.kind = ConnectionTarget::Kind::File;
+  t.provider = kJetProvider;
+  std::string source;
+  if (!AnyKey(pairs, {"Data Source", "DataSource", "DBQ"}, &source) || source.empty())
+    throw runtime::AppError(kErrProviderNotFound,
+                            "Die Verbindungszeichenfolge nennt keine Datenbankdatei "
+                            "(\"Data Source\" fehlt).",
+                            kSourceConnection);
+  t.dataSource = source;
+  std::string mode;
+  if (AnyKey(pairs, {"Mode"}, &mode)) {
+    std::string m = runtime::ToLowerText(mode);
+    t.readOnly = m.find("read") != std::string::npos && m.find("write") == std::string::npos;
+  }
+  t.shownString = providerGiven ? shown : std::string("Provider=") + kJetProvider + ";" + shown;
+  return t;
+}
+
+// SQL Server through its ODBC driver: the provider's keys become the driver's attributes.
+ConnectionTarget ResolveSqlServer(const std::vector<RawPair>& pairs, const std::string& user,
+                                  const std::string& password, const std::string& shown) {
+  ConnectionTarget t;
+  t.kind = ConnectionTarget::Kind::Odbc;
+  t.provider = kSqlServerProvider;
+  std::string driver = "FreeTDS", server, database, uid = user, pwd = password, value;
+  AnyKey(pairs, {"Driver"}, &driver);
+  AnyKey(pairs, {"Data Source", "Server", "Address", "Addr", "Network Address"}, &server);
+  AnyKey(pairs, {"Initial Catalog", "Database"}, &database);
+  if (uid.empty()) AnyKey(pairs, {"User ID", "UID", "User"}, &uid);
+  if (pwd.empty()) AnyKey(pairs, {"Password", "PWD"}, &pwd);
+  std::string integrated;
+  bool trusted = false;
+  if (AnyKey(pairs, {"Integrated Security", "Trusted_Connection"}, &integrated)) {
+    std::string v = runtime::ToLowerText(integrated);
+    trusted = v == "sspi" || v == "true" || v == "yes";
+  }
+  std::string port;
+  if (size_t comma = server.find(','); comma != std::string::npos) {
+    port = std::string(Trim(std::string_view(server).substr(comma + 1)));
+    server = std::string(Trim(std::string_view(server).substr(0, comma)));
+  }
+  std::string odbc = "DRIVER=" + OdbcValue(driver);
+  if (!server.empty()) odbc += ";SERVER=" + OdbcValue(server);
+  if (!port.empty()) odbc += ";PORT=" + OdbcValue(port);
+  if (!database.empty()) odbc += ";DATABASE=" + OdbcValue(database);
+  if (trusted) {
+    odbc += ";Trusted_Connection=Yes";
+  } else {
+    if (!uid.empty()) odbc += ";UID=" + OdbcValue(uid);
+    if (!pwd.empty()) odbc += ";PWD=" + OdbcValue(pwd);
+  }
+  if (AnyKey(pairs, {"Application Name"}, &value) && !value.empty())
+    odbc += ";APP=" + OdbcValue(value);
+  if (AnyKey(pairs, {"Workstation ID"}, &value) && !value.empty())
+    odbc += ";WSID=" + OdbcValue(value);
+  odbc += ";ClientCharset=UTF-8";
+  t.odbcString = odbc;
+  t.shownString = shown;
+  return t;
+}
+
+// Any other ODBC data source: the string (or its "Extended Properties") goes to the driver
+// manager as it is, with the separate user and password added when it names none.
+ConnectionTarget ResolveOtherOdbc(const std::vector<RawPair>& pairs, bool providerGiven,
+                                  const std::string& user, const std::string& password,
+                                  const std::string& shown) {
+  ConnectionTarget t;
+  t.kind = ConnectionTarget::Kind::Odbc;
+  t.provider = kOdbcProvider;
+  std::string extended;
+  if (AnyKey(pairs, {"Extended Properties"}, &extended) && !extended.empty()) {
+    t.odbcString = extended;
+  } else {
+    t.odbcString = Join(pairs, [](const RawPair& p) {
+      return !runtime::EqualsIgnoreCase(p.key, "Provider");
+    });
+  }
+  KeyValues inner = ParseConnectionString(t.odbcString);
+  if (!user.empty() && !HasKey(inner, "UID")) t.odbcString += ";UID=" + OdbcValue(user);
+  if (!password.empty() && !HasKey(inner, "PWD")) t.odbcString += ";PWD=" + OdbcValue(password);
+  t.shownString = providerGiven ? shown : std::string("Provider=") + kOdbcProvider + ";" + shown;
+  return t;
+}
+
+}  // namespace
+
 ConnectionTarget ResolveConnection(const std::string& connectionString, const std::string& user,
                                    const std::string& password) {
-  ConnectionTarget t;
   std::string_view text = Trim(connectionString);
   if (text.find('=') == std::string_view::npos) {
     // A plain file path.
+    ConnectionTarget t;
     t.kind = ConnectionTarget::Kind::File;
     t.provider = kJetProvider;
     t.dataSource = std::string(text);
@@ -160,82 +252,13 @@ ConnectionTarget ResolveConnection(const std::string& connectionString, const st
 
   bool odbcKeys = AnyKey(pairs, {"DSN", "Driver", "FileDSN"});
   if (StartsWithIgnoreCase(provider, "Microsoft.Jet.OLEDB") ||
-      StartsWithIgnoreCase(provider, "Microsoft.ACE.OLEDB") ||
-      (!providerGiven && !odbcKeys)) {
-    t.kind = ConnectionTarget::Kind::File;
-    t.provider = kJetProvider;
-    std::string source;
-    if (!AnyKey(pairs, {"Data Source", "DataSource", "DBQ"}, &source) || source.empty())
-      throw runtime::AppError(kErrProviderNotFound,
-                              "Die Verbindungszeichenfolge nennt keine Datenbankdatei "
-                              "(\"Data Source\" fehlt).",
-                              kSourceConnection);
-    t.dataSource = source;
-    std::string mode;
-    if (AnyKey(pairs, {"Mode"}, &mode)) {
-      std::string m = runtime::ToLowerText(mode);
-      t.readOnly = m.find("read") != std::string::npos && m.find("write") == std::string::npos;
-    }
-    t.shownString = providerGiven ? shown : std::string("Provider=") + kJetProvider + ";" + shown;
-    return t;
-  }
-
-  t.kind = ConnectionTarget::Kind::Odbc;
+      StartsWithIgnoreCase(provider, "Microsoft.ACE.OLEDB") || (!providerGiven && !odbcKeys))
+    return ResolveFile(pairs, providerGiven, shown);
   if (StartsWithIgnoreCase(provider, "SQLOLEDB") || StartsWithIgnoreCase(provider, "SQLNCLI") ||
-      StartsWithIgnoreCase(provider, "MSOLEDBSQL")) {
-    t.provider = kSqlServerProvider;
-    std::string driver = "FreeTDS", server, database, uid = user, pwd = password, value;
-    AnyKey(pairs, {"Driver"}, &driver);
-    AnyKey(pairs, {"Data Source", "Server", "Address", "Addr", "Network Address"}, &server);
-    AnyKey(pairs, {"Initial Catalog", "Database"}, &database);
-    if (uid.empty()) AnyKey(pairs, {"User ID", "UID", "User"}, &uid);
-    if (pwd.empty()) AnyKey(pairs, {"Password", "PWD"}, &pwd);
-    std::string integrated;
-    bool trusted = false;
-    if (AnyKey(pairs, {"Integrated Security", "Trusted_Connection"}, &integrated)) {
-      std::string v = runtime::ToLowerText(integrated);
-      trusted = v == "sspi" || v == "true" || v == "yes";
-    }
-    std::string port;
-    if (size_t comma = server.find(','); comma != std::string::npos) {
-      port = std::string(Trim(std::string_view(server).substr(comma + 1)));
-      server = std::string(Trim(std::string_view(server).substr(0, comma)));
-    }
-    std::string odbc = "DRIVER=" + OdbcValue(driver);
-    if (!server.empty()) odbc += ";SERVER=" + OdbcValue(server);
-    if (!port.empty()) odbc += ";PORT=" + OdbcValue(port);
-    if (!database.empty()) odbc += ";DATABASE=" + OdbcValue(database);
-    if (trusted) {
-      odbc += ";Trusted_Connection=Yes";
-    } else {
-      if (!uid.empty()) odbc += ";UID=" + OdbcValue(uid);
-      if (!pwd.empty()) odbc += ";PWD=" + OdbcValue(pwd);
-    }
-    if (AnyKey(pairs, {"Application Name"}, &value) && !value.empty())
-      odbc += ";APP=" + OdbcValue(value);
-    if (AnyKey(pairs, {"Workstation ID"}, &value) && !value.empty())
-      odbc += ";WSID=" + OdbcValue(value);
-    odbc += ";ClientCharset=UTF-8";
-    t.odbcString = odbc;
-    t.shownString = shown;
-    return t;
-  }
-  if (StartsWithIgnoreCase(provider, "MSDASQL") || !providerGiven) {
-    t.provider = kOdbcProvider;
-    std::string extended;
-    if (AnyKey(pairs, {"Extended Properties"}, &extended) && !extended.empty()) {
-      t.odbcString = extended;
-    } else {
-      t.odbcString = Join(pairs, [](const RawPair& p) {
-        return !runtime::EqualsIgnoreCase(p.key, "Provider");
-      });
-    }
-    KeyValues inner = ParseConnectionString(t.odbcString);
-    if (!user.empty() && !HasKey(inner, "UID")) t.odbcString += ";UID=" + OdbcValue(user);
-    if (!password.empty() && !HasKey(inner, "PWD")) t.odbcString += ";PWD=" + OdbcValue(password);
-    t.shownString = providerGiven ? shown : std::string("Provider=") + kOdbcProvider + ";" + shown;
-    return t;
-  }
+      StartsWithIgnoreCase(provider, "MSOLEDBSQL"))
+    return ResolveSqlServer(pairs, user, password, shown);
+  if (StartsWithIgnoreCase(provider, "MSDASQL") || !providerGiven)
+    return ResolveOtherOdbc(pairs, providerGiven, user, password, shown);
   throw runtime::AppError(kErrProviderNotFound,
                           LayerErrorText(kErrProviderNotFound) + " (" + provider + ")",
                           kSourceConnection);

@@ -326,130 +326,174 @@ bool ParseDateLiteral(std::string_view s, double& serial) {
   return false;
 }
 
-std::string TranslateForSqlite(std::string_view sql, const std::vector<runtime::Variant>* params) {
-  std::vector<Token> toks = Tokenize(sql);
-  std::vector<Sig> sig = Significant(toks);
-  const size_t n = toks.size();
-  std::vector<std::string> after(n);
-  std::vector<std::string> replace(n);
-  std::vector<bool> replaced(n, false);
-  std::string tail;
+namespace {
 
-  std::string verb = sig.empty() || toks[sig[0].index].kind != TokenKind::Word
-                         ? std::string()
-                         : Upper(toks[sig[0].index].text);
-  bool dml = verb == "SELECT" || verb == "INSERT" || verb == "UPDATE" || verb == "DELETE" ||
-             verb == "WITH" || verb == "REPLACE" || verb == "VALUES";
+// A statement being rewritten: its tokens, and per token what replaces it and what follows it.
+// Each rewrite is one pass over the significant tokens; Text() puts the statement together.
+struct Rewrite {
+  explicit Rewrite(std::string_view statement)
+      : sql(statement), toks(Tokenize(statement)), sig(Significant(toks)), after(toks.size()),
+        replace(toks.size()), replaced(toks.size(), false) {}
+
+  const Token& At(size_t k) const { return toks[sig[k].index]; }
+  // Drops significant token k (a dropped word takes the blank after it along, see Text).
+  void Drop(size_t k) { replaced[sig[k].index] = true; }
+
+  std::string Text() {
+    const size_t n = toks.size();
+    for (size_t i = 0; i + 1 < n; ++i)
+      if (replaced[i] && replace[i].empty() && after[i].empty() &&
+          toks[i + 1].kind == TokenKind::Space && !replaced[i + 1])
+        replaced[i + 1] = true;
+    std::string out;
+    out.reserve(sql.size() + 32);
+    for (size_t i = 0; i < n; ++i) {
+      out += replaced[i] ? std::string_view(replace[i]) : toks[i].text;
+      out += after[i];
+    }
+    return out;
+  }
+
+  std::string_view sql;
+  std::vector<Token> toks;
+  std::vector<Sig> sig;
+  std::vector<std::string> after;
+  std::vector<std::string> replace;
+  std::vector<bool> replaced;
+};
+
+// Whether the statement reads or changes rows (definitions are never rewritten).
+bool IsDml(const Rewrite& r) {
+  if (r.sig.empty() || r.At(0).kind != TokenKind::Word) return false;
+  const std::string verb = Upper(r.At(0).text);
+  return verb == "SELECT" || verb == "INSERT" || verb == "UPDATE" || verb == "DELETE" ||
+         verb == "WITH" || verb == "REPLACE" || verb == "VALUES";
+}
+
+// Text values compared with something, and two columns compared for inequality, get the
+// case-ignoring collation of the file database.
+void CollateTextComparisons(Rewrite& r, const std::vector<runtime::Variant>* params) {
+  if (!IsDml(r)) return;
+  const std::vector<Sig>& sig = r.sig;
 
   // Parameter number of each "?" (positional, in order of appearance).
   std::vector<int> paramOf(sig.size(), -1);
   int nextParam = 0;
   for (size_t k = 0; k < sig.size(); ++k)
-    if (toks[sig[k].index].kind == TokenKind::Param && toks[sig[k].index].text == "?")
-      paramOf[k] = nextParam++;
+    if (r.At(k).kind == TokenKind::Param && r.At(k).text == "?") paramOf[k] = nextParam++;
   auto textParam = [&](size_t k) {
     return params && paramOf[k] >= 0 && static_cast<size_t>(paramOf[k]) < params->size() &&
            (*params)[static_cast<size_t>(paramOf[k])].IsString();
   };
   auto isText = [&](size_t k) {
-    const Token& t = toks[sig[k].index];
+    const Token& t = r.At(k);
     return t.kind == TokenKind::String || (t.kind == TokenKind::Param && textParam(k));
   };
   auto collate = [&](size_t k) {
-    std::string& a = after[sig[k].index];
+    std::string& a = r.after[sig[k].index];
     if (a.find(kNoCaseCollation) == std::string::npos) a += std::string(" COLLATE ") + kNoCaseCollation;
   };
 
   std::vector<int> betweenDepths;
   std::vector<bool> upperBound(sig.size(), false);
   for (size_t k = 0; k < sig.size(); ++k) {
-    const Token& t = toks[sig[k].index];
+    const Token& t = r.At(k);
     const int depth = sig[k].depth;
     if (t.kind == TokenKind::Word) {
-      std::string up = Upper(t.text);
-      if (up == "SELECT") {
-        size_t j = k + 1;
-        if (j < sig.size() && (IsWord(toks[sig[j].index], "DISTINCT") || IsWord(toks[sig[j].index], "ALL")))
-          ++j;
-        if (j < sig.size() && IsWord(toks[sig[j].index], "DISTINCTROW")) {
-          replaced[sig[j].index] = true;
-          ++j;
-        }
-        if (j + 1 < sig.size() && IsWord(toks[sig[j].index], "TOP") &&
-            toks[sig[j + 1].index].kind == TokenKind::Number) {
-          if (j + 2 < sig.size() && IsWord(toks[sig[j + 2].index], "PERCENT"))
-            throw runtime::AppError(kErrErrorsInCommand,
-                                    "SELECT TOP ... PERCENT wird nicht unterstützt.");
-          std::string count(toks[sig[j + 1].index].text);
-          replaced[sig[j].index] = replaced[sig[j + 1].index] = true;
-          size_t m = j + 2;
-          while (m < sig.size() && sig[m].depth >= depth &&
-                 !(sig[m].depth == depth && toks[sig[m].index].kind == TokenKind::Semicolon))
-            ++m;
-          // The limit follows the last significant token of this SELECT, so that a trailing
-          // comment cannot swallow it.
-          after[sig[m - 1].index] += " LIMIT " + count;
-        }
-      } else if (up == "DISTINCTROW") {
-        replaced[sig[k].index] = true;
-      } else if (dml && up == "BETWEEN") {
+      const std::string up = Upper(t.text);
+      if (up == "BETWEEN") {
         betweenDepths.push_back(depth);
-      } else if (dml && up == "AND" && !betweenDepths.empty() && betweenDepths.back() == depth) {
+      } else if (up == "AND" && !betweenDepths.empty() && betweenDepths.back() == depth) {
         betweenDepths.pop_back();
         if (k + 1 < sig.size()) upperBound[k + 1] = true;
-      } else if (dml && up == "IN" && k + 1 < sig.size() &&
-                 toks[sig[k + 1].index].kind == TokenKind::Open) {
-        bool subquery = k + 2 < sig.size() && (IsWord(toks[sig[k + 2].index], "SELECT") ||
-                                               IsWord(toks[sig[k + 2].index], "WITH"));
+      } else if (up == "IN" && k + 1 < sig.size() && r.At(k + 1).kind == TokenKind::Open) {
+        bool subquery = k + 2 < sig.size() && (IsWord(r.At(k + 2), "SELECT") ||
+                                               IsWord(r.At(k + 2), "WITH"));
         bool text = false;
         for (size_t m = k + 2; m < sig.size() && sig[m].depth > depth; ++m)
           if (sig[m].depth == depth + 1 && isText(m)) text = true;
         if (!subquery && text && k > 0) {
           size_t p = k - 1;
-          if (IsWord(toks[sig[p].index], "NOT") && p > 0) --p;
-          TokenKind kind = toks[sig[p].index].kind;
+          if (IsWord(r.At(p), "NOT") && p > 0) --p;
+          TokenKind kind = r.At(p).kind;
           if (kind == TokenKind::Word || kind == TokenKind::QuotedName ||
               kind == TokenKind::Close || kind == TokenKind::String || kind == TokenKind::Param)
             collate(p);
         }
-      }
-    } else if (t.kind == TokenKind::Date) {
-      double serial = 0;
-      if (ParseDateLiteral(t.text.substr(1, t.text.size() - 2), serial)) {
-        replaced[sig[k].index] = true;
-        replace[sig[k].index] = FormatSerial(serial);
       }
     }
     // Two columns compared for inequality: the file database compares text ignoring case, so
     // a name that differs only in case is no difference. Only "<>" is treated so: equality
     // between columns is how tables are joined, and a collation there would keep SQLite from
     // using the columns' indexes; for numbers the collation has no effect.
-    if (dml && (t.text == "<>" || t.text == "!=") && t.kind == TokenKind::Operator && k > 0 &&
-        k + 1 < sig.size() && IsColumnName(toks[sig[k - 1].index]) &&
-        IsColumnName(toks[sig[k + 1].index]))
+    if ((t.text == "<>" || t.text == "!=") && t.kind == TokenKind::Operator && k > 0 &&
+        k + 1 < sig.size() && IsColumnName(r.At(k - 1)) && IsColumnName(r.At(k + 1)))
       collate(k - 1);
-    if (dml && isText(k)) {
-      bool before = k > 0 && (IsComparison(toks[sig[k - 1].index]) ||
-                              IsWord(toks[sig[k - 1].index], "BETWEEN") || upperBound[k]);
-      bool next = k + 1 < sig.size() && IsComparison(toks[sig[k + 1].index]);
+    if (isText(k)) {
+      bool before = k > 0 && (IsComparison(r.At(k - 1)) || IsWord(r.At(k - 1), "BETWEEN") ||
+                              upperBound[k]);
+      bool next = k + 1 < sig.size() && IsComparison(r.At(k + 1));
       if (before || next) collate(k);
     }
   }
+}
 
-  // A dropped word takes the blank after it along.
-  for (size_t i = 0; i + 1 < n; ++i)
-    if (replaced[i] && replace[i].empty() && after[i].empty() && toks[i + 1].kind == TokenKind::Space &&
-        !replaced[i + 1])
-      replaced[i + 1] = true;
-
-  std::string out;
-  out.reserve(sql.size() + 32);
-  for (size_t i = 0; i < n; ++i) {
-    out += replaced[i] ? std::string_view(replace[i]) : toks[i].text;
-    out += after[i];
+// "SELECT [DISTINCT|ALL] [DISTINCTROW] TOP n ..." becomes "SELECT ... LIMIT n"; DISTINCTROW
+// anywhere is dropped. Runs after the collations, so that a limit follows a collation on the
+// same token.
+void RewriteTopAndDistinctRow(Rewrite& r) {
+  const std::vector<Sig>& sig = r.sig;
+  for (size_t k = 0; k < sig.size(); ++k) {
+    const Token& t = r.At(k);
+    if (t.kind != TokenKind::Word) continue;
+    const std::string up = Upper(t.text);
+    if (up == "DISTINCTROW") {
+      r.Drop(k);
+      continue;
+    }
+    if (up != "SELECT") continue;
+    const int depth = sig[k].depth;
+    size_t j = k + 1;
+    if (j < sig.size() && (IsWord(r.At(j), "DISTINCT") || IsWord(r.At(j), "ALL"))) ++j;
+    if (j < sig.size() && IsWord(r.At(j), "DISTINCTROW")) ++j;  // dropped in its own turn
+    if (j + 1 < sig.size() && IsWord(r.At(j), "TOP") && r.At(j + 1).kind == TokenKind::Number) {
+      if (j + 2 < sig.size() && IsWord(r.At(j + 2), "PERCENT"))
+        throw runtime::AppError(kErrErrorsInCommand, "SELECT TOP ... PERCENT wird nicht unterstützt.");
+      std::string count(r.At(j + 1).text);
+      r.Drop(j);
+      r.Drop(j + 1);
+      size_t m = j + 2;
+      while (m < sig.size() && sig[m].depth >= depth &&
+             !(sig[m].depth == depth && r.At(m).kind == TokenKind::Semicolon))
+        ++m;
+      // The limit follows the last significant token of this SELECT, so that a trailing
+      // comment cannot swallow it.
+      r.after[sig[m - 1].index] += " LIMIT " + count;
+    }
   }
-  out += tail;
-  return out;
+}
+
+// Date literals "#...#" become day serials.
+void RewriteDateLiterals(Rewrite& r) {
+  for (size_t k = 0; k < r.sig.size(); ++k) {
+    const Token& t = r.At(k);
+    if (t.kind != TokenKind::Date) continue;
+    double serial = 0;
+    if (ParseDateLiteral(t.text.substr(1, t.text.size() - 2), serial)) {
+      r.Drop(k);
+      r.replace[r.sig[k].index] = FormatSerial(serial);
+    }
+  }
+}
+
+}  // namespace
+
+std::string TranslateForSqlite(std::string_view sql, const std::vector<runtime::Variant>* params) {
+  Rewrite r(sql);
+  CollateTextComparisons(r, params);
+  RewriteTopAndDistinctRow(r);
+  RewriteDateLiterals(r);
+  return r.Text();
 }
 
 std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql) {

@@ -23,6 +23,9 @@ TEST(SqlDialect, TranslatesToSqlite) {
       {"SELECT a FROM t WHERE a IN (SELECT TOP 3 b FROM u ORDER BY b) AND c=1",
        "SELECT a FROM t WHERE a IN (SELECT b FROM u ORDER BY b LIMIT 3) AND c=1"},
       {"SELECT DISTINCTROW a FROM t", "SELECT a FROM t"},
+      // The limit comes after the collation of the last value, where SQLite can read it.
+      {"SELECT TOP 5 * FROM t WHERE name = 'a'",
+       "SELECT * FROM t WHERE name = 'a' COLLATE NOCASE_DE LIMIT 5"},
       // Text comparisons ignore case; numbers and LIKE stay as they are.
       {"SELECT * FROM termine WHERE (status='w') AND NOT (komm LIKE '__:__%')",
        "SELECT * FROM termine WHERE (status='w' COLLATE NOCASE_DE) AND NOT (komm LIKE '__:__%')"},

@@ -1,12 +1,17 @@
 #pragma once
-// Test helpers: a private temporary folder and plain SQLite access for building fixtures.
+// Test helpers: a private temporary folder, plain SQLite access for building fixtures, and a
+// fixture with one file database.
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <memory>
 #include <string>
+
+#include "db/ado.h"
 
 namespace db::testing {
 
@@ -42,5 +47,31 @@ inline void SqliteExec(const std::string& file, const std::string& sql) {
   sqlite3_close(db);
   if (rc != SQLITE_OK) throw std::runtime_error("fixture: " + msg + " in " + sql);
 }
+
+// A fresh file database in a private folder, opened on demand through the ADO-shaped objects.
+class FileDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = dir_.File("praxis.db");
+    SqliteExec(file_, "PRAGMA user_version = 1");
+  }
+  void Fixture(const std::string& sql) { SqliteExec(file_, sql); }
+  std::shared_ptr<Connection> Open(CursorLocation location = CursorLocation::Server) {
+    auto cn = std::make_shared<Connection>();
+    cn->SetCursorLocation(location);
+    cn->Open(file_);
+    return cn;
+  }
+  static runtime::Variant Scalar(Connection& cn, const std::string& sql) {
+    auto rs = cn.OpenRecordset(sql);
+    return rs->Fields(0).Value();
+  }
+  static std::int64_t Count(Connection& cn, const std::string& where, const std::string& table = "t") {
+    return Scalar(cn, "SELECT COUNT(*) FROM " + table + " WHERE " + where).ToLongLong();
+  }
+
+  TempDir dir_;
+  std::string file_;
+};
 
 }  // namespace db::testing

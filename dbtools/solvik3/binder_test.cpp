@@ -5,36 +5,36 @@
 #include <functional>
 
 #include "dbtools/common/errmgr.h"
-#include "dbtools/solvik3/checks/test_allow_zero_length.h"
-#include "dbtools/solvik3/checks/test_appointment_history.h"
-#include "dbtools/solvik3/checks/test_appt_out_of_range.h"
-#include "dbtools/solvik3/checks/test_appt_overlappings.h"
-#include "dbtools/solvik3/checks/test_assistant_wrong.h"
-#include "dbtools/solvik3/checks/test_broken_chains.h"
-#include "dbtools/solvik3/checks/test_double_performance_time.h"
-#include "dbtools/solvik3/checks/test_duplicate_appt_nrs.h"
-#include "dbtools/solvik3/checks/test_duplicate_bde_buchung_ids.h"
-#include "dbtools/solvik3/checks/test_duplicate_journal_ids.h"
-#include "dbtools/solvik3/checks/test_fixed_char.h"
-#include "dbtools/solvik3/checks/test_holidays.h"
-#include "dbtools/solvik3/checks/test_invalid_rooms.h"
-#include "dbtools/solvik3/checks/test_nullable.h"
-#include "dbtools/solvik3/checks/test_orphan_holidays.h"
-#include "dbtools/solvik3/checks/test_orphaned_appointment.h"
-#include "dbtools/solvik3/checks/test_patient_minus_ten.h"
-#include "dbtools/solvik3/checks/test_physician_bigger_max.h"
-#include "dbtools/solvik3/checks/test_physician_bigger_max_prio2.h"
-#include "dbtools/solvik3/checks/test_physician_bigger_max_tt.h"
-#include "dbtools/solvik3/checks/test_physician_smaller_null.h"
-#include "dbtools/solvik3/checks/test_physician_timetables.h"
-#include "dbtools/solvik3/checks/test_report_general.h"
-#include "dbtools/solvik3/checks/test_stafftime_closings.h"
-#include "dbtools/solvik3/checks/test_stafftime_orphans.h"
-#include "dbtools/solvik3/checks/test_strange_appts.h"
-#include "dbtools/solvik3/checks/test_structure.h"
-#include "dbtools/solvik3/checks/test_wrong_patient.h"
-#include "dbtools/solvik3/checks/test_wrong_seeds.h"
-#include "dbtools/solvik3/checks/test_wrong_status.h"
+#include "dbtools/solvik3/checks/allow_zero_length.h"
+#include "dbtools/solvik3/checks/appointment_history.h"
+#include "dbtools/solvik3/checks/appt_out_of_range.h"
+#include "dbtools/solvik3/checks/appt_overlappings.h"
+#include "dbtools/solvik3/checks/assistant_wrong.h"
+#include "dbtools/solvik3/checks/broken_chains.h"
+#include "dbtools/solvik3/checks/double_performance_time.h"
+#include "dbtools/solvik3/checks/duplicate_appt_nrs.h"
+#include "dbtools/solvik3/checks/duplicate_bde_buchung_ids.h"
+#include "dbtools/solvik3/checks/duplicate_journal_ids.h"
+#include "dbtools/solvik3/checks/fixed_char.h"
+#include "dbtools/solvik3/checks/holidays.h"
+#include "dbtools/solvik3/checks/invalid_rooms.h"
+#include "dbtools/solvik3/checks/nullable.h"
+#include "dbtools/solvik3/checks/orphan_holidays.h"
+#include "dbtools/solvik3/checks/orphaned_appointment.h"
+#include "dbtools/solvik3/checks/patient_minus_ten.h"
+#include "dbtools/solvik3/checks/physician_bigger_max.h"
+#include "dbtools/solvik3/checks/physician_bigger_max_prio2.h"
+#include "dbtools/solvik3/checks/physician_bigger_max_tt.h"
+#include "dbtools/solvik3/checks/physician_smaller_null.h"
+#include "dbtools/solvik3/checks/physician_timetables.h"
+#include "dbtools/solvik3/checks/report_general.h"
+#include "dbtools/solvik3/checks/stafftime_closings.h"
+#include "dbtools/solvik3/checks/stafftime_orphans.h"
+#include "dbtools/solvik3/checks/strange_appts.h"
+#include "dbtools/solvik3/checks/structure.h"
+#include "dbtools/solvik3/checks/wrong_patient.h"
+#include "dbtools/solvik3/checks/wrong_seeds.h"
+#include "dbtools/solvik3/checks/wrong_status.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 
 namespace solvik3 {
@@ -61,47 +61,51 @@ bool Is(const ISolvikTest& t) {
   return dynamic_cast<const T*>(&t) != nullptr;
 }
 
+// How the main window asks before a repair: not at all (no repair), or with the critical icon
+// when the prompt says " KRITISCH".
+enum class Prompt { None, Plain, Critical };
+
 struct Entry {
   std::function<bool(const ISolvikTest&)> isClass;
   const char* className;
   const char* name;
   Versions versions;
-  bool repairable;
+  Prompt prompt;
   bool internalOnly;
   bool jetOnly;
 };
 
 const Entry kCatalogue[] = {
-    {Is<clsTestReportGeneral>, "clsTestReportGeneral", "Allgemeiner Kurzreport", Versions::From15, false, false, false},
-    {Is<clsTestStructure>, "clsTestStructure", "Strukturprüfung Tabellen/Indexe", Versions::Reference, false, false, false},
-    {Is<clsTestNullable>, "clsTestNullable", "Textfeld unerwartet NULLable", Versions::From15, true, false, false},
-    {Is<clsTestDoublePerformanceTime>, "clsTestDoublePerformanceTime", "Doppelte LeistungsZeit-Definitionen", Versions::From15, true, false, false},
-    {Is<clsTestPhysicianSmallerNull>, "clsTestPhysicianSmallerNull", "Behandlerindex < 0 ", Versions::From15, false, false, false},
-    {Is<clsTestPhysicianBiggerMax>, "clsTestPhysicianBiggerMax", "Behandlerindex > MAX (Termine)", Versions::From15, true, false, false},
-    {Is<clsTestPhysicianBiggerMaxPrio2>, "clsTestPhysicianBiggerMaxPrio2", "Behandlerindex > MAX (Prio2)", Versions::From29, true, false, false},
-    {Is<clsTestPhysicianBiggerMaxTT>, "clsTestPhysicianBiggerMaxTT", "Behandlerindex > MAX (Leistungszeiten)", Versions::From15, true, false, false},
-    {Is<clsTestInvalidRooms>, "clsTestInvalidRooms", "Zimmer < 0 oder > MAX", Versions::From15, true, false, false},
-    {Is<clsTestApptOutOfRange>, "clsTestApptOutOfRange", "Termine außerhalb der Rahmenzeit", Versions::From15, true, false, false},
-    {Is<clsTestApptOverlappings>, "clsTestApptOverlappings", "Terminüberlappungen im selben Raum", Versions::From15, false, false, false},
-    {Is<clsTestAssistantWrong>, "clsTestAssistantWrong", "Ungültige Assistenzeinträge", Versions::From30, true, false, false},
-    {Is<clsTestHolidays>, "clsTestHolidays", "Mehrfachgezählte Urlaube/I/K-Tage", Versions::From15, true, false, false},
-    {Is<clsTestOrphanHolidays>, "clsTestOrphanHolidays", "Verwaiste Mitarbeiter-Urlaube", Versions::From15, true, false, false},
-    {Is<clsTestPhysicianTimetables>, "clsTestPhysicianTimetables", "Ungültige Behandler in Zeittabellen", Versions::From15, true, false, false},
-    {Is<clsTestBrokenChains>, "clsTestBrokenChains", "Unvollständige Kettendefinitionen/Terminketten", Versions::From15, false, false, false},
-    {Is<clsTestAppointmentHistory>, "clsTestAppointmentHistory", "Termine in extremer Zukunft/Vergangenheit", Versions::From15, false, false, false},
-    {Is<clsTestPatientMinusTen>, "clsTestPatientMinusTen", "Interner Patient -10", Versions::From15, true, false, false},
-    {Is<clsTestWrongPatient>, "clsTestWrongPatient", "Falsche Patientennamen-Zuordnungen", Versions::From15, false, true, false},
-    {Is<clsTestOrphanedAppointment>, "clsTestOrphanedAppointment", "Interne DB: Termine nichtexistierender Patienten", Versions::From15, false, true, false},
-    {Is<clsTestFixedChar>, "clsTestFixedChar", "Access DB: Fixed Characters statt VarChars", Versions::Always, false, false, true},
-    {Is<clsTestAllowZeroLength>, "clsTestAllowZeroLength", "Access DB: Fehler 'Leere Zeichenfolge nicht erlaubt'", Versions::Always, true, false, true},
-    {Is<clsTestWrongSeeds>, "clsTestWrongSeeds", "Access DB: Ungültige Autoincrement-Seeds'", Versions::Always, true, false, true},
-    {Is<clsTestDuplicateApptNrs>, "clsTestDuplicateApptNrs", "Doppelte Terminnummern/Schlüsselverletzung", Versions::From15, true, false, false},
-    {Is<clsTestDuplicateJournalIDs>, "clsTestDuplicateJournalIDs", "Doppelte Journal-ID's/Schlüsselverletzung", Versions::From15, true, false, false},
-    {Is<clsTestDuplicateBDEBuchungIDs>, "clsTestDuplicateBDEBuchungIDs", "Doppelte BDEBuchung-ID's/Schlüsselverletzung", Versions::From15, true, false, false},
-    {Is<clsTestStrangeAppts>, "clsTestStrangeAppts", "Termine mit ungültigen/seltsamen Daten", Versions::From30, true, false, false},
-    {Is<clsTestStafftimeOrphans>, "clsTestStafftimeOrphans", "Stafftime: Verwaiste Einträge", Versions::From32To35, true, false, false},
-    {Is<clsTestStafftimeClosings>, "clsTestStafftimeClosings", "Stafftime: Inkonsistente Abschlüsse", Versions::From32To35, true, false, false},
-    {Is<clsTestWrongStatus>, "clsTestWrongStatus", "Inkonsistente Wartestatuseinträge (MB#5401)", Versions::Always, true, false, false},
+    {Is<clsTestReportGeneral>, "clsTestReportGeneral", "Allgemeiner Kurzreport", Versions::From15, Prompt::None, false, false},
+    {Is<clsTestStructure>, "clsTestStructure", "Strukturprüfung Tabellen/Indexe", Versions::Reference, Prompt::None, false, false},
+    {Is<clsTestNullable>, "clsTestNullable", "Textfeld unerwartet NULLable", Versions::From15, Prompt::Plain, false, false},
+    {Is<clsTestDoublePerformanceTime>, "clsTestDoublePerformanceTime", "Doppelte LeistungsZeit-Definitionen", Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestPhysicianSmallerNull>, "clsTestPhysicianSmallerNull", "Behandlerindex < 0 ", Versions::From15, Prompt::None, false, false},
+    {Is<clsTestPhysicianBiggerMax>, "clsTestPhysicianBiggerMax", "Behandlerindex > MAX (Termine)", Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestPhysicianBiggerMaxPrio2>, "clsTestPhysicianBiggerMaxPrio2", "Behandlerindex > MAX (Prio2)", Versions::From29, Prompt::Plain, false, false},
+    {Is<clsTestPhysicianBiggerMaxTT>, "clsTestPhysicianBiggerMaxTT", "Behandlerindex > MAX (Leistungszeiten)", Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestInvalidRooms>, "clsTestInvalidRooms", "Zimmer < 0 oder > MAX", Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestApptOutOfRange>, "clsTestApptOutOfRange", "Termine außerhalb der Rahmenzeit", Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestApptOverlappings>, "clsTestApptOverlappings", "Terminüberlappungen im selben Raum", Versions::From15, Prompt::None, false, false},
+    {Is<clsTestAssistantWrong>, "clsTestAssistantWrong", "Ungültige Assistenzeinträge", Versions::From30, Prompt::Critical, false, false},
+    {Is<clsTestHolidays>, "clsTestHolidays", "Mehrfachgezählte Urlaube/I/K-Tage", Versions::From15, Prompt::Plain, false, false},
+    {Is<clsTestOrphanHolidays>, "clsTestOrphanHolidays", "Verwaiste Mitarbeiter-Urlaube", Versions::From15, Prompt::Plain, false, false},
+    {Is<clsTestPhysicianTimetables>, "clsTestPhysicianTimetables", "Ungültige Behandler in Zeittabellen", Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestBrokenChains>, "clsTestBrokenChains", "Unvollständige Kettendefinitionen/Terminketten", Versions::From15, Prompt::None, false, false},
+    {Is<clsTestAppointmentHistory>, "clsTestAppointmentHistory", "Termine in extremer Zukunft/Vergangenheit", Versions::From15, Prompt::None, false, false},
+    {Is<clsTestPatientMinusTen>, "clsTestPatientMinusTen", "Interner Patient -10", Versions::From15, Prompt::Plain, false, false},
+    {Is<clsTestWrongPatient>, "clsTestWrongPatient", "Falsche Patientennamen-Zuordnungen", Versions::From15, Prompt::None, true, false},
+    {Is<clsTestOrphanedAppointment>, "clsTestOrphanedAppointment", "Interne DB: Termine nichtexistierender Patienten", Versions::From15, Prompt::None, true, false},
+    {Is<clsTestFixedChar>, "clsTestFixedChar", "Access DB: Fixed Characters statt VarChars", Versions::Always, Prompt::None, false, true},
+    {Is<clsTestAllowZeroLength>, "clsTestAllowZeroLength", "Access DB: Fehler 'Leere Zeichenfolge nicht erlaubt'", Versions::Always, Prompt::Plain, false, true},
+    {Is<clsTestWrongSeeds>, "clsTestWrongSeeds", "Access DB: Ungültige Autoincrement-Seeds'", Versions::Always, Prompt::Plain, false, true},
+    {Is<clsTestDuplicateApptNrs>, "clsTestDuplicateApptNrs", "Doppelte Terminnummern/Schlüsselverletzung", Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestDuplicateJournalIDs>, "clsTestDuplicateJournalIDs", "Doppelte Journal-ID's/Schlüsselverletzung", Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestDuplicateBDEBuchungIDs>, "clsTestDuplicateBDEBuchungIDs", "Doppelte BDEBuchung-ID's/Schlüsselverletzung", Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestStrangeAppts>, "clsTestStrangeAppts", "Termine mit ungültigen/seltsamen Daten", Versions::From30, Prompt::Critical, false, false},
+    {Is<clsTestStafftimeOrphans>, "clsTestStafftimeOrphans", "Stafftime: Verwaiste Einträge", Versions::From32To35, Prompt::Plain, false, false},
+    {Is<clsTestStafftimeClosings>, "clsTestStafftimeClosings", "Stafftime: Inkonsistente Abschlüsse", Versions::From32To35, Prompt::Critical, false, false},
+    {Is<clsTestWrongStatus>, "clsTestWrongStatus", "Inkonsistente Wartestatuseinträge (MB#5401)", Versions::Always, Prompt::Plain, false, false},
 };
 
 const std::int32_t kVersions[] = {-1, 14, 15, 28, 29, 30, 31, 32, 35, 36, 59, 60};
@@ -121,13 +125,33 @@ TEST_F(BinderTest, CatalogueOrderNamesVersionsAndMarks) {
     SCOPED_TRACE(std::to_string(i) + " " + e.className);
     EXPECT_TRUE(e.isClass(t));
     EXPECT_EQ(t.Name(), e.name);
-    EXPECT_EQ(dynamic_cast<IRepairable*>(&t) != nullptr, e.repairable);
+    EXPECT_FALSE(t.Description().empty());
+    const auto* repairable = dynamic_cast<IRepairable*>(&t);
+    ASSERT_EQ(repairable != nullptr, e.prompt != Prompt::None);
+    if (repairable) {
+      const std::string prompt = repairable->GetRepairQuestionPrompt();
+      EXPECT_FALSE(prompt.empty());
+      EXPECT_EQ(prompt.find(" KRITISCH") != std::string::npos, e.prompt == Prompt::Critical) << prompt;
+    }
     EXPECT_EQ(dynamic_cast<IOnlyForInternalDb*>(&t) != nullptr, e.internalOnly);
     EXPECT_EQ(dynamic_cast<IJetSpecific*>(&t) != nullptr, e.jetOnly);
     if (e.versions == Versions::Reference) continue;
     for (std::int32_t v : kVersions) EXPECT_EQ(t.UsableForDBVersion(v), Usable(e.versions, v)) << "v=" << v;
   }
   EXPECT_EQ(&binder.GetTest(7), &binder.GetTest(7));  // created once, handed out by index
+}
+
+TEST_F(BinderTest, AppointmentChecksAreFineOnAnEmptyDatabase) {
+  clsTESTBINDER binder;
+  testing::CheckHarness h;
+  for (std::int16_t index : {4, 10, 11, 17, 18, 19, 20, 24, 27, 30}) {
+    ISolvikTest& t = binder.GetTest(index);
+    EXPECT_EQ(h.Run(t), trOk) << t.Name();
+    // Only the waiting-status check writes its (empty) listing in any case.
+    EXPECT_EQ(h.ReportLines(), Is<clsTestWrongStatus>(t) ? std::vector<std::string>{""}
+                                                         : std::vector<std::string>{})
+        << t.Name();
+  }
 }
 
 TEST_F(BinderTest, IndexOutOfRangeIsError1309) {

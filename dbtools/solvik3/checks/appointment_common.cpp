@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "dbtools/common/string_tools.h"
+#include "dbtools/solvik3/checks/check_base.h"
 #include "dbtools/solvik3/environment.h"
 
 namespace solvik3::appointment {
@@ -19,7 +20,7 @@ std::int64_t ListFoundRows(clsTestEnvironment& env, const std::string& sql,
   if (count > 0) {
     env.Log(std::to_string(count) + " Datensätz(e) gefunden");
     env.Indent();
-    for (; !rs->IsEOF(); rs->MoveNext()) env.Log(rowLine(*rs));
+    for (const db::Recordset& row : Rows(rs)) env.Log(rowLine(row));
   }
   rs->Close();
   env.IndentZero();

@@ -14,9 +14,6 @@ class clsTestEnvironment;
 
 namespace solvik3::appointment {
 
-// The line break inside an accumulated listing; the report writer turns it into one report line
-// per row.
-inline constexpr const char* kLineBreak = "\r\n";
 
 // The calendar date that a day number stands for, as a date value for FillPlaceholders. A day
 // number given as text (the "1000" default of a NULL day) counts as its number. Errors: 94 for

@@ -1,6 +1,7 @@
 #include "dbtools/solvik3/checks/staff_common.h"
 
 #include "dbtools/common/string_tools.h"
+#include "dbtools/solvik3/checks/check_base.h"
 #include "dbtools/solvik3/environment.h"
 
 namespace solvik3::staff {
@@ -31,8 +32,7 @@ std::int64_t ListRows(clsTestEnvironment& env, const std::string& sql, const Row
   const std::int64_t count = rs->RecordCount();
   env.Log(std::to_string(count) + " Datensätz(e) gefunden");
   env.Indent();
-  for (; !rs->IsEOF(); rs->MoveNext()) env.Log(rowLine(*rs));
-  rs->Close();
+  for (const db::Recordset& row : Rows(rs)) env.Log(rowLine(row));
   return count;
 }
 

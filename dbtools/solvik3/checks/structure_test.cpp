@@ -1,71 +1,21 @@
-// Schema reference, structure check, null check, empty-string and fixed-char checks.
+#include "dbtools/solvik3/checks/structure.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "dbtools/solvik3/checks/test_allow_zero_length.h"
-#include "dbtools/solvik3/checks/test_fixed_char.h"
-#include "dbtools/solvik3/checks/test_nullable.h"
-#include "dbtools/solvik3/checks/test_structure.h"
 #include "dbtools/solvik3/struct_info.h"
+#include "dbtools/solvik3/testing/check_fixtures.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/app_error.h"
 
 namespace solvik3 {
 namespace {
 
+using schema_test::ProbeDatabase;
+using schema_test::StructureTest;
 using Lines = std::vector<std::string>;
-
-// A small table of our own next to the scheduling tables, so that each case can change one
-// property of it against the reference.
-constexpr const char* kProbeTable =
-    "CREATE TABLE probe (id LONG NOT NULL, name TEXT(20) NOT NULL, kurz SHORT, lang LONG, "
-    "wert DOUBLE, notiz MEMO NOT NULL)";
-
-// A scheduling database with the probe table and its schema reference beside it.
-struct ProbeDatabase {
-  ProbeDatabase() {
-    refPath = (h.Folder() / "Solvik3.refdb").string();
-    SetReferenceDbPathOverride(refPath);
-    h.env().referenceDbPath = refPath;
-    h.db().Exec(kProbeTable);
-    h.db().Exec("CREATE INDEX probe_name ON probe(name)");
-  }
-  ~ProbeDatabase() { SetReferenceDbPathOverride(""); }
-
-  // Writes the reference of the current database for its version.
-  void BuildReference() {
-    CreateReferenceDbIfMissing(refPath);
-    clsCreateStructInfo builder(refPath);
-    builder.OpenConfigDB();
-    builder.OpenKalivoDB(h.env().cn);
-    std::int32_t v = 0;
-    builder.GetKalivoDbBaseData(v);
-    builder.BuildTableInfo();
-    builder.BuildIndexInfo();
-  }
-
-  void ReplaceProbe(const std::string& ddl) {
-    h.db().Exec("DROP TABLE probe");
-    h.db().Exec(ddl);
-  }
-
-  testing::CheckHarness h{35};
-  std::string refPath;
-};
-
-class StructureTest : public ::testing::Test {
- protected:
-  void BuildReference() { p_.BuildReference(); }
-  void ReplaceProbe(const std::string& ddl) { p_.ReplaceProbe(ddl); }
-
-  ProbeDatabase p_;
-  testing::CheckHarness& h_ = p_.h;
-  const std::string& refPath_ = p_.refPath;
-};
 
 TEST_F(StructureTest, IdenticalDatabaseHasNoFindings) {
   BuildReference();
@@ -226,82 +176,6 @@ TEST(AdoComp, TypeCompatibility) {
   EXPECT_EQ(comp.AdoName(203), "LongWVarChar");
   EXPECT_EQ(comp.AdoName(8192), "Array");
   EXPECT_EQ(comp.AdoName(6), "[Unbekannt]");
-}
-
-TEST_F(StructureTest, NullCheckThreeStatesAcrossItsRepair) {
-  BuildReference();
-  ReplaceProbe(
-      "CREATE TABLE probe (id LONG NOT NULL, name TEXT(20), kurz SHORT, lang LONG, wert DOUBLE, notiz MEMO)");
-  clsTestNullable t;
-  ASSERT_TRUE(t.UsableForDBVersion(35));
-  h_.db().Insert("probe", {{"id", 1}, {"name", "Anna"}, {"notiz", "x"}});
-  EXPECT_EQ(h_.Run(t), trWarning);
-  EXPECT_EQ(h_.ReportLines(), (Lines{"Tabelle: probe", "Feld name unerwartet NULLable", "Tabelle: probe",
-                                     "Feld notiz unerwartet NULLable"}));
-
-  h_.db().Insert("probe", {{"id", 2}, {"name", runtime::Variant::Null()}, {"notiz", runtime::Variant::Null()}});
-  EXPECT_EQ(h_.Run(t), trSevere);
-  EXPECT_EQ(h_.ReportLines(),
-            (Lines{"Tabelle: probe", "Feld name unerwartet NULLable", "Tabelle: probe",
-                   "Feld notiz unerwartet NULLable", "Tabelle: probe", "Feld name beinhaltet NULL-Werte",
-                   "Tabelle: probe", "Feld notiz beinhaltet NULL-Werte"}));
-
-  h_.Repair(t);
-  EXPECT_EQ(h_.db().Scalar("SELECT COUNT(*) FROM probe WHERE name IS NULL OR notiz IS NULL").ToLong(), 0);
-  EXPECT_EQ(h_.db().Scalar("SELECT name FROM probe WHERE id=2").ToString(), "");
-  EXPECT_EQ(h_.Run(t), trWarning);  // the permission itself stays
-  EXPECT_EQ(h_.ReportLines().size(), 4u);
-}
-
-TEST_F(StructureTest, NullCheckNamesTablesAndColumnsWithoutReference) {
-  BuildReference();
-  h_.db().Exec("CREATE TABLE fremd (a TEXT(5))");
-  h_.db().Exec("ALTER TABLE probe ADD COLUMN extra TEXT(5)");
-  clsTestNullable t;
-  t.UsableForDBVersion(35);
-  EXPECT_EQ(h_.Run(t), trOk);
-  EXPECT_EQ(h_.ReportLines(),
-            (Lines{"Tabelle: 'fremd' existiert nicht!", "No internal expectations found for probe.extra"}));
-}
-
-TEST_F(StructureTest, EmptyStringCheckLooksAtShortTextOnlyAndRepairs) {
-  // notiz is a memo: considered by the null check, never by the empty-string check
-  h_.db().Exec("UPDATE kalivo_column_properties SET allow_zero_length=0 WHERE tname='probe'");
-  h_.db().Exec(
-      "INSERT OR REPLACE INTO kalivo_column_properties(tname,cname,allow_zero_length,description) "
-      "VALUES('probe','name',0,''),('probe','notiz',0,'')");
-  clsTestAllowZeroLength t;
-  EXPECT_EQ(h_.Run(t), trSevere);
-  EXPECT_EQ(h_.ReportLines(), (Lines{"  probe.name"}));
-  h_.Repair(t);
-  EXPECT_EQ(h_.ReportLines(), (Lines{"  probe.name", "  probe.name (repaired)"}));
-  EXPECT_EQ(h_.db().Scalar("SELECT description FROM kalivo_column_properties WHERE tname='probe' AND cname='name'")
-                .ToString(),
-            "repaired by SOLVIK3 at 15.03.2024 10:30:00");
-  EXPECT_EQ(h_.Run(t), trOk);
-  EXPECT_TRUE(h_.ReportLines().empty());
-  h_.Repair(t);  // nothing to repair: nothing written
-  EXPECT_TRUE(h_.ReportLines().empty());
-}
-
-TEST(FixedChar, CountsNamesPaddedToTheFieldSize) {
-  {
-    testing::CheckHarness h(35);
-    clsTestFixedChar t;
-    EXPECT_EQ(h.Run(t), trOk);  // no appointment at all
-  }
-  testing::CheckHarness h(35);
-  h.db().Exec("DROP TABLE termine");
-  h.db().Exec("CREATE TABLE termine (nr LONG, patientname CHAR(8))");
-  h.db().Insert("termine", {{"nr", 1}, {"patientname", "Meier   "}});
-  h.db().Insert("termine", {{"nr", 2}, {"patientname", "Schmidt "}});
-  h.db().Insert("termine", {{"nr", 3}, {"patientname", "Ott"}});
-  h.db().Insert("termine", {{"nr", 4}, {"patientname", "Ott "}});
-  h.env().cn->Close();  // see the new table's declared types
-  h.env().cn->Open(h.db().ConnectionString());
-  clsTestFixedChar t;
-  EXPECT_EQ(h.Run(t), trWarning);
-  EXPECT_EQ(h.ReportLines(), (Lines{"2 Termine enthalten Patientennamen mit Leerstellen bis zum Ende"}));
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+#include "dbtools/solvik3/checks/appt_overlappings.h"
+
+#include <array>
+
+#include "dbtools/common/string_tools.h"
+#include "dbtools/solvik3/checks/appointment_common.h"
+#include "dbtools/solvik3/environment.h"
+#include "runtime/app_error.h"
+
+namespace solvik3 {
+
+using runtime::Variant;
+using StringTools::FillPlaceholders;
+using StringTools::NzText;
+
+namespace {
+
+// Time positions of one day, 0 to 300 inclusive.
+constexpr std::int32_t kLastPosition = 300;
+
+}  // namespace
+
+std::string clsTestApptOverlappings::Name() const { return "Terminüberlappungen im selben Raum"; }
+
+std::string clsTestApptOverlappings::Description() const {
+  return "Testet auf zeitlich überlappende Termine im selben Raum. "
+         "Solche Termine überlagern sich in allen Termindarstellungen, "
+         "der untenliegende Termin verschwindet dabei scheinbar spurlos. "
+         "Schwere Seiteneffekte an diversen Stellen sind ebenfalls möglich.";
+}
+
+bool clsTestApptOverlappings::UsableForDBVersion(std::int32_t nDBVersion) const {
+  return IsAppointmentSchemaVersion(nDBVersion);
+}
+
+// No error handler of its own: an error reaches the caller unrecorded.
+std::int32_t clsTestApptOverlappings::RunTest() {
+  // Occupancy of one day and room: the appointment number per position, below 1 = free.
+  std::array<std::int32_t, kLastPosition + 1> grid{};
+  std::int32_t day = -1;
+  std::int32_t room = -1;
+  std::int64_t count = 0;
+  std::string listing;
+
+  auto rs = env_->cn->OpenRecordset(
+      "SELECT nr,datum,zimmer,von,bis,patientname,patientvorname "
+      "FROM termine "
+      "WHERE leistungsnr<90000 "
+      "ORDER BY datum,zimmer,von");
+  for (const db::Recordset& row : Rows(rs)) {
+    const std::int32_t datum = row["datum"].ToLong();
+    const std::int32_t zimmer = row["zimmer"].ToLong();
+    if (datum != day || zimmer != room) {
+      day = datum;
+      room = zimmer;
+      grid.fill(0);
+    }
+    const std::int32_t nr = row["nr"].ToLong();
+    const std::int32_t von = row["von"].ToLong();
+    const std::int32_t bis = row["bis"].ToLong();
+    if (von < 0 || von > kLastPosition || bis < 0 || bis > kLastPosition) {
+      throw runtime::AppError(runtime::kErrSubscript);
+    }
+
+    // The partner reported is the owner of the last occupied position of the range.
+    std::int32_t partner = 0;
+    for (std::int32_t p = von; p <= bis; ++p) {
+      auto& cell = grid[static_cast<std::size_t>(p)];
+      if (cell < 1) {
+        cell = nr;
+      } else {
+        partner = cell;
+      }
+    }
+    if (partner == 0) continue;
+
+    ++count;
+    listing += kLineBreak;
+    listing += FillPlaceholders(
+        "         nr=[*]; datum=[*] ([*]) zimmer=[*], von=[*], bis=[*]; '[*] [*]' "
+        "überlappung mit TerminNr [*]",
+        {nr, datum, appointment::DateOfDay(datum), zimmer, von, bis,
+         NzText(row["patientvorname"]), NzText(row["patientname"]), partner});
+  }
+
+  if (count == 0) return trOk;
+  env_->Log(FillPlaceholders("[*] Terminüberlappung(en) gefunden.", {count}));
+  env_->Log(listing);
+  return trSevere;
+}
+
+}  // namespace solvik3

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "dbtools/solvik3/checks/check_base.h"
+
+namespace solvik3 {
+
+// Day entries (holiday and absence kinds) entered more than once for the same person and day;
+// the repair keeps the entry with the highest number.
+class clsTestHolidays : public RepairableCheck {
+ public:
+  std::string Name() const override;
+  std::string Description() const override;
+  bool UsableForDBVersion(std::int32_t nDBVersion) const override;
+  std::string GetRepairQuestionPrompt() const override;
+
+ protected:
+  std::int32_t TheTest(bool blRepair) override;
+};
+
+}  // namespace solvik3

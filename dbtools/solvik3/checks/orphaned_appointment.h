@@ -1,0 +1,15 @@
+#pragma once
+
+#include "dbtools/solvik3/checks/check_base.h"
+
+namespace solvik3 {
+
+class clsTestOrphanedAppointment : public CheckBase, public IOnlyForInternalDb {
+ public:
+  std::string Name() const override;
+  std::string Description() const override;
+  bool UsableForDBVersion(std::int32_t nDBVersion) const override;
+  std::int32_t RunTest() override;
+};
+
+}  // namespace solvik3
