@@ -5,17 +5,17 @@
 
 namespace solvik3 {
 
-bool PrivilegeCheck() {
-  const auto flag = platform::ReadDword(platform::HKEY_LOCAL_MACHINE, "SOFTWARE\\OV\\KALIVO\\Solvik3", "Wartung");
+bool PrivilegeCheck(const platform::Registry& registry) {
+  const auto flag = registry.ReadDword(platform::HKEY_LOCAL_MACHINE, "SOFTWARE\\OV\\KALIVO\\Solvik3", "Wartung");
   return flag.has_value() && *flag != 0;
 }
 
-std::string ProgramFolder() {
-  std::string folder = platform::ProgramFolder();
+std::string ProgramFolder(platform::SystemInfo& system) {
+  std::string folder = system.ProgramFolder();
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
 }
 
-std::string ProgramName() { return platform::ExecutableName(); }
+std::string ProgramName(platform::SystemInfo& system) { return system.ExecutableName(); }
 
 }  // namespace solvik3

@@ -7,13 +7,16 @@
 
 #include <string>
 
+#include "platform/registry.h"
+#include "platform/system_info.h"
+
 namespace solvik3 {
 
-bool PrivilegeCheck();
+bool PrivilegeCheck(const platform::Registry& registry = platform::Registry::Default());
 
 // Folder of the running program, ending in "/".
-std::string ProgramFolder();
+std::string ProgramFolder(platform::SystemInfo& system = platform::SystemInfo::Default());
 // Name of the running program without folder and extension ("Solvik3").
-std::string ProgramName();
+std::string ProgramName(platform::SystemInfo& system = platform::SystemInfo::Default());
 
 }  // namespace solvik3

@@ -609,54 +609,61 @@ namespace {
 class EnvironmentRegistry : public Registry {
  public:
   RegistryKey Root(RegistryRoot root) const override {
-    RegistryKey key = Current()->Root(root);
+    RegistryKey key = With([&](const FileRegistry& r) { return r.Root(root); });
     key.Rebind(*this);
     return key;
   }
   long OpenSubKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
                   RegistryKey& out) const override {
-    const long rc = Current()->OpenSubKey(parent, subKey, access, out);
+    const long rc =
+        With([&](const FileRegistry& r) { return r.OpenSubKey(parent, subKey, access, out); });
     out.Rebind(*this);
     return rc;
   }
   long CreateSubKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
                     RegistryKey& out, bool* created) const override {
-    const long rc = Current()->CreateSubKey(parent, subKey, access, out, created);
+    const long rc = With(
+        [&](const FileRegistry& r) { return r.CreateSubKey(parent, subKey, access, out, created); });
     out.Rebind(*this);
     return rc;
   }
   long QueryKeyValue(const RegistryKey& key, std::string_view name,
                      RegistryValue& out) const override {
-    return Current()->QueryKeyValue(key, name, out);
+    return With([&](const FileRegistry& r) { return r.QueryKeyValue(key, name, out); });
   }
   long SetKeyValue(const RegistryKey& key, std::string_view name,
                    const RegistryValue& value) const override {
-    return Current()->SetKeyValue(key, name, value);
+    return With([&](const FileRegistry& r) { return r.SetKeyValue(key, name, value); });
   }
   long DeleteKeyValue(const RegistryKey& key, std::string_view name) const override {
-    return Current()->DeleteKeyValue(key, name);
+    return With([&](const FileRegistry& r) { return r.DeleteKeyValue(key, name); });
   }
   long DeleteSubKey(const RegistryKey& key, std::string_view subKey,
                     bool withSubKeys) const override {
-    return Current()->DeleteSubKey(key, subKey, withSubKeys);
+    return With([&](const FileRegistry& r) { return r.DeleteSubKey(key, subKey, withSubKeys); });
   }
   long SubKeyNamesOf(const RegistryKey& key, std::vector<std::string>& names) const override {
-    return Current()->SubKeyNamesOf(key, names);
+    return With([&](const FileRegistry& r) { return r.SubKeyNamesOf(key, names); });
   }
   long ValueNamesOf(const RegistryKey& key, std::vector<std::string>& names) const override {
-    return Current()->ValueNamesOf(key, names);
+    return With([&](const FileRegistry& r) { return r.ValueNamesOf(key, names); });
   }
-  std::string LastErrorMessage() const override { return Current()->LastErrorMessage(); }
+  std::string LastErrorMessage() const override {
+    return With([&](const FileRegistry& r) { return r.LastErrorMessage(); });
+  }
 
  private:
-  std::shared_ptr<const FileRegistry> Current() const {
+  // Calls `f` on the registry of the hive files the environment names now, one caller at a
+  // time (the hives' cache is not made for several threads).
+  template <class F>
+  auto With(F&& f) const {
     RegistryFiles files = RegistryFiles::FromEnvironment();
     std::lock_guard<std::mutex> lock(mutex_);
     if (!current_ || current_->Files().user != files.user ||
         current_->Files().system != files.system) {
       current_ = std::make_shared<const FileRegistry>(std::move(files));
     }
-    return current_;
+    return f(*current_);
   }
 
   mutable std::mutex mutex_;
