@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <type_traits>
 
 #include "platform/reg_text.h"
 #include "platform/registry.h"
@@ -656,7 +657,7 @@ class EnvironmentRegistry : public Registry {
   // Calls `f` on the registry of the hive files the environment names now, one caller at a
   // time (the hives' cache is not made for several threads).
   template <class F>
-  auto With(F&& f) const {
+  std::invoke_result_t<F, const FileRegistry&> With(F&& f) const {
     RegistryFiles files = RegistryFiles::FromEnvironment();
     std::lock_guard<std::mutex> lock(mutex_);
     if (!current_ || current_->Files().user != files.user ||
