@@ -46,7 +46,7 @@ class AutomationServer : public ::testing::Test {
   std::string Classes(const std::string& path, const std::string& name = "") {
     return registry().ReadString(platform::HKEY_CLASSES_ROOT, path, name).value_or("<fehlt>");
   }
-  platform::Registry registry() { return platform::Registry::FromEnvironment(); }
+  platform::FileRegistry registry() { return platform::Registry::FromEnvironment(); }
 
   std::string dir_;
   platform::testing::ScopedEnv env_;

@@ -44,7 +44,7 @@ std::string FolderOfThisLibrary() {
 std::unique_ptr<clsVlPrivat> DefaultDataLayer() {
   return std::make_unique<clsVlPrivat>(
       clsVlXswap(MakeXswapLibraryPort(FolderOfThisLibrary()),
-                 BridgeSettings(platform::Registry::FromEnvironment())));
+                 BridgeSettings(platform::Registry::Default())));
 }
 
 runtime::Variant Record(std::shared_ptr<runtime::Dictionary> record) {

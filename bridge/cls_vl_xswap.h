@@ -26,14 +26,15 @@ inline constexpr const char* kErrorSource = "VL2KA.DLL";
 // reading, HKEY_LOCAL_MACHINE only when the per-user key cannot be opened).
 class BridgeSettings {
  public:
-  explicit BridgeSettings(platform::Registry registry) : registry_(std::move(registry)) {}
+  // `registry` must outlive the settings (Registry::Default() lives as long as the process).
+  explicit BridgeSettings(const platform::Registry& registry) : registry_(registry) {}
   // REG_SZ up to its first NUL, REG_DWORD as decimal text, else "".
   std::string Read(const std::string& subkey, const std::string& name) const;
   // 0 written, -1 failed.
   int Write(const std::string& subkey, const std::string& name, std::int32_t value) const;
 
  private:
-  platform::Registry registry_;
+  const platform::Registry& registry_;
 };
 
 class clsVlXswap {

@@ -96,7 +96,8 @@ TEST_F(Transport, TaskNumberSelectionAndConnection) {
   EXPECT_EQ(ErrorOf([&] { x.FeldLaden("#prx"); }), 11);
   EXPECT_FALSE(x.Connected());
 
-  clsVlXswap fresh = MakeTransport(std::make_shared<HostScript>(), RegistryFolder());
+  RegistryFolder otherRegistry;
+  clsVlXswap fresh = MakeTransport(std::make_shared<HostScript>(), otherRegistry);
   EXPECT_EQ(ErrorOf([&] { fresh.FeldLaden("#prx"); }), 10) << "task starts at -1";
 }
 

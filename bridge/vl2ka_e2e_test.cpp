@@ -122,7 +122,7 @@ TEST_F(Vl2ka, RecentlySelectedPatientAnswersWithoutTheHost) {
 }
 
 TEST_F(Vl2ka, ObjectsOfOneProcessShareTheDataLayer) {
-  const platform::Registry registry = platform::Registry::FromEnvironment();
+  const auto registry = platform::Registry::FromEnvironment();
   automation::Ref<automation::IDispatch> a = automation::CreateObject("vl2ka.clsVelmora", registry);
   automation::Ref<automation::IDispatch> b = automation::CreateObject("vl2ka.clsVelmora", registry);
   EXPECT_EQ(automation::Call(*b, "PraxisId").ToLong(), 1);
@@ -143,7 +143,7 @@ TEST_F(Vl2ka, ObjectsOfOneProcessShareTheDataLayer) {
 TEST_F(Vl2ka, HostCrashingMidCallGivesElevenAndReleasesTheClientMutexOnce) {
   auto sim = Simulator({"--crash-after", "5"});
   clsVlPrivat data(clsVlXswap(MakeXswapLibraryPort(std::filesystem::path(VL2KA_LIBRARY).parent_path()),
-                              BridgeSettings(platform::Registry::FromEnvironment())));
+                              BridgeSettings(platform::Registry::Default())));
   data.setSrvTaskNr(static_cast<std::int16_t>(Task()));
   try {
     data.GetPatientData(4711, 2);
@@ -189,7 +189,7 @@ TEST_F(Vl2ka, ClientMutexHeldElsewhereGivesTwentyThree) {
 }
 
 TEST_F(Vl2ka, RegistrationRoundTrip) {
-  const platform::Registry registry = platform::Registry::FromEnvironment();
+  const auto registry = platform::Registry::FromEnvironment();
   const std::string clsid = "CLSID\\{ECF3495C-7755-11D8-AB0C-00104B651A7D}";
   EXPECT_EQ(registry.ReadString(platform::HKEY_CLASSES_ROOT, "vl2ka.clsVelmora\\CLSID", ""),
             "{ECF3495C-7755-11D8-AB0C-00104B651A7D}");

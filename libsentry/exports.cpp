@@ -17,7 +17,7 @@ namespace {
 class EntryList {
  public:
   EntryList() {
-    const platform::Registry registry = platform::Registry::FromEnvironment();
+    const platform::FileRegistry registry = platform::Registry::FromEnvironment();
     const std::string current = platform::CurrentDirectory();
     const SentryEnvironment env{registry, current + "/Libsentry.ini", current,
                                 platform::WindowsFolder(), platform::SystemFolder()};

@@ -95,7 +95,7 @@ TEST(RegTextEditorExport, RegistryWritesTheHiveInTheExportForm) {
   std::string dir = (fs::temp_directory_path() / "kalivo-regtext-XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   {
-    Registry reg(RegistryFiles::InFolder(dir));
+    FileRegistry reg(RegistryFiles::InFolder(dir));
     for (const FixtureKey& fk : EditorExportKeys()) {
       RegistryKey key;
       ASSERT_EQ(reg.CreateKey(HKEY_CURRENT_USER, fk.path, KEY_ALL_ACCESS, key), ERROR_SUCCESS);

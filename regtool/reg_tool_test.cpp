@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using platform::HKEY_CLASSES_ROOT;
 using platform::HKEY_CURRENT_USER;
 using platform::HKEY_LOCAL_MACHINE;
+using platform::FileRegistry;
 using platform::Registry;
 using platform::RegistryValue;
 
@@ -60,7 +61,7 @@ class RegToolCli : public ::testing::Test {
   ~RegToolCli() override { fs::remove_all(dir_); }
 
   Registry Reg() const {
-    return Registry(platform::RegistryFiles::InFolder((dir_ / "hives").string()));
+    return FileRegistry(platform::RegistryFiles::InFolder((dir_ / "hives").string()));
   }
 
   // Starts kalivo-reg with exactly these arguments (no shell) and `input` as standard input.
@@ -109,7 +110,7 @@ TEST_F(RegToolCli, ImportOfTheEditorExportAndExportBackAreExact) {
   Result r = Run({"import", EDITOR_EXPORT_FIXTURE});
   ASSERT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(r.out, kDone);
-  const Registry reg = Reg();
+  const FileRegistry reg = Reg();
   for (const auto& fk : platform::testing::EditorExportKeys()) {
     ASSERT_TRUE(reg.KeyExists(HKEY_CURRENT_USER, fk.path)) << fk.path;
     for (const auto& v : fk.values)
@@ -140,7 +141,7 @@ TEST_F(RegToolCli, ImportOfTheEditorExportAndExportBackAreExact) {
 }
 
 TEST_F(RegToolCli, QueryShowsTheClassicLayout) {
-  const Registry reg = Reg();
+  const FileRegistry reg = Reg();
   const std::string key = R"(Software\OV\Prüfung)";
   ASSERT_EQ(reg.WriteString(HKEY_LOCAL_MACHINE, key, "", "Standard ü"), 0);
   ASSERT_EQ(reg.WriteString(HKEY_LOCAL_MACHINE, key, "Pfad", "%TEMP%\\x",
@@ -323,7 +324,7 @@ TEST_F(RegToolCli, OverwriteAndDeleteAskFirst) {
 }
 
 TEST_F(RegToolCli, ImportAppliesDeletionsAndRefusesBadFilesWhole) {
-  const Registry reg = Reg();
+  const FileRegistry reg = Reg();
   ASSERT_EQ(reg.WriteDword(HKEY_LOCAL_MACHINE, "Software\\Alt\\Unter", "x", 1), 0);
   ASSERT_EQ(reg.WriteDword(HKEY_CURRENT_USER, "Software\\Neu", "weg", 1), 0);
   const fs::path file = dir_ / "import.reg";

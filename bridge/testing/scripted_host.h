@@ -14,6 +14,7 @@
 #include "bridge/cls_vl_privat.h"
 #include "bridge/xswap_port.h"
 #include "platform/code_page.h"
+#include "platform/testing/temp_folder.h"
 #include "runtime/testing/error_of.h"
 
 namespace bridge::testing {
@@ -79,18 +80,12 @@ class ScriptedPort final : public XswapPort {
 // A private registry folder for one test.
 class RegistryFolder {
  public:
-  RegistryFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "bridge-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-    dir_ = tmpl;
-  }
-  ~RegistryFolder() { std::filesystem::remove_all(dir_); }
-  platform::Registry Registry() const {
-    return platform::Registry(platform::RegistryFiles::InFolder(dir_));
-  }
+  RegistryFolder() : registry_(platform::RegistryFiles::InFolder(folder_.Path().string())) {}
+  const platform::FileRegistry& Registry() const { return registry_; }
 
  private:
-  std::string dir_;
+  platform::testing::TempFolder folder_{"bridge"};
+  platform::FileRegistry registry_;
 };
 
 inline clsVlXswap MakeTransport(std::shared_ptr<HostScript> script, const RegistryFolder& reg) {
