@@ -253,8 +253,9 @@ RegistryKey OpenOrFail(const platform::Registry& registry, const KeyName& k,
 
 void NeedOperands(const Command& c, size_t n) {
   if (c.operands.size() != n)
-    Fail(c.operands.size() < n ? "FEHLER: Zu wenige Angaben. \"kalivo-reg --help\" zeigt den Aufruf."
-                               : "FEHLER: Zu viele Angaben: \"" + c.operands[n] + "\".");
+    Fail(c.operands.size() < n
+             ? "FEHLER: Zu wenige Angaben. \"kalivo-reg --help\" zeigt den Aufruf."
+             : "FEHLER: Zu viele Angaben: \"" + c.operands[n] + "\".");
 }
 
 void NoDataOptions(const Command& c) {
@@ -412,7 +413,8 @@ int Delete(const Command& c, const platform::Registry& registry, std::istream& i
   } else {
     if (key.Path().empty()) Fail("FEHLER: Ein Stammschlüssel kann nicht gelöscht werden.");
     const std::string full = StoredName(registry, k);
-    if (!c.force && !Confirm("Registrierungsschlüssel \"" + full + "\" endgültig löschen", in, out))
+    if (!c.force &&
+        !Confirm("Registrierungsschlüssel \"" + full + "\" endgültig löschen", in, out))
       Fail("Der Vorgang wurde vom Benutzer abgebrochen.");
     const std::string path = key.Path();
     const size_t sep = path.rfind('\\');

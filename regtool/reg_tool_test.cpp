@@ -59,7 +59,9 @@ class RegToolCli : public ::testing::Test {
   }
   ~RegToolCli() override { fs::remove_all(dir_); }
 
-  Registry Reg() const { return Registry(platform::RegistryFiles::InFolder((dir_ / "hives").string())); }
+  Registry Reg() const {
+    return Registry(platform::RegistryFiles::InFolder((dir_ / "hives").string()));
+  }
 
   // Starts kalivo-reg with exactly these arguments (no shell) and `input` as standard input.
   pid_t Start(const std::vector<std::string>& args, const std::string& input, int n = 0) {
@@ -111,7 +113,8 @@ TEST_F(RegToolCli, ImportOfTheEditorExportAndExportBackAreExact) {
   for (const auto& fk : platform::testing::EditorExportKeys()) {
     ASSERT_TRUE(reg.KeyExists(HKEY_CURRENT_USER, fk.path)) << fk.path;
     for (const auto& v : fk.values)
-      EXPECT_EQ(reg.ReadValue(HKEY_CURRENT_USER, fk.path, v.name), v.value) << fk.path << " " << v.name;
+      EXPECT_EQ(reg.ReadValue(HKEY_CURRENT_USER, fk.path, v.name), v.value)
+          << fk.path << " " << v.name;
   }
 
   // Exported under another spelling of the key, the file still names the stored spelling.
@@ -140,10 +143,13 @@ TEST_F(RegToolCli, QueryShowsTheClassicLayout) {
   const Registry reg = Reg();
   const std::string key = R"(Software\OV\Prüfung)";
   ASSERT_EQ(reg.WriteString(HKEY_LOCAL_MACHINE, key, "", "Standard ü"), 0);
-  ASSERT_EQ(reg.WriteString(HKEY_LOCAL_MACHINE, key, "Pfad", "%TEMP%\\x", platform::REG_EXPAND_SZ), 0);
+  ASSERT_EQ(reg.WriteString(HKEY_LOCAL_MACHINE, key, "Pfad", "%TEMP%\\x",
+                            platform::REG_EXPAND_SZ), 0);
   ASSERT_EQ(reg.WriteDword(HKEY_LOCAL_MACHINE, key, "Zahl", 255), 0);
-  ASSERT_EQ(reg.WriteValue(HKEY_LOCAL_MACHINE, key, "Liste", RegistryValue::MultiString({"a", "b"})), 0);
-  ASSERT_EQ(reg.WriteValue(HKEY_LOCAL_MACHINE, key, "Bytes", RegistryValue::Binary({0x0a, 0xff})), 0);
+  ASSERT_EQ(reg.WriteValue(HKEY_LOCAL_MACHINE, key, "Liste",
+                           RegistryValue::MultiString({"a", "b"})), 0);
+  ASSERT_EQ(reg.WriteValue(HKEY_LOCAL_MACHINE, key, "Bytes",
+                           RegistryValue::Binary({0x0a, 0xff})), 0);
   ASSERT_EQ(reg.WriteValue(HKEY_LOCAL_MACHINE, key + "\\Unter", "q", RegistryValue::Qword(16)), 0);
   ASSERT_EQ(reg.WriteDword(HKEY_LOCAL_MACHINE, key + "\\anders", "x", 1), 0);
 
@@ -204,7 +210,8 @@ TEST_F(RegToolCli, AddTurnsTheDataIntoEveryType) {
     RegistryValue expected;
   };
   const Case cases[] = {
-      {{"/v", "Text", "/d", "Grüße \"zitiert\" C:\\"}, "Text", RegistryValue::String("Grüße \"zitiert\" C:\\")},
+      {{"/v", "Text", "/d", "Grüße \"zitiert\" C:\\"}, "Text",
+       RegistryValue::String("Grüße \"zitiert\" C:\\")},
       {{"/v", "OhneDaten"}, "OhneDaten", RegistryValue::String("")},
       {{"/v", "Erw", "/t", "reg_expand_sz", "/d", "%TEMP%"}, "Erw",
        RegistryValue::String("%TEMP%", platform::REG_EXPAND_SZ)},
@@ -212,11 +219,13 @@ TEST_F(RegToolCli, AddTurnsTheDataIntoEveryType) {
        RegistryValue::MultiString({"eins", "zwei"})},
       {{"/v", "Liste2", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "a#b"}, "Liste2",
        RegistryValue::MultiString({"a", "b"})},
-      {{"/v", "Dez", "/t", "REG_DWORD", "/d", "4294967295"}, "Dez", RegistryValue::Dword(0xFFFFFFFF)},
+      {{"/v", "Dez", "/t", "REG_DWORD", "/d", "4294967295"}, "Dez",
+       RegistryValue::Dword(0xFFFFFFFF)},
       {{"/v", "Hex", "/t", "REG_DWORD", "/d", "0x1F"}, "Hex", RegistryValue::Dword(31)},
       {{"/v", "Q", "/t", "REG_QWORD", "/d", "0x0123456789abcdef"}, "Q",
        RegistryValue::Qword(0x0123456789abcdefull)},
-      {{"/v", "Bin", "/t", "REG_BINARY", "/d", "00ff10"}, "Bin", RegistryValue::Binary({0, 0xff, 0x10})},
+      {{"/v", "Bin", "/t", "REG_BINARY", "/d", "00ff10"}, "Bin",
+       RegistryValue::Binary({0, 0xff, 0x10})},
       {{"/v", "Nix", "/t", "REG_NONE"}, "Nix", RegistryValue::Binary({}, platform::REG_NONE)},
       {{"/ve", "/d", "Standard"}, "", RegistryValue::String("Standard")},
   };
@@ -276,7 +285,8 @@ TEST_F(RegToolCli, OverwriteAndDeleteAskFirst) {
     Result r = Run({"add", key, "/v", "wert", "/d", a.exit == 0 ? "neu 1" : "nie"}, a.input);
     EXPECT_EQ(r.exit, a.exit) << a.input;
     EXPECT_EQ(value(), a.result) << a.input;
-    EXPECT_EQ(r.out.rfind("Wert \"Wert\" existiert bereits. Überschreiben (Ja/Nein)? ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("Wert \"Wert\" existiert bereits. Überschreiben (Ja/Nein)? ", 0), 0u)
+        << r.out;
   }
   Result r = Run({"add", key, "/v", "Wert", "/d", "neu 2", "/f"}, "nein\n");
   EXPECT_EQ(r.exit, 0);
@@ -298,7 +308,9 @@ TEST_F(RegToolCli, OverwriteAndDeleteAskFirst) {
   ASSERT_EQ(Reg().WriteDword(HKEY_CURRENT_USER, "Software\\OV\\Sub\\Tief", "x", 1), 0);
   r = Run({"delete", "hkcu\\software\\ov"}, "nein\n");
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.out, "Registrierungsschlüssel \"HKEY_CURRENT_USER\\Software\\OV\" endgültig löschen (Ja/Nein)? ");
+  EXPECT_EQ(r.out,
+            "Registrierungsschlüssel \"HKEY_CURRENT_USER\\Software\\OV\" endgültig löschen "
+            "(Ja/Nein)? ");
   EXPECT_TRUE(Reg().KeyExists(HKEY_CURRENT_USER, "Software\\OV\\Sub\\Tief"));
   r = Run({"delete", "hkcu\\software\\ov", "/f"});
   EXPECT_EQ(r.exit, 0) << r.err;
