@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "tests/cli_support.h"
 #include "platform/testing/editor_export_fixture.h"
 #include "platform/testing/scoped_env.h"
 
@@ -36,18 +37,8 @@ constexpr const char* kDone = "Der Vorgang wurde erfolgreich beendet.\n";
 constexpr const char* kNotFound =
     "FEHLER: Das System kann den angegebenen Registrierungsschlüssel oder Wert nicht finden.\n";
 
-struct Result {
-  int exit = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using cli::Read;
+using cli::Result;
 
 class RegToolCli : public ::testing::Test {
  protected:

@@ -20,6 +20,7 @@
 #include "platform/testing/acl_text.h"
 #include "platform/testing/private_samba.h"
 #include "platform/testing/scoped_env.h"
+#include "tests/cli_support.h"
 
 extern char** environ;
 
@@ -28,18 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::testing::AclText;
 
-struct Result {
-  int exit = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using cli::Read;
+using cli::Result;
 
 class ShareToolsCli : public ::testing::Test {
  protected:
