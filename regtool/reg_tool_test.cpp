@@ -51,7 +51,7 @@ class RegToolCli : public ::testing::Test {
   }
   ~RegToolCli() override { fs::remove_all(dir_); }
 
-  Registry Reg() const {
+  FileRegistry Reg() const {
     return FileRegistry(platform::RegistryFiles::InFolder((dir_ / "hives").string()));
   }
 

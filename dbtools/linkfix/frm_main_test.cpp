@@ -277,7 +277,8 @@ TEST_F(LinkfixWindowTest, ConsoleFormPrintsTheHintAndTakesOneLineAsTheAnswer) {
     std::istringstream in(c.input);
     std::ostringstream out;
     platform::ConsoleDialogs console(in, out);
-    errmgr::GetHost().dialogs = [&console]() -> platform::Dialogs& { return console; };
+    // Not owned: the console lives on this test's stack.
+  errmgr::GetHost().dialogs = std::shared_ptr<platform::Dialogs>(std::shared_ptr<void>(), &console);
     frmMain form(Services());
     ConsoleView(form, console, out).Run();
     EXPECT_EQ(Link(once).ToString(), c.link);
@@ -295,7 +296,8 @@ TEST_F(LinkfixWindowTest, ConsoleFormAsksAgainAfterAFailedCorrection) {
   std::istringstream in("http://x:1/\n");
   std::ostringstream out;
   platform::ConsoleDialogs console(in, out);
-  errmgr::GetHost().dialogs = [&console]() -> platform::Dialogs& { return console; };
+  // Not owned: the console lives on this test's stack.
+  errmgr::GetHost().dialogs = std::shared_ptr<platform::Dialogs>(std::shared_ptr<void>(), &console);
   frmMain form(Services());
   ConsoleView(form, console, out).Run();
   const std::string text = out.str();

@@ -33,7 +33,7 @@ using namespace linkfix;
 // Every message box of the program goes through MsgBoxEx, which shows it with the error
 // manager's dialogs.
 void UseDialogs(const std::shared_ptr<platform::Dialogs>& dialogs) {
-  errmgr::GetHost().dialogs = [dialogs]() -> platform::Dialogs& { return *dialogs; };
+  errmgr::GetHost().dialogs = dialogs;
 }
 
 // Start, then the window as `showWindow` runs it.

@@ -42,7 +42,7 @@ class LinkfixTest : public ::testing::Test {
     env.Set("KALIVO_TRACE", "5");
     errmgr::ResetState();
     dialogs = std::make_shared<platform::FakeDialogs>();
-    errmgr::GetHost().dialogs = [d = dialogs]() -> platform::Dialogs& { return *d; };
+    errmgr::GetHost().dialogs = dialogs;
     tracer = SetupTracing(dir.string(), "Linkfix",
                           std::make_shared<platform::FixedClock>(kNow));
   }
