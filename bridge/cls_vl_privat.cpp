@@ -3,6 +3,7 @@
 #include "platform/code_page.h"
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
+#include "runtime/text.h"
 
 namespace bridge {
 namespace {
@@ -29,14 +30,6 @@ constexpr FieldKey kTextFields[] = {
 constexpr FieldKey kTrailingFields[] = {
     {"patpic", "#pic"}, {"patcav", "#cav"}, {"patdoc", "#uba"}, {"patrec", "#rec"},
 };
-
-template <typename Text>
-Text TrimSpaces(Text text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == Text::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
 
 [[noreturn]] void RaiseDataError(std::int32_t number) {
   const char* text = number == 100   ? "Fehlerhafte Patientenummer"
@@ -66,11 +59,11 @@ std::shared_ptr<runtime::Dictionary> ParseHit(std::u16string_view line) {
   const std::string number = platform::Utf16ToUtf8(line.substr(0, 6));
   const std::string practice = platform::Utf16ToUtf8(line.substr(7, 1));
   const std::string display = platform::Utf16ToUtf8(line.substr(9, line.size() - 17));
-  const std::string date = TrimSpaces(platform::Utf16ToUtf8(line.substr(line.size() - 8)));
+  const std::string date = runtime::Trim(platform::Utf16ToUtf8(line.substr(line.size() - 8)), runtime::kBlank);
   auto hit = std::make_shared<runtime::Dictionary>();
   hit->Add("patnum", runtime::Variant(ToLong(number)));
   hit->Add("prxnum", runtime::Variant(ToLong(practice)));
-  hit->Add("ipanz", runtime::Variant(TrimSpaces(display)));
+  hit->Add("ipanz", runtime::Variant(runtime::Trim(display, runtime::kBlank)));
   hit->Add("patgb2", runtime::Variant(DisplayDate(date)));
   hit->Add("patgeb", runtime::Variant::Date(TwoDigitDate(date)));
   return hit;
@@ -111,11 +104,11 @@ std::string DisplayDate(std::string_view trimmedField) {
 }
 
 std::string RemoveText(std::string_view text, std::string_view part) {
-  std::string trimmed = TrimSpaces(std::string(text));
+  std::string trimmed = runtime::Trim(text, runtime::kBlank);
   if (part.empty()) return trimmed;
   const auto at = trimmed.find(part);
   if (at == std::string::npos) return trimmed;
-  return TrimSpaces(trimmed.substr(0, at) + trimmed.substr(at + part.size()));
+  return runtime::Trim(trimmed.substr(0, at) + trimmed.substr(at + part.size()), runtime::kBlank);
 }
 
 void clsVlPrivat::SetPraxisId(std::int32_t practice) {
@@ -131,7 +124,7 @@ std::int32_t clsVlPrivat::GetActualPraxisNr() {
 std::int32_t clsVlPrivat::GetActualPatientNr(std::int32_t& prx) {
   try {
     const std::string recent =
-        TrimSpaces(transport_.Settings().Read("Kalivo", "RecentlySelectedPatient"));
+        runtime::Trim(transport_.Settings().Read("Kalivo", "RecentlySelectedPatient"), runtime::kBlank);
     const auto dash = recent.find('-');
     if (!recent.empty() && dash != std::string::npos && dash > 0) {
       const std::int32_t patient = ToLong(std::string_view(recent).substr(0, dash));
