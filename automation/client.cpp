@@ -90,18 +90,12 @@ runtime::Variant Invoke(IDispatch& object, std::string_view name, std::uint16_t 
     case DISP_E_EXCEPTION:
       throw runtime::AppError(ErrorNumberOf(excep.scode), excep.description, excep.source);
     case DISP_E_MEMBERNOTFOUND:
-    case DISP_E_UNKNOWNNAME:
-      throw runtime::AppError(438);
-    case DISP_E_BADPARAMCOUNT:
-      throw runtime::AppError(450);
-    case DISP_E_PARAMNOTOPTIONAL:
-      throw runtime::AppError(449);
-    case DISP_E_TYPEMISMATCH:
-      throw runtime::AppError(runtime::kErrTypeMismatch);
-    case DISP_E_OVERFLOW:
-      throw runtime::AppError(runtime::kErrOverflow);
-    default:
-      throw runtime::AppError(ErrorNumberOf(hr), "Automatisierungsfehler " + Hex(hr), "");
+    case DISP_E_UNKNOWNNAME: throw runtime::AppError(438);
+    case DISP_E_BADPARAMCOUNT: throw runtime::AppError(450);
+    case DISP_E_PARAMNOTOPTIONAL: throw runtime::AppError(449);
+    case DISP_E_TYPEMISMATCH: throw runtime::AppError(runtime::kErrTypeMismatch);
+    case DISP_E_OVERFLOW: throw runtime::AppError(runtime::kErrOverflow);
+    default: throw runtime::AppError(ErrorNumberOf(hr), "Automatisierungsfehler " + Hex(hr), "");
   }
 }
 

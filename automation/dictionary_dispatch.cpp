@@ -58,21 +58,12 @@ runtime::Variant DictionaryDispatch::Call(const MemberInfo& member,
         return {};
       }
       return ToAutomation(d.Item(args[0].ToString()));
-    case kAdd:
-      d.Add(args[0].ToString(), args[1]);
-      return {};
-    case kCount:
-      return runtime::Variant(static_cast<std::int32_t>(d.Count()));
-    case kExists:
-      return runtime::Variant(d.Exists(args[0].ToString()));
-    case kItems:
-      return runtime::Variant(ArrayOf(d.Items()));
-    case kRemove:
-      d.Remove(args[0].ToString());
-      return {};
-    case kRemoveAll:
-      d.RemoveAll();
-      return {};
+    case kAdd: d.Add(args[0].ToString(), args[1]); return {};
+    case kCount: return runtime::Variant(static_cast<std::int32_t>(d.Count()));
+    case kExists: return runtime::Variant(d.Exists(args[0].ToString()));
+    case kItems: return runtime::Variant(ArrayOf(d.Items()));
+    case kRemove: d.Remove(args[0].ToString()); return {};
+    case kRemoveAll: d.RemoveAll(); return {};
     case kKeys: {
       std::vector<runtime::Variant> keys;
       for (const std::string& k : d.Keys()) keys.emplace_back(k);
@@ -84,8 +75,7 @@ runtime::Variant DictionaryDispatch::Call(const MemberInfo& member,
         return {};
       }
       return runtime::Variant(static_cast<std::int32_t>(d.GetCompareMode()));
-    default:
-      throw runtime::AppError(438);
+    default: throw runtime::AppError(438);
   }
 }
 

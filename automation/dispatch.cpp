@@ -58,19 +58,14 @@ HRESULT ModuleCanUnload() { return g_liveObjects == 0 && g_locks == 0 ? S_OK : S
 
 runtime::Variant ConvertArgument(const runtime::Variant& value, ParamType type) {
   switch (type) {
-    case ParamType::Integer:
-      return runtime::Variant(value.ToInteger());
-    case ParamType::Long:
-      return runtime::Variant(value.ToLong());
-    case ParamType::String:
-      return runtime::Variant(value.ToString());
-    case ParamType::Boolean:
-      return runtime::Variant(value.ToBoolean());
+    case ParamType::Integer: return runtime::Variant(value.ToInteger());
+    case ParamType::Long: return runtime::Variant(value.ToLong());
+    case ParamType::String: return runtime::Variant(value.ToString());
+    case ParamType::Boolean: return runtime::Variant(value.ToBoolean());
     case ParamType::Object:
       if (value.IsEmpty()) return Nothing();
       return runtime::Variant(value.ToObject());
-    case ParamType::Variant:
-      break;
+    case ParamType::Variant: break;
   }
   return value;
 }

@@ -15,7 +15,10 @@ const InterfaceInfo& Calc() {
       GuidLiteral("{11111111-2222-3333-4444-555555555555}"),
       "_Calc",
       {
-          {"Sum", 1, kInvokeMethod, {{"a", ParamType::Integer}, {"b", ParamType::Long, false, true}}},
+          {"Sum",
+           1,
+           kInvokeMethod,
+           {{"a", ParamType::Integer}, {"b", ParamType::Long, false, true}}},
           {"Bump", 2, kInvokeMethod, {{"x", ParamType::Long, true}, {"by", ParamType::Long}}},
           {"Name", 3, kInvokePropertyGet, {}},
           {"Name", 3, kInvokePropertyPut, {{"v", ParamType::String}}},
@@ -33,11 +36,8 @@ class CalcObject final : public DispatchBase {
  private:
   runtime::Variant Call(const MemberInfo& m, std::vector<runtime::Variant>& args) override {
     switch (m.id) {
-      case 1:
-        return runtime::Variant(args[0].ToLong() + args[1].ToLong());
-      case 2:
-        args[0] = runtime::Variant(args[0].ToLong() + args[1].ToLong());
-        return {};
+      case 1: return runtime::Variant(args[0].ToLong() + args[1].ToLong());
+      case 2: args[0] = runtime::Variant(args[0].ToLong() + args[1].ToLong()); return {};
       case 3:
         if (m.kind == kInvokePropertyPut) {
           name = args[0].ToString();
@@ -85,7 +85,8 @@ TEST(Dispatch, FailuresReachTheClientAsTheNumbersItKnows) {
       {"too many arguments", [&] { Call(*calc, "Name", {runtime::Variant(1)}); }, 450},
       {"required argument missing", [&] { Call(*calc, "Sum"); }, 449},
       {"text for a number", [&] { Call(*calc, "Sum", {runtime::Variant("abc")}); }, 13},
-      {"overflow of a 16-bit parameter", [&] { Call(*calc, "Sum", {runtime::Variant(40000.0)}); }, 6},
+      {"overflow of a 16-bit parameter", [&] { Call(*calc, "Sum", {runtime::Variant(40000.0)}); },
+       6},
       {"automation error", [&] { Call(*calc, "Raise", {runtime::Variant(std::int32_t{11})}); }, 11},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.call), c.number) << c.what;

@@ -19,9 +19,10 @@ TEST(Guid, ParsesWithAndWithoutBracesAndFormatsUpperCase) {
 }
 
 TEST(Guid, RejectsMalformedText) {
-  for (const char* text : {"", "{}", "ECF3495C-7755-11D8-AB0C-00104B651A7", "ECF3495C77551-1D8-AB0C-00104B651A7D",
-                           "{ECF3495C-7755-11D8-AB0C-00104B651A7D", "ECF3495G-7755-11D8-AB0C-00104B651A7D",
-                           "{ECF3495C-7755-11D8-AB0C-00104B651A7DX}"}) {
+  for (const char* text :
+       {"", "{}", "ECF3495C-7755-11D8-AB0C-00104B651A7", "ECF3495C77551-1D8-AB0C-00104B651A7D",
+        "{ECF3495C-7755-11D8-AB0C-00104B651A7D", "ECF3495G-7755-11D8-AB0C-00104B651A7D",
+        "{ECF3495C-7755-11D8-AB0C-00104B651A7DX}"}) {
     EXPECT_FALSE(Guid::Parse(text)) << text;
   }
 }

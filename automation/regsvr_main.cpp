@@ -70,14 +70,16 @@ int main(int argc, char** argv) {
   using EntryFn = automation::HRESULT (*)();
   auto fn = reinterpret_cast<EntryFn>(::dlsym(handle, entry));
   if (!fn) {
-    std::fprintf(stderr, "Die Bibliothek \"%s\" wurde geladen, aber der Einsprungpunkt %s "
-                 "wurde nicht gefunden.\n", library, entry);
+    std::fprintf(stderr,
+                 "Die Bibliothek \"%s\" wurde geladen, aber der Einsprungpunkt %s "
+                 "wurde nicht gefunden.\n",
+                 library, entry);
     return 4;
   }
   const automation::HRESULT hr = fn();
   if (automation::Failed(hr)) {
-    std::fprintf(stderr, "%s in \"%s\" ist mit dem Fehler 0x%08X fehlgeschlagen.\n", entry,
-                 library, static_cast<unsigned>(hr));
+    std::fprintf(stderr, "%s in \"%s\" ist mit dem Fehler 0x%08X fehlgeschlagen.\n", entry, library,
+                 static_cast<unsigned>(hr));
     return 5;
   }
   std::printf("%s in \"%s\" war erfolgreich.\n", entry, path.c_str());

@@ -69,21 +69,20 @@ std::string ModulePathOf(const void* address);
 // const automation::ServerInfo&). Registration uses the registry of the environment.
 #define KALIVO_AUTOMATION_SERVER_EXPORTS(serverInfoFunction)                                    \
   extern "C" __attribute__((visibility("default"))) automation::HRESULT DllGetClassObject(      \
-      const automation::Guid* clsid, const automation::Guid* iid, void** out) {                \
-    if (!clsid || !iid || !out) return automation::E_POINTER;                                  \
-    return automation::GetClassObject(serverInfoFunction(), *clsid, *iid, out);                \
+      const automation::Guid* clsid, const automation::Guid* iid, void** out) {                 \
+    if (!clsid || !iid || !out) return automation::E_POINTER;                                   \
+    return automation::GetClassObject(serverInfoFunction(), *clsid, *iid, out);                 \
   }                                                                                             \
-  extern "C" __attribute__((visibility("default"))) automation::HRESULT DllCanUnloadNow() {    \
+  extern "C" __attribute__((visibility("default"))) automation::HRESULT DllCanUnloadNow() {     \
     return automation::ModuleCanUnload();                                                       \
   }                                                                                             \
-  extern "C" __attribute__((visibility("default"))) automation::HRESULT DllRegisterServer() {  \
+  extern "C" __attribute__((visibility("default"))) automation::HRESULT DllRegisterServer() {   \
     return automation::RegisterServer(                                                          \
         serverInfoFunction(),                                                                   \
         automation::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)),            \
         platform::Registry::FromEnvironment());                                                 \
   }                                                                                             \
-  extern "C" __attribute__((visibility("default"))) automation::HRESULT                        \
-  DllUnregisterServer() {                                                                       \
+  extern "C" __attribute__((visibility("default"))) automation::HRESULT DllUnregisterServer() { \
     return automation::UnregisterServer(serverInfoFunction(),                                   \
                                         platform::Registry::FromEnvironment());                 \
   }

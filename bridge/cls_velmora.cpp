@@ -42,9 +42,8 @@ std::string FolderOfThisLibrary() {
 }
 
 std::unique_ptr<clsVlPrivat> DefaultDataLayer() {
-  return std::make_unique<clsVlPrivat>(
-      clsVlXswap(MakeXswapLibraryPort(FolderOfThisLibrary()),
-                 BridgeSettings(platform::Registry::Default())));
+  return std::make_unique<clsVlPrivat>(clsVlXswap(MakeXswapLibraryPort(FolderOfThisLibrary()),
+                                                  BridgeSettings(platform::Registry::Default())));
 }
 
 runtime::Variant Record(std::shared_ptr<runtime::Dictionary> record) {
@@ -65,11 +64,17 @@ const automation::InterfaceInfo& VelmoraInterface() {
           {"setSrvTaskNr", kSetSrvTaskNr, kInvokeMethod, {{"TaskNr", ParamType::Integer}}},
           {"endSrvTask", kEndSrvTask, kInvokeMethod, {}},
           {"GetActualPraxisNr", kGetActualPraxisNr, kInvokeMethod, {}},
-          {"GetActualPatientNr", kGetActualPatientNr, kInvokeMethod,
+          {"GetActualPatientNr",
+           kGetActualPatientNr,
+           kInvokeMethod,
            {{"prx", ParamType::Long, true}}},
-          {"GetPatientData", kGetPatientData, kInvokeMethod,
+          {"GetPatientData",
+           kGetPatientData,
+           kInvokeMethod,
            {{"pnr", ParamType::Long}, {"prx", ParamType::Long, false, true}}},
-          {"GetPatientFirst", kGetPatientFirst, kInvokeMethod,
+          {"GetPatientFirst",
+           kGetPatientFirst,
+           kInvokeMethod,
            {{"sLastName", ParamType::String},
             {"sFirstName", ParamType::String},
             {"nPrxNr", ParamType::Long, false, true}}},
@@ -122,22 +127,16 @@ clsVlPrivat& clsVelmora::Data() {
 runtime::Variant clsVelmora::Call(const automation::MemberInfo& member,
                                   std::vector<runtime::Variant>& args) {
   switch (member.id) {
-    case kVersion:
-      return runtime::Variant(kVersionText);
+    case kVersion: return runtime::Variant(kVersionText);
     case kPraxisId:
       if (member.kind == kInvokePropertyPut) {
         Data().SetPraxisId(args[0].ToLong());
         return {};
       }
       return runtime::Variant(Data().PraxisId());
-    case kSetSrvTaskNr:
-      Data().setSrvTaskNr(args[0].ToInteger());
-      return {};
-    case kEndSrvTask:
-      Data().endSrvTask();
-      return {};
-    case kGetActualPraxisNr:
-      return runtime::Variant(Data().GetActualPraxisNr());
+    case kSetSrvTaskNr: Data().setSrvTaskNr(args[0].ToInteger()); return {};
+    case kEndSrvTask: Data().endSrvTask(); return {};
+    case kGetActualPraxisNr: return runtime::Variant(Data().GetActualPraxisNr());
     case kGetActualPatientNr: {
       std::int32_t prx = args[0].ToLong();
       try {
@@ -149,19 +148,13 @@ runtime::Variant clsVelmora::Call(const automation::MemberInfo& member,
         throw;
       }
     }
-    case kGetPatientData:
-      return Record(Data().GetPatientData(args[0].ToLong(), args[1].ToLong()));
+    case kGetPatientData: return Record(Data().GetPatientData(args[0].ToLong(), args[1].ToLong()));
     case kGetPatientFirst:
       return Record(
           Data().GetPatientFirst(args[0].ToString(), args[1].ToString(), args[2].ToLong()));
-    case kGetPatientNext:
-      return Record(Data().GetPatientNext());
-    case kClosePatient:
-      Data().ClosePatient();
-      return {};
-    case kInitializeVl2Ka:
-      Data().initTaskNumber();
-      return {};
+    case kGetPatientNext: return Record(Data().GetPatientNext());
+    case kClosePatient: Data().ClosePatient(); return {};
+    case kInitializeVl2Ka: Data().initTaskNumber(); return {};
   }
   throw runtime::AppError(438);
 }

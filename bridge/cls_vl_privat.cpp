@@ -19,16 +19,19 @@ struct FieldKey {
 
 // The keys between "patgeb" and "patvip", in record order; all plain texts of the host.
 constexpr FieldKey kTextFields[] = {
-    {"patanr", "#anr"}, {"patstr", "#str"}, {"patlkz", "#lkz"}, {"patplz", "#plz"},
-    {"patort", "#pot"}, {"pattel", "#tel"}, {"pattl2", "#tl2"}, {"pattl3", "#tl3"},
-    {"patmobil", "#tmo"}, {"patfax", "#fax"}, {"patema", "#ema"}, {"patkkb", "#kkb"},
-    {"patvsa", "#vsa"}, {"patvnr", "#vnr"}, {"patvnw", "#vnw"}, {"patabg", "#abg"},
-    {"patber", "#job"}, {"patsex", "#mw(M/W)"}, {"patbem", "#bem"}, {"patest", "#est"},
-    {"patesi", "#esi"}, {"prxesi", "#esp"},
+    {"patanr", "#anr"},   {"patstr", "#str"},     {"patlkz", "#lkz"}, {"patplz", "#plz"},
+    {"patort", "#pot"},   {"pattel", "#tel"},     {"pattl2", "#tl2"}, {"pattl3", "#tl3"},
+    {"patmobil", "#tmo"}, {"patfax", "#fax"},     {"patema", "#ema"}, {"patkkb", "#kkb"},
+    {"patvsa", "#vsa"},   {"patvnr", "#vnr"},     {"patvnw", "#vnw"}, {"patabg", "#abg"},
+    {"patber", "#job"},   {"patsex", "#mw(M/W)"}, {"patbem", "#bem"}, {"patest", "#est"},
+    {"patesi", "#esi"},   {"prxesi", "#esp"},
 };
 // The keys after "patvip".
 constexpr FieldKey kTrailingFields[] = {
-    {"patpic", "#pic"}, {"patcav", "#cav"}, {"patdoc", "#uba"}, {"patrec", "#rec"},
+    {"patpic", "#pic"},
+    {"patcav", "#cav"},
+    {"patdoc", "#uba"},
+    {"patrec", "#rec"},
 };
 
 [[noreturn]] void RaiseDataError(std::int32_t number) {
@@ -59,7 +62,8 @@ std::shared_ptr<runtime::Dictionary> ParseHit(std::u16string_view line) {
   const std::string number = platform::Utf16ToUtf8(line.substr(0, 6));
   const std::string practice = platform::Utf16ToUtf8(line.substr(7, 1));
   const std::string display = platform::Utf16ToUtf8(line.substr(9, line.size() - 17));
-  const std::string date = runtime::Trim(platform::Utf16ToUtf8(line.substr(line.size() - 8)), runtime::kBlank);
+  const std::string date =
+      runtime::Trim(platform::Utf16ToUtf8(line.substr(line.size() - 8)), runtime::kBlank);
   auto hit = std::make_shared<runtime::Dictionary>();
   hit->Add("patnum", runtime::Variant(ToLong(number)));
   hit->Add("prxnum", runtime::Variant(ToLong(practice)));
@@ -72,8 +76,8 @@ std::shared_ptr<runtime::Dictionary> ParseHit(std::u16string_view line) {
 }  // namespace
 
 double FourDigitDate(std::string_view text) {
-  const std::string_view day = Mid(text, 1, 2), month = Mid(text, 4, 2),
-                         century = Mid(text, 7, 2), year = Mid(text, 9, 2);
+  const std::string_view day = Mid(text, 1, 2), month = Mid(text, 4, 2), century = Mid(text, 7, 2),
+                         year = Mid(text, 9, 2);
   if (day == "00" || month == "00" || century == "00") return kDateSentinel;
   return DateOf(day, month, ToLong(century) * 100 + ToLong(year));
 }
@@ -123,8 +127,8 @@ std::int32_t clsVlPrivat::GetActualPraxisNr() {
 
 std::int32_t clsVlPrivat::GetActualPatientNr(std::int32_t& prx) {
   try {
-    const std::string recent =
-        runtime::Trim(transport_.Settings().Read("Kalivo", "RecentlySelectedPatient"), runtime::kBlank);
+    const std::string recent = runtime::Trim(
+        transport_.Settings().Read("Kalivo", "RecentlySelectedPatient"), runtime::kBlank);
     const auto dash = recent.find('-');
     if (!recent.empty() && dash != std::string::npos && dash > 0) {
       const std::int32_t patient = ToLong(std::string_view(recent).substr(0, dash));
@@ -145,7 +149,7 @@ std::int32_t clsVlPrivat::GetActualPatientNr(std::int32_t& prx) {
 }
 
 std::shared_ptr<runtime::Dictionary> clsVlPrivat::GetPatientData(std::int32_t pnr,
-                                                                  std::int32_t prx) {
+                                                                 std::int32_t prx) {
   try {
     if (pnr < 1 || pnr > kLastPatient) RaiseDataError(100);
     if (prx == 0) prx = practice_;
@@ -175,14 +179,15 @@ std::shared_ptr<runtime::Dictionary> clsVlPrivat::BuildRecord(std::int32_t pnr, 
   record->Add("patvnm", runtime::Variant(RemoveText(field("#ptv"), title)));
   record->Add("patgeb", runtime::Variant::Date(FourDigitDate(field("#ptd4"))));
   for (const FieldKey& f : kTextFields) record->Add(f.key, runtime::Variant(field(f.field)));
-  record->Add("patvip", runtime::Variant(static_cast<std::int16_t>(field("#vip") == "VIP" ? 1 : 0)));
+  record->Add("patvip",
+              runtime::Variant(static_cast<std::int16_t>(field("#vip") == "VIP" ? 1 : 0)));
   for (const FieldKey& f : kTrailingFields) record->Add(f.key, runtime::Variant(field(f.field)));
   return record;
 }
 
 std::shared_ptr<runtime::Dictionary> clsVlPrivat::GetPatientFirst(const std::string& sLastName,
-                                                                   const std::string& sFirstName,
-                                                                   std::int32_t nPrxNr) {
+                                                                  const std::string& sFirstName,
+                                                                  std::int32_t nPrxNr) {
   try {
     const std::string practice = nPrxNr == 0  ? std::to_string(practice_)
                                  : nPrxNr < 0 ? std::string()

@@ -25,8 +25,8 @@ inline constexpr double kDateSentinel = -328716.0;
 
 // The date rules of the host's texts. Non-numeric parts or a date that does not exist raise
 // error 13.
-double FourDigitDate(std::string_view text);  // dd.mm.yyyy
-double TwoDigitDate(std::string_view text);   // dd?mm?yy, "/" 20xx, "." 19xx, "-" 18xx
+double FourDigitDate(std::string_view text);             // dd.mm.yyyy
+double TwoDigitDate(std::string_view text);              // dd?mm?yy, "/" 20xx, "." 19xx, "-" 18xx
 std::string DisplayDate(std::string_view trimmedField);  // dd.mm.yy or "00.00.00"
 // Trims `text`, removes the first occurrence of `part` (case-sensitive) and trims again.
 std::string RemoveText(std::string_view text, std::string_view part);

@@ -22,12 +22,18 @@ TEST(DateRules, TwoAndFourDigitYears) {
     bool fourDigits;
     double expected;  // < -1e6: error 13
   } cases[] = {
-      {"07.03/15", false, Day(2015, 3, 7)},  {"07.03.15", false, Day(1915, 3, 7)},
-      {"07.03-15", false, Day(1815, 3, 7)},  {"00.03.15", false, kDateSentinel},
-      {"07.00/15", false, kDateSentinel},    {"07.03x15", false, kDateSentinel},
-      {"31.02/15", false, -2e6},             {"ab.03/15", false, -2e6},
-      {"07.03.2015", true, Day(2015, 3, 7)}, {"00.03.2015", true, kDateSentinel},
-      {"07.03.0015", true, kDateSentinel},   {"29.02.1900", true, -2e6},
+      {"07.03/15", false, Day(2015, 3, 7)},
+      {"07.03.15", false, Day(1915, 3, 7)},
+      {"07.03-15", false, Day(1815, 3, 7)},
+      {"00.03.15", false, kDateSentinel},
+      {"07.00/15", false, kDateSentinel},
+      {"07.03x15", false, kDateSentinel},
+      {"31.02/15", false, -2e6},
+      {"ab.03/15", false, -2e6},
+      {"07.03.2015", true, Day(2015, 3, 7)},
+      {"00.03.2015", true, kDateSentinel},
+      {"07.03.0015", true, kDateSentinel},
+      {"29.02.1900", true, -2e6},
       {"", true, -2e6},
   };
   for (const Case& c : cases) {
@@ -66,16 +72,16 @@ TEST_F(DataLayer, PatientRecord) {
   EXPECT_TRUE(host->sent.empty()) << "numbers are checked before the host is asked";
 
   data.SetPraxisId(3);
-  host->replies = {{"$PLD5-3", "OK"}, {"#ptt", "Dr."},       {"#pnz", "von"},
+  host->replies = {{"$PLD5-3", "OK"},    {"#ptt", "Dr."},      {"#pnz", "von"},
                    {"#ptn", "von Berg"}, {"#ptv", "Dr. Anna"}, {"#ptd4", "07.03.1955"},
                    {"#vip", "VIP"},      {"#mw(M/W)", "W"},    {"#rec", "r"}};
   const auto record = data.GetPatientData(5);
   ASSERT_TRUE(record);
   const std::vector<std::string> keys{
-      "patnum", "prxnum", "pattit", "patnzs", "patnam", "patvnm", "patgeb", "patanr", "patstr",
-      "patlkz", "patplz", "patort", "pattel", "pattl2", "pattl3", "patmobil", "patfax",
-      "patema", "patkkb", "patvsa", "patvnr", "patvnw", "patabg", "patber", "patsex", "patbem",
-      "patest", "patesi", "prxesi", "patvip", "patpic", "patcav", "patdoc", "patrec"};
+      "patnum", "prxnum", "pattit", "patnzs", "patnam", "patvnm", "patgeb",   "patanr", "patstr",
+      "patlkz", "patplz", "patort", "pattel", "pattl2", "pattl3", "patmobil", "patfax", "patema",
+      "patkkb", "patvsa", "patvnr", "patvnw", "patabg", "patber", "patsex",   "patbem", "patest",
+      "patesi", "prxesi", "patvip", "patpic", "patcav", "patdoc", "patrec"};
   EXPECT_EQ(record->Keys(), keys);
   EXPECT_EQ(record->At("patnum"), runtime::Variant(std::int32_t{5}));
   EXPECT_EQ(record->At("prxnum"), runtime::Variant(std::int32_t{3}));
@@ -105,8 +111,10 @@ TEST_F(DataLayer, CurrentPatientFromRegistryOrHost) {
     const char* recent;
     std::int32_t patient, practice;
     bool asksHost;
-  } cases[] = {{"1234-2", 1234, 2, false}, {" 1234-2 ", 1234, 2, false},
-               {"-2", 77, 1, true},        {"1234", 77, 1, true},
+  } cases[] = {{"1234-2", 1234, 2, false},
+               {" 1234-2 ", 1234, 2, false},
+               {"-2", 77, 1, true},
+               {"1234", 77, 1, true},
                {"", 77, 1, true}};
   for (const auto& c : cases) {
     reg.Registry().WriteString(platform::HKEY_CURRENT_USER, kKalivoKey, "RecentlySelectedPatient",
@@ -156,7 +164,8 @@ TEST_F(DataLayer, NameSearch) {
 }
 
 TEST_F(DataLayer, ShortReplyKeepsThePreviousListMalformedOneDropsIt) {
-  host->replies["$IPNA;B;;1;PM"] = "     1 1 Eins                 01.01.20\r\n     2 1 Zwei                 01.01.20\r\n";
+  host->replies["$IPNA;B;;1;PM"] =
+      "     1 1 Eins                 01.01.20\r\n     2 1 Zwei                 01.01.20\r\n";
   ASSERT_TRUE(data.GetPatientFirst("A", "B"));
   host->replies["$IPNC;D;;1;PM"] = "ENoMatch";  // empty: no new list
   const auto next = data.GetPatientFirst("C", "D");
@@ -167,7 +176,7 @@ TEST_F(DataLayer, ShortReplyKeepsThePreviousListMalformedOneDropsIt) {
     const char* reply;
     int error;
   } malformed[] = {
-      {"     1 1 Eins                 01.01.20", 5},      // no CR LF
+      {"     1 1 Eins                 01.01.20", 5},       // no CR LF
       {"     1 1 Eins\r\n", 5},                            // shorter than 17
       {"     x 1 Eins                 01.01.20\r\n", 13},  // not a number
       {"     1 1 Eins                 31.02.20\r\n", 13},  // no such date

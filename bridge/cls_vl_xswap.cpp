@@ -60,9 +60,9 @@ std::string BridgeSettings::Read(const std::string& subkey, const std::string& n
 int BridgeSettings::Write(const std::string& subkey, const std::string& name,
                           std::int32_t value) const {
   platform::RegistryKey key;
-  if (registry_.CreateKey(platform::HKEY_CURRENT_USER, "SOFTWARE\\VELMORA Duzazevozerevu\\" + subkey,
-                          platform::KEY_SET_VALUE | platform::KEY_CREATE_SUB_KEY, key) !=
-      platform::ERROR_SUCCESS) {
+  if (registry_.CreateKey(
+          platform::HKEY_CURRENT_USER, "SOFTWARE\\VELMORA Duzazevozerevu\\" + subkey,
+          platform::KEY_SET_VALUE | platform::KEY_CREATE_SUB_KEY, key) != platform::ERROR_SUCCESS) {
     return -1;
   }
   const auto dword = platform::RegistryValue::Dword(static_cast<std::uint32_t>(value));
@@ -117,8 +117,7 @@ void clsVlXswap::ReleaseQuietly() {
   if (!connected_) return;
   try {
     port_->RstExcl();
-  } catch (const runtime::AppError&) {
-  }
+  } catch (const runtime::AppError&) {}
 }
 
 void clsVlXswap::Send(const std::string& command) {

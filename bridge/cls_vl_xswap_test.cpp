@@ -124,7 +124,8 @@ TEST(TransportSettings, InitTaskNumberFromTheRegistry) {
   };
   for (const Case& c : cases) {
     RegistryFolder reg;
-    if (c.value) reg.Registry().WriteValue(platform::HKEY_CURRENT_USER, kKalivoKey, "ServerTaskNr", *c.value);
+    if (c.value)
+      reg.Registry().WriteValue(platform::HKEY_CURRENT_USER, kKalivoKey, "ServerTaskNr", *c.value);
     clsVlXswap t = MakeTransport(std::make_shared<HostScript>(), reg);
     EXPECT_EQ(ErrorOf([&] { t.initTaskNumber(); }), c.error) << c.what;
     if (c.error != 13) {

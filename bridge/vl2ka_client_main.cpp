@@ -69,7 +69,8 @@ std::optional<Options> Parse(int argc, char** argv) {
 }
 
 std::string Text(const runtime::Variant& v) {
-  if (v.Type() == runtime::VarType::Date) return runtime::FormatDate(v.ToDate().serial, "dd.mm.yyyy");
+  if (v.Type() == runtime::VarType::Date)
+    return runtime::FormatDate(v.ToDate().serial, "dd.mm.yyyy");
   return v.ToString();
 }
 
@@ -116,8 +117,9 @@ int Run(automation::IDispatch& bridge, const Options& o) {
       PrintRecord(automation::DispatchOf(record));
     }
   } else if (verb == "search") {
-    runtime::Variant hit = Call(bridge, "GetPatientFirst",
-                                {runtime::Variant(o.command[1]), runtime::Variant(o.command[2]), praxis});
+    runtime::Variant hit =
+        Call(bridge, "GetPatientFirst",
+             {runtime::Variant(o.command[1]), runtime::Variant(o.command[2]), praxis});
     while (!automation::IsNothing(hit)) {
       PrintHit(automation::DispatchOf(hit));
       hit = Call(bridge, "GetPatientNext");

@@ -55,10 +55,11 @@ class Vl2ka : public ::testing::Test {
     std::ifstream in(dir_ + "/" + name);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  std::unique_ptr<hostsim::testing::SimulatorProcess> Simulator(std::vector<std::string> extra = {}) {
+  std::unique_ptr<hostsim::testing::SimulatorProcess> Simulator(
+      std::vector<std::string> extra = {}) {
     extra.insert(extra.end(), {"--log", dir_ + "/host.log"});
     auto sim = std::make_unique<hostsim::testing::SimulatorProcess>(SIMULATOR, Task(), PATIENTS,
-                                                                   std::move(extra));
+                                                                    std::move(extra));
     EXPECT_TRUE(sim->ready());
     return sim;
   }
@@ -116,7 +117,8 @@ TEST_F(Vl2ka, ClientDrivesEveryMemberAgainstTheSimulator) {
 TEST_F(Vl2ka, RecentlySelectedPatientAnswersWithoutTheHost) {
   auto sim = Simulator();
   platform::Registry::FromEnvironment().WriteString(platform::HKEY_CURRENT_USER,
-      "Software\\VELMORA Duzazevozerevu\\Kalivo", "RecentlySelectedPatient", "1234-2");
+                                                    "Software\\VELMORA Duzazevozerevu\\Kalivo",
+                                                    "RecentlySelectedPatient", "1234-2");
   EXPECT_EQ(Client("--task " + task() + " current").out, "1234\t2\n");
   EXPECT_EQ(Read("host.log").find("#pnr"), std::string::npos);
 }
@@ -142,8 +144,9 @@ TEST_F(Vl2ka, ObjectsOfOneProcessShareTheDataLayer) {
 
 TEST_F(Vl2ka, HostCrashingMidCallGivesElevenAndReleasesTheClientMutexOnce) {
   auto sim = Simulator({"--crash-after", "5"});
-  clsVlPrivat data(clsVlXswap(MakeXswapLibraryPort(std::filesystem::path(VL2KA_LIBRARY).parent_path()),
-                              BridgeSettings(platform::Registry::Default())));
+  clsVlPrivat data(
+      clsVlXswap(MakeXswapLibraryPort(std::filesystem::path(VL2KA_LIBRARY).parent_path()),
+                 BridgeSettings(platform::Registry::Default())));
   data.setSrvTaskNr(static_cast<std::int16_t>(Task()));
   try {
     data.GetPatientData(4711, 2);
@@ -155,7 +158,8 @@ TEST_F(Vl2ka, HostCrashingMidCallGivesElevenAndReleasesTheClientMutexOnce) {
   // Another thread gets the recursive client mutex only when this one holds it no more.
   long error = 0;
   auto mutex = platform::KernelObjects::Default().OpenMutex(
-      xswap::TaskObjectName(static_cast<std::int16_t>(Task()), xswap::TaskObject::kClientMutex), error);
+      xswap::TaskObjectName(static_cast<std::int16_t>(Task()), xswap::TaskObject::kClientMutex),
+      error);
   ASSERT_TRUE(mutex);
   platform::WaitResult result = platform::WaitResult::kFailed;
   std::thread([&] {
@@ -180,7 +184,8 @@ TEST_F(Vl2ka, ClientMutexHeldElsewhereGivesTwentyThree) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   int holderStatus = 0;
-  ASSERT_EQ(waitpid(holder, &holderStatus, WNOHANG), 0) << "the holder ended early: " << holderStatus;
+  ASSERT_EQ(waitpid(holder, &holderStatus, WNOHANG), 0)
+      << "the holder ended early: " << holderStatus;
   const Result r = Client("--task " + task() + " praxis");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Fehler 23: VELMORA exklusiv in Benutzung (VL2KA.DLL)\n");

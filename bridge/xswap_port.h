@@ -17,10 +17,10 @@ namespace bridge {
 class XswapPort {
  public:
   virtual ~XswapPort() = default;
-  virtual std::int16_t BeginXswapping(std::int16_t task) = 0;   // 0 attached, -1 failed
-  virtual std::int16_t EndXswapping() = 0;                       // always 0
-  virtual std::int32_t SetExcl() = 0;                            // 1 owned, 0 not
-  virtual std::int32_t RstExcl() = 0;                            // 1 released, 0 not
+  virtual std::int16_t BeginXswapping(std::int16_t task) = 0;  // 0 attached, -1 failed
+  virtual std::int16_t EndXswapping() = 0;                     // always 0
+  virtual std::int32_t SetExcl() = 0;                          // 1 owned, 0 not
+  virtual std::int32_t RstExcl() = 0;                          // 1 released, 0 not
   // `count` UTF-16 units including the terminating NUL.
   virtual std::int16_t SendCmd(const char16_t* text, std::int32_t* count) = 0;
   // Fills `buffer` (61,440 units) and stores the reply length in *count (-1: conversion failed).

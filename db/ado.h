@@ -140,7 +140,7 @@ class Connection : public runtime::Object, public std::enable_shared_from_this<C
 class Field {
  public:
   const std::string& Name() const { return name_; }
-  int Type() const { return type_; }              // DataType
+  int Type() const { return type_; }  // DataType
   std::int64_t DefinedSize() const { return definedSize_; }
   // The value in the current row. Error 3021 when the recordset has no current row (EOF, BOF
   // or a deleted row), 3704 when it is closed.
@@ -153,8 +153,8 @@ class Field {
   int type_ = adEmpty;
   std::int64_t definedSize_ = 0;
   runtime::Variant value_;
-  const runtime::Variant* row_ = nullptr;          // the cell of the current row
-  const detail::RecordState* state_ = nullptr;     // owned by the recordset
+  const runtime::Variant* row_ = nullptr;       // the cell of the current row
+  const detail::RecordState* state_ = nullptr;  // owned by the recordset
 };
 
 class Recordset : public runtime::Object {
@@ -172,16 +172,16 @@ class Recordset : public runtime::Object {
   std::int64_t RecordCount() const;
 
   int FieldCount() const;
-  const Field& Fields(int index) const;            // error 3265 when out of range
+  const Field& Fields(int index) const;                // error 3265 when out of range
   const Field& Fields(const std::string& name) const;  // case-insensitive; error 3265 when missing
   const Field& Fields(const char* name) const;
   const runtime::Variant& operator[](const std::string& name) const { return Fields(name).Value(); }
 
   // Updatable recordsets (LockType::Optimistic on a statement that reads one table).
   void SetValue(const std::string& name, runtime::Variant value);
-  void Update();  // writes changed fields of the current row
+  void Update();        // writes changed fields of the current row
   void CancelUpdate();  // drops changes not yet written
-  void Delete();  // deletes the current row (only that row, even among exact duplicates)
+  void Delete();        // deletes the current row (only that row, even among exact duplicates)
 
   void Close();
   int State() const;

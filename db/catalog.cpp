@@ -43,8 +43,8 @@ runtime::Variant Catalog::GetColumnProperty(const std::string& table, const std:
   return c.provider->GetColumnProperty(table, column, property);
 }
 
-void Catalog::SetColumnProperty(const std::string& table, const std::string& column, const std::string& property,
-                                const runtime::Variant& value) {
+void Catalog::SetColumnProperty(const std::string& table, const std::string& column,
+                                const std::string& property, const runtime::Variant& value) {
   Connection::Impl& c = Open(cn_);
   c.provider->SetColumnProperty(table, column, property, value);
 }
@@ -58,7 +58,8 @@ void Catalog::Create(const std::string& connectionString) {
     errors.Raise(ErrorInfo{e.number, e.description, kSourceCatalog, {}, 0});
   }
   if (target.kind != ConnectionTarget::Kind::File)
-    errors.RaiseOwn(kErrFeatureNotAvailable, target.provider, "nur Dateidatenbanken können angelegt werden");
+    errors.RaiseOwn(kErrFeatureNotAvailable, target.provider,
+                    "nur Dateidatenbanken können angelegt werden");
   detail::CreateSqliteFile(target.dataSource, errors);
 }
 

@@ -8,8 +8,8 @@
 #include "db/ado.h"
 #include "db/errors.h"
 #include "db/test_files.h"
-#include "runtime/testing/error_of.h"
 #include "runtime/app_error.h"
+#include "runtime/testing/error_of.h"
 
 namespace db {
 namespace {
@@ -22,11 +22,12 @@ class CatalogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     file_ = dir_.File("praxis.db");
-    testing::SqliteExec(file_,
-                        "CREATE TABLE person(id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT(30), typ SHORT);"
-                        "CREATE TABLE journal(id INTEGER PRIMARY KEY AUTOINCREMENT, addtext MEMO);"
-                        "CREATE TABLE raum(id LONG);"
-                        "CREATE VIEW v AS SELECT * FROM raum;");
+    testing::SqliteExec(
+        file_,
+        "CREATE TABLE person(id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT(30), typ SHORT);"
+        "CREATE TABLE journal(id INTEGER PRIMARY KEY AUTOINCREMENT, addtext MEMO);"
+        "CREATE TABLE raum(id LONG);"
+        "CREATE VIEW v AS SELECT * FROM raum;");
     cn_ = std::make_shared<Connection>();
     cn_->Open(file_);
   }
@@ -74,10 +75,13 @@ TEST_F(CatalogTest, SeedIsTheNextCounterValueAndMovesTheSequence) {
   EXPECT_EQ(Scalar("SELECT MAX(id) FROM journal"), Variant(std::int32_t{500}));
 
   EXPECT_TRUE(Get("raum", "id", "Seed").IsNull());
-  EXPECT_EQ(ErrorOf([&] { Set("raum", "id", "Seed", Variant(std::int32_t{5})); }), kErrFeatureNotAvailable);
-  EXPECT_EQ(ErrorOf([&] { Set("person", "id", "Seed", Variant("viele")); }), runtime::kErrTypeMismatch);
+  EXPECT_EQ(ErrorOf([&] { Set("raum", "id", "Seed", Variant(std::int32_t{5})); }),
+            kErrFeatureNotAvailable);
+  EXPECT_EQ(ErrorOf([&] { Set("person", "id", "Seed", Variant("viele")); }),
+            runtime::kErrTypeMismatch);
   EXPECT_EQ(cn_->Errors().at(0).number, runtime::kErrTypeMismatch);
-  EXPECT_EQ(ErrorOf([&] { Set("person", "id", "Autoincrement", Variant(false)); }), kErrFeatureNotAvailable);
+  EXPECT_EQ(ErrorOf([&] { Set("person", "id", "Autoincrement", Variant(false)); }),
+            kErrFeatureNotAvailable);
 }
 
 TEST_F(CatalogTest, StoredPropertiesRoundTripIgnoringCase) {
@@ -90,7 +94,8 @@ TEST_F(CatalogTest, StoredPropertiesRoundTripIgnoringCase) {
   EXPECT_EQ(Get("person", "typ", "Jet OLEDB:Allow Zero Length"), Variant(false));
   Set("person", "Name", "Jet OLEDB:Allow Zero Length", Variant(false));
   EXPECT_EQ(Get("person", "Name", "Jet OLEDB:Allow Zero Length"), Variant(false));
-  EXPECT_EQ(Scalar(std::string("SELECT COUNT(*) FROM ") + kColumnPropertiesTable), Variant(std::int32_t{1}));
+  EXPECT_EQ(Scalar(std::string("SELECT COUNT(*) FROM ") + kColumnPropertiesTable),
+            Variant(std::int32_t{1}));
   EXPECT_EQ(Catalog(cn_).Tables(), (std::vector<std::string>{"journal", "person", "raum"}));
 }
 
@@ -104,7 +109,8 @@ TEST_F(CatalogTest, UnknownNamesAreErrors) {
       {"fehlt", "id", "Seed"}, {"person", "fehlt", "Seed"}, {"person", "id", "Farbe"}};
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorOf([&] { Get(c.table, c.column, c.property); }), kErrItemNotFound) << c.property;
-    EXPECT_EQ(ErrorOf([&] { Set(c.table, c.column, c.property, Variant(true)); }), kErrItemNotFound);
+    EXPECT_EQ(ErrorOf([&] { Set(c.table, c.column, c.property, Variant(true)); }),
+              kErrItemNotFound);
     EXPECT_EQ(cn_->Errors().at(0).source, "ADOX.Catalog");
   }
   cn_->Close();
@@ -119,7 +125,8 @@ TEST_F(CatalogTest, CreatesNewFilesOnlyOnRequest) {
   cn->Open(fresh);
   EXPECT_TRUE(Catalog(cn).Tables().empty());
   EXPECT_EQ(ErrorOf([&] { Catalog::Create(fresh); }), kErrDuplicateDataSource);
-  EXPECT_EQ(ErrorOf([&] { Catalog::Create("Provider=SQLOLEDB;Server=x;Database=y"); }), kErrFeatureNotAvailable);
+  EXPECT_EQ(ErrorOf([&] { Catalog::Create("Provider=SQLOLEDB;Server=x;Database=y"); }),
+            kErrFeatureNotAvailable);
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ TypeInfo TypeFromDeclared(std::string_view declared) {
   if (paren != std::string::npos) {
     std::int64_t n = 0;
     bool any = false;
-    for (size_t i = paren + 1; i < up.size() && std::isdigit(static_cast<unsigned char>(up[i])); ++i) {
+    for (size_t i = paren + 1; i < up.size() && std::isdigit(static_cast<unsigned char>(up[i]));
+         ++i) {
       n = n * 10 + (up[i] - '0');
       any = true;
       if (n > 1'000'000'000) break;

@@ -19,10 +19,10 @@ namespace db::detail {
 
 // How a cell's stored value is turned into a Variant.
 enum class ValueKind : std::uint8_t {
-  Storage,   // by SQLite's storage class: computed columns and undeclared types
+  Storage,  // by SQLite's storage class: computed columns and undeclared types
   Byte,
-  Integer,   // 16-bit
-  Long,      // 32-bit
+  Integer,  // 16-bit
+  Long,     // 32-bit
   BigInt,
   Single,
   Double,
@@ -35,10 +35,10 @@ enum class ValueKind : std::uint8_t {
 };
 
 struct TypeInfo {
-  int schemaType = 0;                      // DATA_TYPE of the column schema rowset
-  std::optional<std::int64_t> maxLength;   // CHARACTER_MAXIMUM_LENGTH (Null when not text)
-  int catalogType = 0;                     // catalogue and field type
-  std::int64_t definedSize = 0;            // field DefinedSize
+  int schemaType = 0;                     // DATA_TYPE of the column schema rowset
+  std::optional<std::int64_t> maxLength;  // CHARACTER_MAXIMUM_LENGTH (Null when not text)
+  int catalogType = 0;                    // catalogue and field type
+  std::int64_t definedSize = 0;           // field DefinedSize
   ValueKind kind = ValueKind::Storage;
 };
 

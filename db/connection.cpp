@@ -13,7 +13,8 @@ namespace {
 using runtime::Variant;
 
 std::optional<std::string> Restriction(const std::vector<Variant>& restrictions, std::size_t i) {
-  if (i >= restrictions.size() || restrictions[i].IsEmpty() || restrictions[i].IsNull()) return std::nullopt;
+  if (i >= restrictions.size() || restrictions[i].IsEmpty() || restrictions[i].IsNull())
+    return std::nullopt;
   return restrictions[i].ToString();
 }
 
@@ -55,7 +56,8 @@ Connection::~Connection() = default;
 
 Connection::Impl& Connection::impl() const { return *impl_; }
 
-void Connection::Open(const std::string& connectionString, const std::string& user, const std::string& password) {
+void Connection::Open(const std::string& connectionString, const std::string& user,
+                      const std::string& password) {
   Impl& c = *impl_;
   c.errors.Clear();
   if (c.provider) c.errors.RaiseOwn(kErrObjectOpen, kSourceConnection);
@@ -111,12 +113,14 @@ std::int64_t Connection::Execute(const std::string& sql) {
   return impl_->Require(kSourceConnection).Execute(sql, nullptr);
 }
 
-std::int64_t Connection::Execute(const std::string& sql, const std::vector<runtime::Variant>& params) {
+std::int64_t Connection::Execute(const std::string& sql,
+                                 const std::vector<runtime::Variant>& params) {
   impl_->errors.Clear();
   return impl_->Require(kSourceConnection).Execute(sql, &params);
 }
 
-std::shared_ptr<Recordset> Connection::OpenRecordset(const std::string& sql, CursorType cursor, LockType lock) {
+std::shared_ptr<Recordset> Connection::OpenRecordset(const std::string& sql, CursorType cursor,
+                                                     LockType lock) {
   Impl& c = *impl_;
   c.errors.Clear();
   detail::Provider& p = c.Require(kSourceRecordset);
@@ -130,7 +134,8 @@ std::shared_ptr<Recordset> Connection::OpenRecordset(const std::string& sql, Cur
           ? detail::RecordsetMode::Static
           : detail::RecordsetMode::ForwardOnly;
   detail::UpdatePlan plan;
-  std::unique_ptr<detail::Cursor> rows = writable ? p.QueryUpdatable(sql, plan) : p.Query(sql, nullptr);
+  std::unique_ptr<detail::Cursor> rows =
+      writable ? p.QueryUpdatable(sql, plan) : p.Query(sql, nullptr);
   return detail::MakeRecordset(std::move(self), std::move(rows), mode, std::move(plan), writable);
 }
 
@@ -161,7 +166,8 @@ void Connection::RollbackTrans() {
 
 const std::vector<ErrorInfo>& Connection::Errors() const { return impl_->errors.Errors(); }
 
-std::shared_ptr<Recordset> Connection::OpenSchema(Schema schema, const std::vector<runtime::Variant>& restrictions) {
+std::shared_ptr<Recordset> Connection::OpenSchema(
+    Schema schema, const std::vector<runtime::Variant>& restrictions) {
   Impl& c = *impl_;
   c.errors.Clear();
   detail::Provider& p = c.Require(kSourceConnection);
@@ -184,38 +190,51 @@ std::shared_ptr<Recordset> Connection::OpenSchema(Schema schema, const std::vect
   }
   switch (schema) {
     case Schema::Tables: {
-      for (const char* n : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE", "DESCRIPTION"})
+      for (const char* n :
+           {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE", "DESCRIPTION"})
         cols.push_back(SchemaColumnInfo(n, adVarWChar));
       for (const detail::SchemaTable& t : p.Tables(r3))
         if (matches(r4, t.type))
-          rows.push_back({Variant::Null(), Variant::Null(), Variant(t.name), Variant(t.type), Variant::Null()});
+          rows.push_back({Variant::Null(), Variant::Null(), Variant(t.name), Variant(t.type),
+                          Variant::Null()});
       break;
     }
     case Schema::Columns: {
-      cols = {SchemaColumnInfo("TABLE_CATALOG", adVarWChar), SchemaColumnInfo("TABLE_SCHEMA", adVarWChar),
-              SchemaColumnInfo("TABLE_NAME", adVarWChar),    SchemaColumnInfo("COLUMN_NAME", adVarWChar),
-              SchemaColumnInfo("ORDINAL_POSITION", adInteger), SchemaColumnInfo("COLUMN_HASDEFAULT", adBoolean),
-              SchemaColumnInfo("COLUMN_DEFAULT", adVarWChar), SchemaColumnInfo("IS_NULLABLE", adBoolean),
-              SchemaColumnInfo("DATA_TYPE", adInteger),      SchemaColumnInfo("CHARACTER_MAXIMUM_LENGTH", adInteger)};
+      cols = {SchemaColumnInfo("TABLE_CATALOG", adVarWChar),
+              SchemaColumnInfo("TABLE_SCHEMA", adVarWChar),
+              SchemaColumnInfo("TABLE_NAME", adVarWChar),
+              SchemaColumnInfo("COLUMN_NAME", adVarWChar),
+              SchemaColumnInfo("ORDINAL_POSITION", adInteger),
+              SchemaColumnInfo("COLUMN_HASDEFAULT", adBoolean),
+              SchemaColumnInfo("COLUMN_DEFAULT", adVarWChar),
+              SchemaColumnInfo("IS_NULLABLE", adBoolean),
+              SchemaColumnInfo("DATA_TYPE", adInteger),
+              SchemaColumnInfo("CHARACTER_MAXIMUM_LENGTH", adInteger)};
       for (const detail::SchemaColumn& col : p.Columns(r3))
         if (matches(r4, col.name))
           rows.push_back({Variant::Null(), Variant::Null(), Variant(col.table), Variant(col.name),
-                          Variant(col.ordinal), Variant(!col.defaultValue.IsNull()), col.defaultValue,
-                          Variant(col.nullable), Variant(static_cast<std::int32_t>(col.schemaType)),
+                          Variant(col.ordinal), Variant(!col.defaultValue.IsNull()),
+                          col.defaultValue, Variant(col.nullable),
+                          Variant(static_cast<std::int32_t>(col.schemaType)),
                           TextOrNull(col.maxLength)});
       break;
     }
     case Schema::Indexes: {
-      cols = {SchemaColumnInfo("TABLE_CATALOG", adVarWChar), SchemaColumnInfo("TABLE_SCHEMA", adVarWChar),
-              SchemaColumnInfo("TABLE_NAME", adVarWChar),    SchemaColumnInfo("INDEX_CATALOG", adVarWChar),
-              SchemaColumnInfo("INDEX_SCHEMA", adVarWChar),  SchemaColumnInfo("INDEX_NAME", adVarWChar),
-              SchemaColumnInfo("PRIMARY_KEY", adBoolean),    SchemaColumnInfo("UNIQUE", adBoolean),
-              SchemaColumnInfo("ORDINAL_POSITION", adInteger), SchemaColumnInfo("COLUMN_NAME", adVarWChar)};
+      cols = {SchemaColumnInfo("TABLE_CATALOG", adVarWChar),
+              SchemaColumnInfo("TABLE_SCHEMA", adVarWChar),
+              SchemaColumnInfo("TABLE_NAME", adVarWChar),
+              SchemaColumnInfo("INDEX_CATALOG", adVarWChar),
+              SchemaColumnInfo("INDEX_SCHEMA", adVarWChar),
+              SchemaColumnInfo("INDEX_NAME", adVarWChar),
+              SchemaColumnInfo("PRIMARY_KEY", adBoolean),
+              SchemaColumnInfo("UNIQUE", adBoolean),
+              SchemaColumnInfo("ORDINAL_POSITION", adInteger),
+              SchemaColumnInfo("COLUMN_NAME", adVarWChar)};
       for (const detail::SchemaIndexColumn& ix : p.Indexes(r5))
         if (matches(r3, ix.index))
-          rows.push_back({Variant::Null(), Variant::Null(), Variant(ix.table), Variant::Null(), Variant::Null(),
-                          Variant(ix.index), Variant(ix.primaryKey), Variant(ix.unique), Variant(ix.ordinal),
-                          Variant(ix.column)});
+          rows.push_back({Variant::Null(), Variant::Null(), Variant(ix.table), Variant::Null(),
+                          Variant::Null(), Variant(ix.index), Variant(ix.primaryKey),
+                          Variant(ix.unique), Variant(ix.ordinal), Variant(ix.column)});
       break;
     }
     default:
@@ -223,7 +242,8 @@ std::shared_ptr<Recordset> Connection::OpenSchema(Schema schema, const std::vect
                         "Schema " + std::to_string(static_cast<int>(schema)));
   }
   auto cursor = std::make_unique<detail::MemoryCursor>(std::move(cols), std::move(rows));
-  return detail::MakeRecordset(std::move(self), std::move(cursor), detail::RecordsetMode::Static, {}, false);
+  return detail::MakeRecordset(std::move(self), std::move(cursor), detail::RecordsetMode::Static,
+                               {}, false);
 }
 
 }  // namespace db

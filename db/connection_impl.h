@@ -49,8 +49,9 @@ enum class RecordsetMode { ForwardOnly, Static };
 
 // Wraps a provider's cursor into a Recordset of the given mode. A lock other than read-only makes
 // it static; its rows can be changed when `plan.table` is set.
-std::shared_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> cn, std::unique_ptr<Cursor> cursor,
-                                         RecordsetMode mode, UpdatePlan plan, bool writableLock);
+std::shared_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> cn,
+                                         std::unique_ptr<Cursor> cursor, RecordsetMode mode,
+                                         UpdatePlan plan, bool writableLock);
 
 }  // namespace detail
 }  // namespace db

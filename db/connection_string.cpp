@@ -219,9 +219,8 @@ ConnectionTarget ResolveOtherOdbc(const std::vector<RawPair>& pairs, bool provid
   if (AnyKey(pairs, {"Extended Properties"}, &extended) && !extended.empty()) {
     t.odbcString = extended;
   } else {
-    t.odbcString = Join(pairs, [](const RawPair& p) {
-      return !runtime::EqualsIgnoreCase(p.key, "Provider");
-    });
+    t.odbcString =
+        Join(pairs, [](const RawPair& p) { return !runtime::EqualsIgnoreCase(p.key, "Provider"); });
   }
   KeyValues inner = ParseConnectionString(t.odbcString);
   if (!user.empty() && !HasKey(inner, "UID")) t.odbcString += ";UID=" + OdbcValue(user);

@@ -24,11 +24,11 @@ inline constexpr const char* kOdbcProvider = "MSDASQL";
 struct ConnectionTarget {
   enum class Kind { File, Odbc };
   Kind kind = Kind::File;
-  std::string provider;          // one of the three provider names above
-  std::string dataSource;        // File: the database file
-  bool readOnly = false;         // File: "Mode" asks for reading only
-  std::string odbcString;        // Odbc: what the driver manager is given
-  std::string shownString;       // the connection string as the connection reports it
+  std::string provider;     // one of the three provider names above
+  std::string dataSource;   // File: the database file
+  bool readOnly = false;    // File: "Mode" asks for reading only
+  std::string odbcString;   // Odbc: what the driver manager is given
+  std::string shownString;  // the connection string as the connection reports it
 };
 
 // Resolves a connection string (or a plain file path) and the separate user name and password

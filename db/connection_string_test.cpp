@@ -10,7 +10,8 @@ namespace {
 
 TEST(ConnectionString, ParsesKeysAndQuotedValues) {
   KeyValues kv = ParseConnectionString(
-      "Provider=Microsoft.Jet.OLEDB.4.0; data source = \"C:\\a;b.mdb\" ;X='it''s';Driver={SQL;Server}");
+      "Provider=Microsoft.Jet.OLEDB.4.0; data source = \"C:\\a;b.mdb\" "
+      ";X='it''s';Driver={SQL;Server}");
   EXPECT_EQ(FindKey(kv, "PROVIDER"), "Microsoft.Jet.OLEDB.4.0");
   EXPECT_EQ(FindKey(kv, "Data Source"), "C:\\a;b.mdb");
   EXPECT_EQ(FindKey(kv, "x"), "it's");
@@ -33,25 +34,29 @@ TEST(ConnectionString, ResolvesProviders) {
   const ResolveCase cases[] = {
       {"/data/praxis.db", "", "", K::File, kJetProvider, "/data/praxis.db",
        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/data/praxis.db"},
-      {"Provider=microsoft.jet.oledb.4.0;Data Source='/x y.db';Jet OLEDB:Database Password=geheim", "", "",
-       K::File, kJetProvider, "/x y.db", "Provider=microsoft.jet.oledb.4.0;Data Source='/x y.db'"},
+      {"Provider=microsoft.jet.oledb.4.0;Data Source='/x y.db';Jet OLEDB:Database Password=geheim",
+       "", "", K::File, kJetProvider, "/x y.db",
+       "Provider=microsoft.jet.oledb.4.0;Data Source='/x y.db'"},
       {"Data Source=/d.db", "", "", K::File, kJetProvider, "/d.db",
        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/d.db"},
-      {"Provider=SQLOLEDB;Data Source=srv\\KALIVO;Initial Catalog=Praxis;User ID=sa;Password=pw", "", "",
-       K::Odbc, kSqlServerProvider,
+      {"Provider=SQLOLEDB;Data Source=srv\\KALIVO;Initial Catalog=Praxis;User ID=sa;Password=pw",
+       "", "", K::Odbc, kSqlServerProvider,
        "DRIVER=FreeTDS;SERVER=srv\\KALIVO;DATABASE=Praxis;UID=sa;PWD=pw;ClientCharset=UTF-8",
        "Provider=SQLOLEDB;Data Source=srv\\KALIVO;Initial Catalog=Praxis;User ID=sa"},
       {"Provider=SQLOLEDB.1;Server=db,1433;Database=P;Integrated Security=SSPI", "", "", K::Odbc,
-       kSqlServerProvider, "DRIVER=FreeTDS;SERVER=db;PORT=1433;DATABASE=P;Trusted_Connection=Yes;ClientCharset=UTF-8",
+       kSqlServerProvider,
+       "DRIVER=FreeTDS;SERVER=db;PORT=1433;DATABASE=P;Trusted_Connection=Yes;ClientCharset=UTF-8",
        "Provider=SQLOLEDB.1;Server=db,1433;Database=P;Integrated Security=SSPI"},
       {"Provider=SQLOLEDB;Server=db;Database=P", "u", "a;b}", K::Odbc, kSqlServerProvider,
        "DRIVER=FreeTDS;SERVER=db;DATABASE=P;UID=u;PWD={a;b}}};ClientCharset=UTF-8",
        "Provider=SQLOLEDB;Server=db;Database=P"},
-      {"Provider=MSDASQL;DSN=DXSYS;UID=x;PWD=y", "", "", K::Odbc, kOdbcProvider, "DSN=DXSYS;UID=x;PWD=y",
-       "Provider=MSDASQL;DSN=DXSYS;UID=x"},
-      {"DSN=DXSYS", "u", "", K::Odbc, kOdbcProvider, "DSN=DXSYS;UID=u", "Provider=MSDASQL;DSN=DXSYS"},
+      {"Provider=MSDASQL;DSN=DXSYS;UID=x;PWD=y", "", "", K::Odbc, kOdbcProvider,
+       "DSN=DXSYS;UID=x;PWD=y", "Provider=MSDASQL;DSN=DXSYS;UID=x"},
+      {"DSN=DXSYS", "u", "", K::Odbc, kOdbcProvider, "DSN=DXSYS;UID=u",
+       "Provider=MSDASQL;DSN=DXSYS"},
       {"Driver={SQLite3};Database=/tmp/a.db", "", "", K::Odbc, kOdbcProvider,
-       "Driver={SQLite3};Database=/tmp/a.db", "Provider=MSDASQL;Driver={SQLite3};Database=/tmp/a.db"},
+       "Driver={SQLite3};Database=/tmp/a.db",
+       "Provider=MSDASQL;Driver={SQLite3};Database=/tmp/a.db"},
   };
   for (const ResolveCase& c : cases) {
     ConnectionTarget t = ResolveConnection(c.input, c.user, c.password);
@@ -63,13 +68,16 @@ TEST(ConnectionString, ResolvesProviders) {
 }
 
 TEST(ConnectionString, ReadOnlyMode) {
-  EXPECT_TRUE(ResolveConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a;Mode=Read", "", "").readOnly);
-  EXPECT_FALSE(
-      ResolveConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a;Mode=Share Deny None", "", "").readOnly);
+  EXPECT_TRUE(ResolveConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a;Mode=Read", "", "")
+                  .readOnly);
+  EXPECT_FALSE(ResolveConnection(
+                   "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a;Mode=Share Deny None", "", "")
+                   .readOnly);
 }
 
 TEST(ConnectionString, RejectsUnknownProvidersAndMissingFiles) {
-  for (const char* cs : {"Provider=Foo.Bar;Data Source=x", "Provider=Microsoft.Jet.OLEDB.4.0;User ID=a"}) {
+  for (const char* cs :
+       {"Provider=Foo.Bar;Data Source=x", "Provider=Microsoft.Jet.OLEDB.4.0;User ID=a"}) {
     try {
       ResolveConnection(cs, "", "");
       ADD_FAILURE() << cs;

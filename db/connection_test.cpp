@@ -9,9 +9,9 @@
 #include "db/ado.h"
 #include "db/errors.h"
 #include "db/test_files.h"
-#include "runtime/testing/error_of.h"
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
+#include "runtime/testing/error_of.h"
 
 namespace db {
 namespace {
@@ -59,26 +59,33 @@ TEST_F(ConnectionTest, RefusesMissingAndForeignFiles) {
   EXPECT_EQ(cn->Errors()[0].source, "Microsoft.Jet.OLEDB.4.0");
 
   std::string text = dir_.File("text.db");
-  std::ofstream(text) << "Dies ist keine Datenbank, sondern ein Text mit genug Zeichen für einen Kopf.";
+  std::ofstream(text)
+      << "Dies ist keine Datenbank, sondern ein Text mit genug Zeichen für einen Kopf.";
   try {
     cn->Open(text);
     FAIL();
   } catch (const runtime::AppError& e) {
-    EXPECT_NE(e.description.find("Nicht erkennbares Datenbankformat"), std::string::npos) << e.description;
+    EXPECT_NE(e.description.find("Nicht erkennbares Datenbankformat"), std::string::npos)
+        << e.description;
   }
-  EXPECT_EQ(ErrorOf([&] { cn->Open("Provider=Nirgendwo.1;Data Source=" + file_); }), kErrProviderNotFound);
+  EXPECT_EQ(ErrorOf([&] { cn->Open("Provider=Nirgendwo.1;Data Source=" + file_); }),
+            kErrProviderNotFound);
   EXPECT_EQ(cn->State(), adStateClosed);
 }
 
 TEST_F(ConnectionTest, ExecuteCountsRecordsAndBindsParameters) {
-  Fixture("CREATE TABLE t(id INTEGER PRIMARY KEY, n LONG, s TEXT(20), d DATETIME, y YESNO, c CURRENCY)");
+  Fixture(
+      "CREATE TABLE t(id INTEGER PRIMARY KEY, n LONG, s TEXT(20), d DATETIME, y YESNO, c "
+      "CURRENCY)");
   auto cn = Open();
   const double day = runtime::DayNumberFromDate(2024, 2, 29);
   EXPECT_EQ(cn->Execute("INSERT INTO t(n, s, d, y, c) VALUES(?, ?, ?, ?, ?)",
-                        {Variant(std::int32_t{7}), Variant("Jörg's"), Variant::Date(day), Variant(true),
-                         Variant(runtime::Currency{15000})}),
+                        {Variant(std::int32_t{7}), Variant("Jörg's"), Variant::Date(day),
+                         Variant(true), Variant(runtime::Currency{15000})}),
             1);
-  EXPECT_EQ(cn->Execute("INSERT INTO t(n, s) VALUES(?, ?)", {Variant(std::int32_t{8}), Variant::Null()}), 1);
+  EXPECT_EQ(
+      cn->Execute("INSERT INTO t(n, s) VALUES(?, ?)", {Variant(std::int32_t{8}), Variant::Null()}),
+      1);
   auto row = cn->OpenRecordset("SELECT * FROM t ORDER BY id");
   EXPECT_EQ(row->Fields("s").Value(), Variant("Jörg's"));
   EXPECT_EQ(row->Fields("d").Value(), Variant::Date(day));
@@ -91,7 +98,9 @@ TEST_F(ConnectionTest, ExecuteCountsRecordsAndBindsParameters) {
   EXPECT_EQ(cn->Execute("DELETE FROM t WHERE n > ?", {Variant(std::int32_t{100})}), 0);
   EXPECT_EQ(cn->Execute("CREATE TABLE u (a LONG)"), 0);
   EXPECT_EQ(cn->Execute("SELECT * FROM t"), -1);
-  EXPECT_EQ(ErrorOf([&] { cn->Execute("DELETE FROM t WHERE n = ? AND s = ?", {Variant(std::int32_t{1})}); }),
+  EXPECT_EQ(ErrorOf([&] {
+              cn->Execute("DELETE FROM t WHERE n = ? AND s = ?", {Variant(std::int32_t{1})});
+            }),
             kErrParamNotOptional);
   EXPECT_EQ(ErrorOf([&] { cn->Execute("DELETE FROM u; DROP TABLE t"); }), kErrErrorsInCommand);
   EXPECT_EQ(Count(*cn, "1 = 1"), 2);
@@ -193,8 +202,10 @@ class SchemaTest : public testing::FileDatabaseTest {
   void SetUp() override {
     FileDatabaseTest::SetUp();
     Fixture(
-        "CREATE TABLE termine(nr LONG NOT NULL, datum LONG, patientname TEXT(50), komm MEMO, PRIMARY KEY(nr));"
-        "CREATE TABLE person(id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT(30) NOT NULL, typ SHORT);"
+        "CREATE TABLE termine(nr LONG NOT NULL, datum LONG, patientname TEXT(50), komm MEMO, "
+        "PRIMARY KEY(nr));"
+        "CREATE TABLE person(id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT(30) NOT NULL, typ "
+        "SHORT);"
         "CREATE INDEX ix_datum ON termine(datum, nr);"
         "CREATE UNIQUE INDEX ux_name ON person(Name);"
         "CREATE VIEW v AS SELECT * FROM person;"
@@ -217,15 +228,18 @@ TEST_F(SchemaTest, TablesWithRestrictions) {
   auto cn = Open();
   using V = std::vector<std::string>;
   auto all = cn->OpenSchema(Schema::Tables);
-  EXPECT_EQ(Column(*all, "TABLE_NAME"), (V{"kalivo_column_properties", "person", "sqlite_sequence", "termine", "v"}));
+  EXPECT_EQ(Column(*all, "TABLE_NAME"),
+            (V{"kalivo_column_properties", "person", "sqlite_sequence", "termine", "v"}));
   all->MoveFirst();
-  EXPECT_EQ(Column(*all, "TABLE_TYPE"), (V{"SYSTEM TABLE", "TABLE", "SYSTEM TABLE", "TABLE", "VIEW"}));
+  EXPECT_EQ(Column(*all, "TABLE_TYPE"),
+            (V{"SYSTEM TABLE", "TABLE", "SYSTEM TABLE", "TABLE", "VIEW"}));
   Variant any;
   auto tables = cn->OpenSchema(Schema::Tables, {any, any, any, Variant("TABLE")});
   EXPECT_EQ(Column(*tables, "TABLE_NAME"), (V{"person", "termine"}));
   auto one = cn->OpenSchema(Schema::Tables, {any, any, Variant("TERMINE"), Variant("TABLE")});
   EXPECT_EQ(Column(*one, "TABLE_NAME"), (V{"termine"}));
-  auto own = cn->OpenSchema(Schema::Tables, {any, any, Variant(kColumnPropertiesTable), Variant("TABLE")});
+  auto own =
+      cn->OpenSchema(Schema::Tables, {any, any, Variant(kColumnPropertiesTable), Variant("TABLE")});
   EXPECT_EQ(own->RecordCount(), 0);
 }
 
@@ -237,15 +251,20 @@ TEST_F(SchemaTest, ColumnsReportTheDeclaredTypes) {
     int catalogType;
   };
   const Case cases[] = {
-      {"TEXT(50)", 130, 50, 202}, {"VARCHAR(20)", 130, 20, 202}, {"CHAR(5)", 130, 5, 130},
-      {"MEMO", 203, 0, 203},      {"LONGTEXT", 203, 0, 203},     {"BYTE", 17, -1, 17},
-      {"SHORT", 2, -1, 2},        {"SMALLINT", 2, -1, 2},        {"LONG", 3, -1, 3},
-      {"INT", 3, -1, 3},          {"INTEGER", 3, -1, 3},         {"SINGLE", 4, -1, 4},
-      {"REAL", 4, -1, 4},         {"DOUBLE", 5, -1, 5},          {"FLOAT", 5, -1, 5},
-      {"CURRENCY", 6, -1, 6},     {"DATETIME", 7, -1, 7},        {"DATE", 7, -1, 7},
-      {"YESNO", 11, -1, 11},      {"BIT", 11, -1, 11},           {"GUID", 72, -1, 72},
-      {"MEDIUMINT", 3, -1, 3},    {"TEXT", 130, 0, 130},         {"CLOB", 130, 0, 130},
-      {"BLOB", 128, -1, 128},     {"", 128, -1, 128},            {"DECIMAL(10,2)", 5, -1, 5},
+      {"TEXT(50)", 130, 50, 202},  {"VARCHAR(20)", 130, 20, 202},
+      {"CHAR(5)", 130, 5, 130},    {"MEMO", 203, 0, 203},
+      {"LONGTEXT", 203, 0, 203},   {"BYTE", 17, -1, 17},
+      {"SHORT", 2, -1, 2},         {"SMALLINT", 2, -1, 2},
+      {"LONG", 3, -1, 3},          {"INT", 3, -1, 3},
+      {"INTEGER", 3, -1, 3},       {"SINGLE", 4, -1, 4},
+      {"REAL", 4, -1, 4},          {"DOUBLE", 5, -1, 5},
+      {"FLOAT", 5, -1, 5},         {"CURRENCY", 6, -1, 6},
+      {"DATETIME", 7, -1, 7},      {"DATE", 7, -1, 7},
+      {"YESNO", 11, -1, 11},       {"BIT", 11, -1, 11},
+      {"GUID", 72, -1, 72},        {"MEDIUMINT", 3, -1, 3},
+      {"TEXT", 130, 0, 130},       {"CLOB", 130, 0, 130},
+      {"BLOB", 128, -1, 128},      {"", 128, -1, 128},
+      {"DECIMAL(10,2)", 5, -1, 5},
   };
   std::string ddl = "CREATE TABLE types(";
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -282,8 +301,9 @@ TEST_F(SchemaTest, IndexesNameThePrimaryKey) {
   std::vector<std::string> rows;
   for (; !all->IsEOF(); all->MoveNext())
     rows.push_back((*all)["TABLE_NAME"].ToString() + "." + (*all)["INDEX_NAME"].ToString() + "(" +
-                   (*all)["COLUMN_NAME"].ToString() + "," + (*all)["ORDINAL_POSITION"].ToString() + ")" +
-                   ((*all)["PRIMARY_KEY"].ToBoolean() ? " pk" : "") + ((*all)["UNIQUE"].ToBoolean() ? " u" : ""));
+                   (*all)["COLUMN_NAME"].ToString() + "," + (*all)["ORDINAL_POSITION"].ToString() +
+                   ")" + ((*all)["PRIMARY_KEY"].ToBoolean() ? " pk" : "") +
+                   ((*all)["UNIQUE"].ToBoolean() ? " u" : ""));
   EXPECT_EQ(rows, (std::vector<std::string>{
                       "kalivo_column_properties.PrimaryKey(tname,1) pk u",
                       "kalivo_column_properties.PrimaryKey(cname,2) pk u",
@@ -297,7 +317,8 @@ TEST_F(SchemaTest, IndexesNameThePrimaryKey) {
   EXPECT_EQ(byIndex->RecordCount(), 2);
   auto byTable = cn->OpenSchema(Schema::Indexes, {any, any, any, any, Variant("Person")});
   EXPECT_EQ(byTable->RecordCount(), 2);
-  auto both = cn->OpenSchema(Schema::Indexes, {any, any, Variant("PrimaryKey"), any, Variant("termine")});
+  auto both =
+      cn->OpenSchema(Schema::Indexes, {any, any, Variant("PrimaryKey"), any, Variant("termine")});
   ASSERT_EQ(both->RecordCount(), 1);
   EXPECT_EQ(both->Fields("COLUMN_NAME").Value(), Variant("nr"));
 }

@@ -19,11 +19,11 @@ TEST(EngineText, InvalidUtf8IsReadAsWindows1252) {
   } cases[] = {
       {"", std::nullopt},
       {"Meier", std::nullopt},
-      {"M\xC3\xA4rz \xE2\x82\xAC", std::nullopt},         // valid UTF-8 stays
-      {"M\xE4rz", "M\xC3\xA4rz"},                          // 0xE4 = ä
+      {"M\xC3\xA4rz \xE2\x82\xAC", std::nullopt},            // valid UTF-8 stays
+      {"M\xE4rz", "M\xC3\xA4rz"},                            // 0xE4 = ä
       {"\x80 \x9F \xDF", "\xE2\x82\xAC \xC5\xB8 \xC3\x9F"},  // € Ÿ ß
-      {"\xC3\xA4\xE4", "\xC3\x83\xC2\xA4\xC3\xA4"},          // one bad byte: the whole value is 1252
-      {"M\xC3", "M\xC3\x83"},                               // cut-off sequence
+      {"\xC3\xA4\xE4", "\xC3\x83\xC2\xA4\xC3\xA4"},  // one bad byte: the whole value is 1252
+      {"M\xC3", "M\xC3\x83"},                        // cut-off sequence
   };
   for (const Case& c : cases) EXPECT_EQ(detail::Windows1252IfNotUtf8(c.bytes), c.utf8) << c.bytes;
 }
@@ -52,8 +52,9 @@ TEST(EngineText, FileDatabaseReadsWindows1252TextButKeepsBinaryValues) {
 
 TEST(EngineText, OdbcReadsWindows1252TextToo) {
   std::string driver;
-  for (const char* p : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
-                        "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/odbc/libsqlite3odbc.so"}) {
+  for (const char* p :
+       {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
+        "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/odbc/libsqlite3odbc.so"}) {
     if (std::filesystem::exists(p)) driver = p;
   }
   ASSERT_FALSE(driver.empty()) << "SQLite ODBC driver (libsqliteodbc) is not installed";

@@ -50,7 +50,8 @@ void ErrorSink::Raise(ErrorInfo info) {
   Raise(std::move(infos));
 }
 
-void ErrorSink::RaiseOwn(std::int32_t number, const std::string& source, const std::string& detail) {
+void ErrorSink::RaiseOwn(std::int32_t number, const std::string& source,
+                         const std::string& detail) {
   std::string text = LayerErrorText(number);
   if (!detail.empty()) text += " (" + detail + ")";
   Raise(ErrorInfo{number, std::move(text), source, {}, 0});

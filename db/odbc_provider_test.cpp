@@ -11,10 +11,10 @@
 #include "db/ado.h"
 #include "db/errors.h"
 #include "db/test_files.h"
-#include "runtime/testing/error_of.h"
 #include "platform/testing/scoped_env.h"
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
+#include "runtime/testing/error_of.h"
 
 namespace db {
 namespace {
@@ -24,7 +24,8 @@ using runtime::Variant;
 using runtime::testing::ErrorOf;
 
 std::string DriverLibrary() {
-  for (const char* p : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so",
+  for (const char* p : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
+                        "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so",
                         "/usr/lib/odbc/libsqlite3odbc.so", "/usr/lib64/libsqlite3odbc.so"})
     if (std::filesystem::exists(p)) return p;
   return {};
@@ -36,10 +37,10 @@ class OdbcProviderTest : public ::testing::Test {
     dir_ = std::make_unique<testing::TempDir>();
     env_ = std::make_unique<platform::testing::ScopedEnv>();
     std::string driver = DriverLibrary();
-    std::ofstream(dir_->File("odbcinst.ini")) << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" << driver
-                                              << "\n";
-    std::ofstream(dir_->File("odbc.ini")) << "[KalivoTest]\nDriver=SQLite3\nDatabase=" << dir_->File("odbc.db")
-                                          << "\n";
+    std::ofstream(dir_->File("odbcinst.ini"))
+        << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" << driver << "\n";
+    std::ofstream(dir_->File("odbc.ini"))
+        << "[KalivoTest]\nDriver=SQLite3\nDatabase=" << dir_->File("odbc.db") << "\n";
     env_->Set("ODBCSYSINI", dir_->Path().string()).Set("ODBCINI", dir_->File("odbc.ini"));
   }
   static void TearDownTestSuite() {
@@ -50,12 +51,13 @@ class OdbcProviderTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(DriverLibrary().empty()) << "SQLite ODBC driver (libsqliteodbc) is not installed";
     std::filesystem::remove(dir_->File("odbc.db"));
-    testing::SqliteExec(dir_->File("odbc.db"),
-                        "CREATE TABLE person(id INTEGER PRIMARY KEY, Name VARCHAR(30) NOT NULL, typ SMALLINT,"
-                        " seit TIMESTAMP, lohn DOUBLE);"
-                        "CREATE INDEX ix_typ ON person(typ);"
-                        "CREATE TABLE dup(a INTEGER, b VARCHAR(10));"
-                        "INSERT INTO dup VALUES(1,'x'),(1,'x'),(2,'y');");
+    testing::SqliteExec(
+        dir_->File("odbc.db"),
+        "CREATE TABLE person(id INTEGER PRIMARY KEY, Name VARCHAR(30) NOT NULL, typ SMALLINT,"
+        " seit TIMESTAMP, lohn DOUBLE);"
+        "CREATE INDEX ix_typ ON person(typ);"
+        "CREATE TABLE dup(a INTEGER, b VARCHAR(10));"
+        "INSERT INTO dup VALUES(1,'x'),(1,'x'),(2,'y');");
   }
 
   std::shared_ptr<Connection> Open(const std::string& cs = "Provider=MSDASQL;DSN=KalivoTest",
@@ -72,7 +74,6 @@ class OdbcProviderTest : public ::testing::Test {
   static inline std::unique_ptr<testing::TempDir> dir_;
   static inline std::unique_ptr<platform::testing::ScopedEnv> env_;
 };
-
 
 TEST_F(OdbcProviderTest, OpensThroughADataSourceOrADriver) {
   struct Case {
@@ -108,9 +109,12 @@ TEST_F(OdbcProviderTest, ExecutesWithParametersAndReadsTypedValues) {
   auto cn = Open();
   const double day = runtime::DayNumberFromDate(2024, 2, 29);
   EXPECT_EQ(cn->Execute("INSERT INTO person(Name, typ, seit, lohn) VALUES(?, ?, ?, ?)",
-                        {Variant("Jörg"), Variant(std::int16_t{1}), Variant::Date(day + 0.5), Variant(12.5)}),
+                        {Variant("Jörg"), Variant(std::int16_t{1}), Variant::Date(day + 0.5),
+                         Variant(12.5)}),
             1);
-  EXPECT_EQ(cn->Execute("INSERT INTO person(Name, typ) VALUES(?, ?)", {Variant("Ann"), Variant::Null()}), 1);
+  EXPECT_EQ(
+      cn->Execute("INSERT INTO person(Name, typ) VALUES(?, ?)", {Variant("Ann"), Variant::Null()}),
+      1);
   EXPECT_EQ(cn->Execute("UPDATE dup SET b = 'z' WHERE a = 1"), 2);
   EXPECT_EQ(cn->Execute("DELETE FROM dup WHERE a = 99"), 0);
 
@@ -127,7 +131,8 @@ TEST_F(OdbcProviderTest, ExecutesWithParametersAndReadsTypedValues) {
   rs->MoveNext();
   EXPECT_TRUE(rs->IsEOF());
 
-  auto fixed = Open("DSN=KalivoTest", CursorLocation::Client)->OpenRecordset("SELECT * FROM dup ORDER BY a");
+  auto fixed =
+      Open("DSN=KalivoTest", CursorLocation::Client)->OpenRecordset("SELECT * FROM dup ORDER BY a");
   EXPECT_EQ(fixed->RecordCount(), 3);
   fixed->MoveLast();
   EXPECT_EQ(fixed->Fields("b").Value(), Variant("y"));
@@ -152,13 +157,15 @@ TEST_F(OdbcProviderTest, AFailingStatementFillsTheErrorCollection) {
 TEST_F(OdbcProviderTest, ChangesRowsByKeyAndRefusesAmbiguousOnes) {
   auto cn = Open();
   cn->Execute("INSERT INTO person(id, Name) VALUES(7, 'alt'), (8, 'alt')");
-  auto rs = cn->OpenRecordset("SELECT * FROM person WHERE id = 7", CursorType::Static, LockType::Optimistic);
+  auto rs = cn->OpenRecordset("SELECT * FROM person WHERE id = 7", CursorType::Static,
+                              LockType::Optimistic);
   rs->SetValue("Name", Variant("neu"));
   rs->Update();
   EXPECT_EQ(Count(*cn, "SELECT COUNT(*) FROM person WHERE Name = 'neu'"), 1);
 
   // Without a key, two identical rows cannot be told apart: nothing is deleted.
-  auto dup = cn->OpenRecordset("SELECT * FROM dup ORDER BY a", CursorType::Static, LockType::Optimistic);
+  auto dup =
+      cn->OpenRecordset("SELECT * FROM dup ORDER BY a", CursorType::Static, LockType::Optimistic);
   EXPECT_EQ(ErrorOf([&] { dup->Delete(); }), kErrFail);
   EXPECT_EQ(Count(*cn, "SELECT COUNT(*) FROM dup"), 3);
   dup->MoveLast();

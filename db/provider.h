@@ -52,10 +52,10 @@ class MemoryCursor : public Cursor {
 // How the rows of an updatable result set are found again: the table, and the columns of the
 // cursor that identify a row. `hidden` leading cursor columns are not shown as fields.
 struct UpdatePlan {
-  std::string table;             // empty: the statement cannot be updated
+  std::string table;  // empty: the statement cannot be updated
   int hidden = 0;
-  std::vector<int> keyColumns;   // cursor column numbers
-  bool keyIsUnique = true;       // false: all columns are the key; check that one row matches
+  std::vector<int> keyColumns;  // cursor column numbers
+  bool keyIsUnique = true;      // false: all columns are the key; check that one row matches
 };
 
 struct SchemaTable {
@@ -90,12 +90,14 @@ class Provider {
   // The provider name, also the source of its errors.
   virtual const std::string& Name() const = 0;
 
-  virtual std::int64_t Execute(const std::string& sql, const std::vector<runtime::Variant>* params) = 0;
-  virtual std::unique_ptr<Cursor> Query(const std::string& sql, const std::vector<runtime::Variant>* params) = 0;
+  virtual std::int64_t Execute(const std::string& sql,
+                               const std::vector<runtime::Variant>* params) = 0;
+  virtual std::unique_ptr<Cursor> Query(const std::string& sql,
+                                        const std::vector<runtime::Variant>* params) = 0;
   // A result set whose rows can be changed; `plan.table` stays empty when they cannot.
   virtual std::unique_ptr<Cursor> QueryUpdatable(const std::string& sql, UpdatePlan& plan) = 0;
 
-  virtual void Begin(int level) = 0;   // level of the new transaction, from 1
+  virtual void Begin(int level) = 0;  // level of the new transaction, from 1
   virtual void Commit(int level) = 0;
   virtual void Rollback(int level) = 0;
 

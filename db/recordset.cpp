@@ -1,6 +1,6 @@
 #include <cstring>
-#include <string_view>
 #include <limits>
+#include <string_view>
 #include <type_traits>
 
 #include "db/connection_impl.h"
@@ -165,13 +165,15 @@ struct Recordset::Impl {
   ErrorSink& errors() const { return cn->impl().errors; }
 
   void RequireOpen() const {
-    if (state.status == detail::RecordState::kClosed) errors().RaiseOwn(kErrObjectClosed, kSourceRecordset);
+    if (state.status == detail::RecordState::kClosed)
+      errors().RaiseOwn(kErrObjectClosed, kSourceRecordset);
   }
 
   void TrackStorageTypes() {
     for (int f : storageFields) {
       Field& field = fields[static_cast<std::size_t>(f)];
-      detail::FieldBinder::SetType(field, TypeOfValue(row[static_cast<std::size_t>(hidden + f)], field.Type()));
+      detail::FieldBinder::SetType(
+          field, TypeOfValue(row[static_cast<std::size_t>(hidden + f)], field.Type()));
     }
   }
 
@@ -248,19 +250,24 @@ struct Recordset::Impl {
 
   void RequireUpdatable() const {
     if (!writableLock)
-      errors().Raise(ErrorInfo{kErrFeatureNotAvailable,
-                               "Das aktuelle Recordset unterstützt keine Aktualisierung. Der gewählte "
-                               "Sperrtyp lässt nur Lesen zu.",
-                               kSourceRecordset, {}, 0});
+      errors().Raise(
+          ErrorInfo{kErrFeatureNotAvailable,
+                    "Das aktuelle Recordset unterstützt keine Aktualisierung. Der gewählte "
+                    "Sperrtyp lässt nur Lesen zu.",
+                    kSourceRecordset,
+                    {},
+                    0});
     if (plan.table.empty())
-      errors().Raise(ErrorInfo{kErrFail, "Die Operation muss eine aktualisierbare Abfrage verwenden.",
+      errors().Raise(ErrorInfo{kErrFail,
+                               "Die Operation muss eine aktualisierbare Abfrage verwenden.",
                                kSourceRecordset, "HY000", 0});
     if (detached) errors().RaiseOwn(kErrInvalidConnection, kSourceRecordset);
   }
 
   void RequireCurrent() const {
     RequireOpen();
-    if (state.status != detail::RecordState::kCurrent) errors().RaiseOwn(kErrNoCurrentRecord, kSourceRecordset);
+    if (state.status != detail::RecordState::kCurrent)
+      errors().RaiseOwn(kErrNoCurrentRecord, kSourceRecordset);
   }
 
   // WHERE clause and its values that find the current row as it was read.
@@ -294,8 +301,8 @@ struct Recordset::Impl {
   std::int64_t Change(detail::Provider& p, const std::string& sql, const std::string& where,
                       std::vector<Variant> params, const std::vector<Variant>& keyValues) {
     if (!plan.keyIsUnique) {
-      std::unique_ptr<detail::Cursor> c =
-          p.Query("SELECT COUNT(*) FROM " + p.QuoteName(plan.table) + " WHERE " + where, &keyValues);
+      std::unique_ptr<detail::Cursor> c = p.Query(
+          "SELECT COUNT(*) FROM " + p.QuoteName(plan.table) + " WHERE " + where, &keyValues);
       std::vector<Variant> one(c->Columns().size());
       std::int64_t matches = 0;
       if (c->Next()) {
@@ -303,10 +310,11 @@ struct Recordset::Impl {
         matches = one.front().ToLongLong();
       }
       if (matches > 1)
-        errors().Raise(ErrorInfo{kErrFail,
-                                 "Die Schlüsselspalteninformationen sind unzureichend: Mehrere Zeilen "
-                                 "wären von der Änderung betroffen.",
-                                 kSourceRecordset, "HY000", 0});
+        errors().Raise(
+            ErrorInfo{kErrFail,
+                      "Die Schlüsselspalteninformationen sind unzureichend: Mehrere Zeilen "
+                      "wären von der Änderung betroffen.",
+                      kSourceRecordset, "HY000", 0});
     }
     params.insert(params.end(), keyValues.begin(), keyValues.end());
     return p.Execute(sql, &params);
@@ -328,7 +336,8 @@ struct Recordset::Impl {
     std::vector<Variant> keyValues;
     std::string where = KeyCondition(p, OriginalRow(), keyValues);
     std::int64_t n =
-        Change(p, "UPDATE " + p.QuoteName(plan.table) + " SET " + set + " WHERE " + where, where, params, keyValues);
+        Change(p, "UPDATE " + p.QuoteName(plan.table) + " SET " + set + " WHERE " + where, where,
+               params, keyValues);
     if (n != 1) errors().RaiseOwn(kErrRowNotLocated, kSourceRecordset);
     store.Replace(static_cast<std::size_t>(pos), row);
     editing = false;
@@ -342,7 +351,8 @@ struct Recordset::Impl {
     detail::Provider& p = cn->impl().Require(kSourceRecordset);
     std::vector<Variant> keyValues;
     std::string where = KeyCondition(p, OriginalRow(), keyValues);
-    std::int64_t n = Change(p, "DELETE FROM " + p.QuoteName(plan.table) + " WHERE " + where, where, {}, keyValues);
+    std::int64_t n = Change(p, "DELETE FROM " + p.QuoteName(plan.table) + " WHERE " + where, where,
+                            {}, keyValues);
     if (n != 1) errors().RaiseOwn(kErrRowNotLocated, kSourceRecordset);
     deleted[static_cast<std::size_t>(pos)] = true;
     ++deletedCount;
@@ -366,8 +376,9 @@ struct Recordset::Impl {
 
 namespace detail {
 
-std::shared_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> cn, std::unique_ptr<Cursor> cursor,
-                                         RecordsetMode mode, UpdatePlan plan, bool writableLock) {
+std::shared_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> cn,
+                                         std::unique_ptr<Cursor> cursor, RecordsetMode mode,
+                                         UpdatePlan plan, bool writableLock) {
   auto impl = std::make_unique<Recordset::Impl>();
   Recordset::Impl& r = *impl;
   r.cn = cn;
@@ -382,7 +393,8 @@ std::shared_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> cn, std::un
     const ColumnInfo& c = r.columns[static_cast<std::size_t>(r.hidden) + f];
     FieldBinder::Bind(r.fields[f], c, &r.row[static_cast<std::size_t>(r.hidden) + f], &r.state);
     // Columns without a declared type take their type from the values read.
-    if (c.kind == ValueKind::Storage && c.type == adEmpty) r.storageFields.push_back(static_cast<int>(f));
+    if (c.kind == ValueKind::Storage && c.type == adEmpty)
+      r.storageFields.push_back(static_cast<int>(f));
   }
   r.dirty.assign(r.fields.size(), false);
   if (mode == RecordsetMode::ForwardOnly && r.plan.table.empty() && !writableLock) {
@@ -412,7 +424,8 @@ std::shared_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> cn, std::un
 
 const runtime::Variant& Field::Value() const {
   if (state_ && state_->status != detail::RecordState::kCurrent) {
-    std::int32_t number = state_->status == detail::RecordState::kClosed ? kErrObjectClosed : kErrNoCurrentRecord;
+    std::int32_t number =
+        state_->status == detail::RecordState::kClosed ? kErrObjectClosed : kErrNoCurrentRecord;
     if (state_->errors) state_->errors->RaiseOwn(number, kSourceField);
     throw runtime::AppError(number, LayerErrorText(number), kSourceField);
   }
@@ -511,7 +524,8 @@ void Recordset::SetValue(const std::string& name, runtime::Variant value) {
   if (f < 0) r.errors().RaiseOwn(kErrItemNotFound, kSourceRecordset, "'" + name + "'");
   const detail::ColumnInfo& c = r.columns[static_cast<std::size_t>(r.hidden + f)];
   if (c.baseColumn.empty())
-    r.errors().RaiseOwn(kErrMultipleStep, kSourceField, "das Feld '" + c.name + "' kann nicht geändert werden");
+    r.errors().RaiseOwn(kErrMultipleStep, kSourceField,
+                        "das Feld '" + c.name + "' kann nicht geändert werden");
   Variant converted;
   try {
     if (value.IsNull() || value.IsEmpty()) {
@@ -530,7 +544,9 @@ void Recordset::SetValue(const std::string& name, runtime::Variant value) {
           converted = Variant(static_cast<std::uint8_t>(b));
           break;
         }
-        case detail::ValueKind::Single: converted = Variant(static_cast<float>(value.ToDouble())); break;
+        case detail::ValueKind::Single:
+          converted = Variant(static_cast<float>(value.ToDouble()));
+          break;
         case detail::ValueKind::Double: converted = Variant(value.ToDouble()); break;
         case detail::ValueKind::Currency: converted = Variant(value.ToCurrency()); break;
         case detail::ValueKind::Date: converted = Variant(value.ToDate()); break;

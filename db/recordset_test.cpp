@@ -9,9 +9,9 @@
 #include "db/ado.h"
 #include "db/errors.h"
 #include "db/test_files.h"
-#include "runtime/testing/error_of.h"
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
+#include "runtime/testing/error_of.h"
 
 namespace db {
 namespace {
@@ -25,10 +25,13 @@ class RecordsetTest : public testing::FileDatabaseTest {};
 
 TEST_F(RecordsetTest, FieldValuesFollowTheDeclaredType) {
   Fixture(
-      "CREATE TABLE t(id INTEGER PRIMARY KEY, b BYTE, s SHORT, l LONG, r SINGLE, d DOUBLE, c CURRENCY,"
-      " dn DATETIME, di DATETIME, y1 YESNO, y2 YESNO, tx TEXT(20), ch CHAR(5), m MEMO, g GUID, n NUMERIC,"
+      "CREATE TABLE t(id INTEGER PRIMARY KEY, b BYTE, s SHORT, l LONG, r SINGLE, d DOUBLE, c "
+      "CURRENCY,"
+      " dn DATETIME, di DATETIME, y1 YESNO, y2 YESNO, tx TEXT(20), ch CHAR(5), m MEMO, g GUID, n "
+      "NUMERIC,"
       " bl BLOB, big LONG);"
-      "INSERT INTO t VALUES(1, 200, -5, 100000, 1.5, 2.25, 12.3456, 38748.25, '2006-01-31 06:00:00', -1, 0,"
+      "INSERT INTO t VALUES(1, 200, -5, 100000, 1.5, 2.25, 12.3456, 38748.25, '2006-01-31 "
+      "06:00:00', -1, 0,"
       " 'Müller', 'ab', 'lang', '{0A}', 7, x'4142', 5000000000);"
       "INSERT INTO t(id) VALUES(2);");
   auto cn = Open();
@@ -128,7 +131,8 @@ TEST_F(RecordsetTest, StaticRecordsetsCountAndMoveBothWays) {
   Fixture("CREATE TABLE t(a LONG); INSERT INTO t VALUES(1),(2),(3);");
   for (CursorLocation location : {CursorLocation::Server, CursorLocation::Client}) {
     auto cn = Open(location);
-    CursorType type = location == CursorLocation::Client ? CursorType::ForwardOnly : CursorType::Static;
+    CursorType type =
+        location == CursorLocation::Client ? CursorType::ForwardOnly : CursorType::Static;
     auto rs = cn->OpenRecordset("SELECT a FROM t ORDER BY a", type);
     EXPECT_EQ(rs->RecordCount(), 3);
     rs->MoveLast();
@@ -150,9 +154,12 @@ TEST_F(RecordsetTest, StaticRecordsetsCountAndMoveBothWays) {
 }
 
 TEST_F(RecordsetTest, ChangesReachOnlyTheCurrentRowAmongExactDuplicates) {
-  Fixture("CREATE TABLE t(a LONG, b TEXT(10), d DATETIME); INSERT INTO t VALUES(1,'x',1),(1,'x',1),(2,'y',1);");
+  Fixture(
+      "CREATE TABLE t(a LONG, b TEXT(10), d DATETIME); INSERT INTO t "
+      "VALUES(1,'x',1),(1,'x',1),(2,'y',1);");
   auto cn = Open();
-  auto rs = cn->OpenRecordset("SELECT * FROM t WHERE a = 1", CursorType::Static, LockType::Optimistic);
+  auto rs =
+      cn->OpenRecordset("SELECT * FROM t WHERE a = 1", CursorType::Static, LockType::Optimistic);
   ASSERT_EQ(rs->RecordCount(), 2);
   rs->SetValue("B", Variant("z"));
   EXPECT_EQ(rs->Fields("b").Value(), Variant("z"));
@@ -160,7 +167,8 @@ TEST_F(RecordsetTest, ChangesReachOnlyTheCurrentRowAmongExactDuplicates) {
   rs->Update();
   EXPECT_EQ(Count(*cn, "b = 'z'"), 1);
   EXPECT_EQ(Count(*cn, "b = 'x'"), 1);
-  EXPECT_EQ(Scalar(*cn, "SELECT d FROM t WHERE b = 'z'"), Variant::Date(runtime::DayNumberFromDate(2006, 1, 31)));
+  EXPECT_EQ(Scalar(*cn, "SELECT d FROM t WHERE b = 'z'"),
+            Variant::Date(runtime::DayNumberFromDate(2006, 1, 31)));
 
   rs->MoveNext();
   rs->Delete();
@@ -188,8 +196,9 @@ TEST_F(RecordsetTest, ChangesReachOnlyTheCurrentRowAmongExactDuplicates) {
 }
 
 TEST_F(RecordsetTest, RefusesChangesItCannotMake) {
-  Fixture("CREATE TABLE t(a LONG, b TEXT(10)); INSERT INTO t VALUES(1,'x'); CREATE TABLE u(a LONG);"
-          "INSERT INTO u VALUES(1);");
+  Fixture(
+      "CREATE TABLE t(a LONG, b TEXT(10)); INSERT INTO t VALUES(1,'x'); CREATE TABLE u(a LONG);"
+      "INSERT INTO u VALUES(1);");
   auto cn = Open();
   struct Case {
     const char* sql;
@@ -200,8 +209,10 @@ TEST_F(RecordsetTest, RefusesChangesItCannotMake) {
   };
   const Case cases[] = {
       {"SELECT * FROM t", LockType::ReadOnly, "b", Variant("y"), kErrFeatureNotAvailable},
-      {"SELECT t.a, b FROM t INNER JOIN u ON t.a = u.a", LockType::Optimistic, "b", Variant("y"), kErrFail},
-      {"SELECT a, a * 2 AS d FROM t", LockType::Optimistic, "d", Variant(std::int32_t{4}), kErrMultipleStep},
+      {"SELECT t.a, b FROM t INNER JOIN u ON t.a = u.a", LockType::Optimistic, "b", Variant("y"),
+       kErrFail},
+      {"SELECT a, a * 2 AS d FROM t", LockType::Optimistic, "d", Variant(std::int32_t{4}),
+       kErrMultipleStep},
       {"SELECT * FROM t", LockType::Optimistic, "a", Variant("abc"), runtime::kErrTypeMismatch},
       {"SELECT * FROM t", LockType::Optimistic, "c", Variant("y"), kErrItemNotFound},
   };
@@ -220,8 +231,10 @@ TEST_F(RecordsetTest, RefusesChangesItCannotMake) {
 }
 
 TEST_F(RecordsetTest, RepeatedColumnNamesAreQualifiedByTable) {
-  Fixture("CREATE TABLE termine(nr LONG, patientnr LONG); CREATE TABLE patient(nr LONG, patientnr LONG, Name TEXT(9));"
-          "INSERT INTO termine VALUES(10, 21); INSERT INTO patient VALUES(5, 2, 'A');");
+  Fixture(
+      "CREATE TABLE termine(nr LONG, patientnr LONG); CREATE TABLE patient(nr LONG, patientnr "
+      "LONG, Name TEXT(9));"
+      "INSERT INTO termine VALUES(10, 21); INSERT INTO patient VALUES(5, 2, 'A');");
   auto cn = Open();
   auto rs = cn->OpenRecordset(
       "SELECT termine.nr, patient.nr, name FROM termine INNER JOIN patient ON termine.patientnr = "

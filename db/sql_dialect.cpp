@@ -21,7 +21,9 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
-bool IsSignificant(const Token& t) { return t.kind != TokenKind::Space && t.kind != TokenKind::Comment; }
+bool IsSignificant(const Token& t) {
+  return t.kind != TokenKind::Space && t.kind != TokenKind::Comment;
+}
 
 bool IsComparison(const Token& t) {
   if (t.kind != TokenKind::Operator) return false;
@@ -34,8 +36,8 @@ bool IsComparison(const Token& t) {
 bool IsColumnName(const Token& t) {
   if (t.kind == TokenKind::QuotedName) return true;
   if (t.kind != TokenKind::Word) return false;
-  static const char* const kNotColumns[] = {"NULL", "TRUE", "FALSE", "ALL", "ANY", "SOME", "SELECT",
-                                            "NOT", "AND", "OR", "CASE", "EXISTS"};
+  static const char* const kNotColumns[] = {"NULL",   "TRUE", "FALSE", "ALL", "ANY",  "SOME",
+                                            "SELECT", "NOT",  "AND",   "OR",  "CASE", "EXISTS"};
   std::string up = Upper(t.text);
   for (const char* k : kNotColumns)
     if (up == k) return false;
@@ -214,7 +216,8 @@ std::vector<Token> Tokenize(std::string_view s) {
       bool digit = false;
       for (size_t k = i + 1; date && k < e; ++k) {
         char d = s[k];
-        if (IsDigit(d)) digit = true;
+        if (IsDigit(d))
+          digit = true;
         else if (!(d == '/' || d == '-' || d == ':' || d == ' ' || d == '.' || d == 'A' ||
                    d == 'a' || d == 'P' || d == 'p' || d == 'M' || d == 'm' || d == 'T'))
           date = false;
@@ -249,7 +252,8 @@ std::vector<Token> Tokenize(std::string_view s) {
       if (two) {
         i += 2;
         push(TokenKind::Operator, b);
-      } else if (std::string_view("=<>+-*/%&|~!").find(static_cast<char>(c)) != std::string_view::npos) {
+      } else if (std::string_view("=<>+-*/%&|~!").find(static_cast<char>(c)) !=
+                 std::string_view::npos) {
         ++i;
         push(TokenKind::Operator, b);
       } else {
@@ -332,8 +336,12 @@ namespace {
 // Each rewrite is one pass over the significant tokens; Text() puts the statement together.
 struct Rewrite {
   explicit Rewrite(std::string_view statement)
-      : sql(statement), toks(Tokenize(statement)), sig(Significant(toks)), after(toks.size()),
-        replace(toks.size()), replaced(toks.size(), false) {}
+      : sql(statement),
+        toks(Tokenize(statement)),
+        sig(Significant(toks)),
+        after(toks.size()),
+        replace(toks.size()),
+        replaced(toks.size(), false) {}
 
   const Token& At(size_t k) const { return toks[sig[k].index]; }
   // Drops significant token k (a dropped word takes the blank after it along, see Text).
@@ -391,7 +399,8 @@ void CollateTextComparisons(Rewrite& r, const std::vector<runtime::Variant>* par
   };
   auto collate = [&](size_t k) {
     std::string& a = r.after[sig[k].index];
-    if (a.find(kNoCaseCollation) == std::string::npos) a += std::string(" COLLATE ") + kNoCaseCollation;
+    if (a.find(kNoCaseCollation) == std::string::npos)
+      a += std::string(" COLLATE ") + kNoCaseCollation;
   };
 
   std::vector<int> betweenDepths;
@@ -407,8 +416,8 @@ void CollateTextComparisons(Rewrite& r, const std::vector<runtime::Variant>* par
         betweenDepths.pop_back();
         if (k + 1 < sig.size()) upperBound[k + 1] = true;
       } else if (up == "IN" && k + 1 < sig.size() && r.At(k + 1).kind == TokenKind::Open) {
-        bool subquery = k + 2 < sig.size() && (IsWord(r.At(k + 2), "SELECT") ||
-                                               IsWord(r.At(k + 2), "WITH"));
+        bool subquery =
+            k + 2 < sig.size() && (IsWord(r.At(k + 2), "SELECT") || IsWord(r.At(k + 2), "WITH"));
         bool text = false;
         for (size_t m = k + 2; m < sig.size() && sig[m].depth > depth; ++m)
           if (sig[m].depth == depth + 1 && isText(m)) text = true;
@@ -430,8 +439,8 @@ void CollateTextComparisons(Rewrite& r, const std::vector<runtime::Variant>* par
         k + 1 < sig.size() && IsColumnName(r.At(k - 1)) && IsColumnName(r.At(k + 1)))
       collate(k - 1);
     if (isText(k)) {
-      bool before = k > 0 && (IsComparison(r.At(k - 1)) || IsWord(r.At(k - 1), "BETWEEN") ||
-                              upperBound[k]);
+      bool before =
+          k > 0 && (IsComparison(r.At(k - 1)) || IsWord(r.At(k - 1), "BETWEEN") || upperBound[k]);
       bool next = k + 1 < sig.size() && IsComparison(r.At(k + 1));
       if (before || next) collate(k);
     }
@@ -458,7 +467,8 @@ void RewriteTopAndDistinctRow(Rewrite& r) {
     if (j < sig.size() && IsWord(r.At(j), "DISTINCTROW")) ++j;  // dropped in its own turn
     if (j + 1 < sig.size() && IsWord(r.At(j), "TOP") && r.At(j + 1).kind == TokenKind::Number) {
       if (j + 2 < sig.size() && IsWord(r.At(j + 2), "PERCENT"))
-        throw runtime::AppError(kErrErrorsInCommand, "SELECT TOP ... PERCENT wird nicht unterstützt.");
+        throw runtime::AppError(kErrErrorsInCommand,
+                                "SELECT TOP ... PERCENT wird nicht unterstützt.");
       std::string count(r.At(j + 1).text);
       r.Drop(j);
       r.Drop(j + 1);
@@ -507,8 +517,9 @@ std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql) {
   SingleTableSelect out;
   out.selectListStart = static_cast<size_t>(toks[sig[k].index].text.data() - sql.data());
 
-  static const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "TOTAL",
-                                            "GROUP_CONCAT", "FIRST", "LAST", "STDEV", "VAR"};
+  static const char* const kAggregates[] = {"COUNT", "SUM",   "AVG",          "MIN",
+                                            "MAX",   "TOTAL", "GROUP_CONCAT", "FIRST",
+                                            "LAST",  "STDEV", "VAR"};
   size_t from = sig.size();
   for (; k < sig.size(); ++k) {
     const Token& t = toks[sig[k].index];
@@ -530,10 +541,10 @@ std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql) {
   if (table.kind != TokenKind::Word && table.kind != TokenKind::QuotedName) return std::nullopt;
   out.table = Unquote(table.text);
   out.qualifier = std::string(table.text);
-  static const char* const kClauses[] = {"WHERE", "ORDER", "GROUP", "LIMIT", "HAVING", "UNION",
-                                         "JOIN", "INNER", "LEFT", "RIGHT", "CROSS", "NATURAL",
-                                         "FULL", "OUTER", "WINDOW", "EXCEPT", "INTERSECT", "ON",
-                                         "USING", "INDEXED", "NOT", "OFFSET"};
+  static const char* const kClauses[] = {
+      "WHERE",     "ORDER", "GROUP", "LIMIT",   "HAVING", "UNION", "JOIN",   "INNER",
+      "LEFT",      "RIGHT", "CROSS", "NATURAL", "FULL",   "OUTER", "WINDOW", "EXCEPT",
+      "INTERSECT", "ON",    "USING", "INDEXED", "NOT",    "OFFSET"};
   auto isClause = [&](const Token& t) {
     if (t.kind != TokenKind::Word) return false;
     std::string up = Upper(t.text);
@@ -544,8 +555,9 @@ std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql) {
   size_t m = from + 2;
   if (m < sig.size() && toks[sig[m].index].kind == TokenKind::Dot) return std::nullopt;
   if (m < sig.size() && IsWord(toks[sig[m].index], "AS")) ++m;
-  if (m < sig.size() && (toks[sig[m].index].kind == TokenKind::QuotedName ||
-                         (toks[sig[m].index].kind == TokenKind::Word && !isClause(toks[sig[m].index])))) {
+  if (m < sig.size() &&
+      (toks[sig[m].index].kind == TokenKind::QuotedName ||
+       (toks[sig[m].index].kind == TokenKind::Word && !isClause(toks[sig[m].index])))) {
     out.qualifier = std::string(toks[sig[m].index].text);
     ++m;
   }

@@ -21,7 +21,23 @@ namespace db::sql {
 // Name of the collation registered on every SQLite connection of the layer.
 inline constexpr const char* kNoCaseCollation = "NOCASE_DE";
 
-enum class TokenKind { Space, Comment, Word, QuotedName, String, Number, Param, Date, Operator, Open, Close, Comma, Semicolon, Dot, Other };
+enum class TokenKind {
+  Space,
+  Comment,
+  Word,
+  QuotedName,
+  String,
+  Number,
+  Param,
+  Date,
+  Operator,
+  Open,
+  Close,
+  Comma,
+  Semicolon,
+  Dot,
+  Other
+};
 
 struct Token {
   TokenKind kind;

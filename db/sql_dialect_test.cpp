@@ -66,7 +66,7 @@ TEST(SqlDialect, TopPercentIsRefused) {
 TEST(SqlDialect, FindsSingleTableSelects) {
   struct Case {
     const char* sql;
-    const char* table;      // nullptr: not a single-table select
+    const char* table;  // nullptr: not a single-table select
     const char* qualifier;
   };
   const Case cases[] = {
@@ -74,9 +74,10 @@ TEST(SqlDialect, FindsSingleTableSelects) {
       {"SELECT nr,datum FROM termine AS t ORDER BY datum", "termine", "t"},
       {"SELECT * FROM [treat qm] x WHERE (SELECT COUNT(*) FROM u) > 0", "treat qm", "x"},
       {"SELECT * FROM \"a\"\"b\"", "a\"b", "\"a\"\"b\""},
-      {"SELECT nr,datum FROM termine WHERE leistungsnr IN (1,2) ORDER BY datum, behandler, nr DESC", "termine",
-       "termine"},
-      {"SELECT * FROM termine INNER JOIN patient ON termine.patientnr=patient.nr", nullptr, nullptr},
+      {"SELECT nr,datum FROM termine WHERE leistungsnr IN (1,2) ORDER BY datum, behandler, nr DESC",
+       "termine", "termine"},
+      {"SELECT * FROM termine INNER JOIN patient ON termine.patientnr=patient.nr", nullptr,
+       nullptr},
       {"SELECT * FROM termine t LEFT JOIN patient p ON t.patientnr=p.nr", nullptr, nullptr},
       {"SELECT * FROM a, b", nullptr, nullptr},
       {"SELECT DISTINCT leistung FROM leistungzeit", nullptr, nullptr},
@@ -93,7 +94,8 @@ TEST(SqlDialect, FindsSingleTableSelects) {
     ASSERT_TRUE(r.has_value()) << c.sql;
     EXPECT_EQ(r->table, c.table) << c.sql;
     EXPECT_EQ(r->qualifier, c.qualifier) << c.sql;
-    EXPECT_EQ(std::string(c.sql).substr(r->selectListStart, 1), std::string(c.sql).substr(7, 1)) << c.sql;
+    EXPECT_EQ(std::string(c.sql).substr(r->selectListStart, 1), std::string(c.sql).substr(7, 1))
+        << c.sql;
   }
 }
 

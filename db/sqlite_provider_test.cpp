@@ -8,9 +8,9 @@
 #include "db/ado.h"
 #include "db/errors.h"
 #include "db/test_files.h"
-#include "runtime/testing/error_of.h"
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
+#include "runtime/testing/error_of.h"
 
 namespace db {
 namespace {
@@ -23,18 +23,26 @@ using runtime::testing::ErrorOf;
 class SqliteProviderTest : public testing::FileDatabaseTest {};
 
 TEST_F(SqliteProviderTest, TextComparisonsIgnoreCaseIncludingUmlauts) {
-  Fixture("CREATE TABLE t(n TEXT(20)); INSERT INTO t VALUES('Müller'),('MÜLLER'),('Mueller'),('müll'),"
-          "('Öztürk '),(NULL);");
+  Fixture(
+      "CREATE TABLE t(n TEXT(20)); INSERT INTO t VALUES('Müller'),('MÜLLER'),('Mueller'),('müll'),"
+      "('Öztürk '),(NULL);");
   auto cn = Open();
   struct Case {
     const char* where;
     std::int64_t count;
   };
   const Case cases[] = {
-      {"n = 'müller'", 2},        {"n <> 'MÜLLER'", 3},         {"n LIKE 'mü%'", 3},
-      {"n LIKE '_ÜLLER'", 2},     {"n LIKE 'm_ller'", 2},       {"n LIKE '%'", 5},
-      {"n IN ('MÜLL', 'x')", 1},  {"n LIKE '% '", 1},           {"n LIKE 'ö%'", 1},
-      {"NOT (n LIKE 'M%')", 1},   {"n BETWEEN 'MÜ' AND 'müz'", 3},
+      {"n = 'müller'", 2},
+      {"n <> 'MÜLLER'", 3},
+      {"n LIKE 'mü%'", 3},
+      {"n LIKE '_ÜLLER'", 2},
+      {"n LIKE 'm_ller'", 2},
+      {"n LIKE '%'", 5},
+      {"n IN ('MÜLL', 'x')", 1},
+      {"n LIKE '% '", 1},
+      {"n LIKE 'ö%'", 1},
+      {"NOT (n LIKE 'M%')", 1},
+      {"n BETWEEN 'MÜ' AND 'müz'", 3},
   };
   for (const Case& c : cases) EXPECT_EQ(Count(*cn, c.where), c.count) << c.where;
   auto rs = cn->OpenRecordset("SELECT COUNT(*) FROM t WHERE n = 'MUELLER'");
@@ -43,8 +51,9 @@ TEST_F(SqliteProviderTest, TextComparisonsIgnoreCaseIncludingUmlauts) {
 }
 
 TEST_F(SqliteProviderTest, SpeaksTheFileDatabaseDialect) {
-  Fixture("CREATE TABLE t(a LONG, n TEXT(20), d DATETIME); INSERT INTO t VALUES(3,'Müller',38748),"
-          "(1,'ab ',38749),(2,NULL,38750);");
+  Fixture(
+      "CREATE TABLE t(a LONG, n TEXT(20), d DATETIME); INSERT INTO t VALUES(3,'Müller',38748),"
+      "(1,'ab ',38749),(2,NULL,38750);");
   auto cn = Open();
   struct Case {
     const char* sql;
@@ -60,7 +69,8 @@ TEST_F(SqliteProviderTest, SpeaksTheFileDatabaseDialect) {
       {"SELECT NZ(n, 'leer') FROM t WHERE a = 2", Variant("leer")},
       {"SELECT UCASE(n) FROM t WHERE a = 3", Variant("MÜLLER")},
       {"SELECT IIF(a > 2, 'gross', 'klein') FROM t WHERE a = 3", Variant("gross")},
-      {"SELECT COUNT(*) FROM t WHERE a BETWEEN 2 AND 3 AND NOT EXISTS (SELECT 1 FROM t u WHERE u.a = t.a + 5)",
+      {"SELECT COUNT(*) FROM t WHERE a BETWEEN 2 AND 3 AND NOT EXISTS (SELECT 1 FROM t u WHERE u.a "
+       "= t.a + 5)",
        Variant(std::int32_t{2})},
   };
   for (const Case& c : cases) EXPECT_EQ(Scalar(*cn, c.sql), c.first) << c.sql;

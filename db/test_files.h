@@ -6,9 +6,9 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <stdexcept>
-#include <memory>
 #include <string>
 
 #include "db/ado.h"
@@ -66,7 +66,8 @@ class FileDatabaseTest : public ::testing::Test {
     auto rs = cn.OpenRecordset(sql);
     return rs->Fields(0).Value();
   }
-  static std::int64_t Count(Connection& cn, const std::string& where, const std::string& table = "t") {
+  static std::int64_t Count(Connection& cn, const std::string& where,
+                            const std::string& table = "t") {
     return Scalar(cn, "SELECT COUNT(*) FROM " + table + " WHERE " + where).ToLongLong();
   }
 

@@ -22,8 +22,7 @@ INSTAVO_EXPORT std::int32_t InstallODBCSQLServer32(const char* driverDir, const 
                                                    const char* server, const char* dsn,
                                                    const char* description, const char*) {
   return instavo::InstallDataSource(platform::OdbcInstaller::Default(), instavo::ProcessDialogs(),
-                                    DataSourceKind::SqlServer, driverDir, server, dsn,
-                                    description);
+                                    DataSourceKind::SqlServer, driverDir, server, dsn, description);
 }
 
 INSTAVO_EXPORT std::int32_t InstallODBCAccess(const char* driverDir, const char*,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "instavo/exports_fixture.h"
 
@@ -73,8 +73,9 @@ TEST_F(SpreadsheetExportsTest, AMissingProgramIsReported) {
   struct Case {
     const char* name;
     const char* text;
-  } cases[] = {{"ExcelInstall8", "1. Excel8 konnte nicht gestartet werden, AddIn nicht installiert!"},
-               {"ExcelInstall5", "1. Excel5 konnte nicht gestartet werden, AddIn nicht installiert!"}};
+  } cases[] = {
+      {"ExcelInstall8", "1. Excel8 konnte nicht gestartet werden, AddIn nicht installiert!"},
+      {"ExcelInstall5", "1. Excel5 konnte nicht gestartet werden, AddIn nicht installiert!"}};
   for (const Case& c : cases) {
     auto install = Export<InstallFn>(c.name);
     std::int32_t rc = -1;

@@ -37,7 +37,8 @@ INSTAVO_EXPORT std::int32_t GetServerVersion(instavo::ServerRecord* record) {
   return record != nullptr ? Tables().GetServerVersion(*record) : 0;
 }
 
-INSTAVO_EXPORT std::int32_t SetViewerVersion(std::int32_t mode, instavo::WorkstationRecord* record) {
+INSTAVO_EXPORT std::int32_t SetViewerVersion(std::int32_t mode,
+                                             instavo::WorkstationRecord* record) {
   return record != nullptr ? Tables().SetViewerVersion(mode, *record) : 1;
 }
 

@@ -44,7 +44,8 @@ class VersionTablesExportsTest : public testing::InstavoLibraryTest {
     database_ = dir_->File("dxsys.db");
     db::testing::SqliteExec(database_, kSchema);
     std::ofstream(dir_->File("odbcinst.ini")) << "[SQLite3]\nDriver=" << SqliteDriver() << "\n";
-    std::ofstream(dir_->File("user.ini")) << "[DXSYS]\nDriver=SQLite3\nDatabase=" << database_ << "\n";
+    std::ofstream(dir_->File("user.ini"))
+        << "[DXSYS]\nDriver=SQLite3\nDatabase=" << database_ << "\n";
   }
 
   // One row per line, columns separated by "|", NULL as "NULL".
@@ -139,8 +140,9 @@ TEST_F(VersionTablesExportsTest, ServerVersionOnAnEmptyTableAndAFailedWriteThatR
 TEST_F(VersionTablesExportsTest, ViewerVersionPerMachine) {
   auto set = Export<std::int32_t (*)(std::int32_t, WorkstationRecord*)>("SetViewerVersion");
   auto get = Export<std::int32_t (*)(WorkstationRecord*)>("GetViewerVersion");
-  db::testing::SqliteExec(database_,
-                          "INSERT INTO dxViewerVersion(Status, MaschineName, Version) VALUES(1, 'ANDERER', 300)");
+  db::testing::SqliteExec(
+      database_,
+      "INSERT INTO dxViewerVersion(Status, MaschineName, Version) VALUES(1, 'ANDERER', 300)");
   auto v1 = MakeRecord<WorkstationRecord>(4, 1, 2);
   auto v2 = MakeRecord<WorkstationRecord>(4, 2, 3);
   ASSERT_EQ(set(1, &v1), 1);
@@ -220,7 +222,8 @@ TEST_F(VersionTablesExportsTest, ConfigurationValues) {
             (std::vector<std::string>{"Pfad|/srv/neu", "Praxis 'Mitte'|ja"}));
 
   // A stored value longer than the column allows is cut to the caller's buffer.
-  db::testing::SqliteExec(database_, "INSERT INTO KSConfig VALUES('Lang', '" + std::string(400, 'x') + "')");
+  db::testing::SqliteExec(database_,
+                          "INSERT INTO KSConfig VALUES('Lang', '" + std::string(400, 'x') + "')");
   ASSERT_EQ(get("Lang", value), 1);
   EXPECT_EQ(std::string(value), std::string(255, 'x'));
 }

@@ -54,8 +54,8 @@ std::string FolderOf(const char* library) {
   return {};
 }
 
-using InstallFn = std::int32_t (*)(const char*, const char*, const char*, const char*,
-                                   const char*, const char*);
+using InstallFn = std::int32_t (*)(const char*, const char*, const char*, const char*, const char*,
+                                   const char*);
 
 class InstavoExportsTest : public instavo::testing::InstavoLibraryTest {
  protected:
@@ -64,8 +64,8 @@ class InstavoExportsTest : public instavo::testing::InstavoLibraryTest {
 };
 
 TEST_F(InstavoExportsTest, ExportsExactlyTheInstallerFunctions) {
-  std::unique_ptr<FILE, int (*)(FILE*)> nm(
-      popen("nm -D --defined-only " INSTAVO_LIBRARY, "r"), pclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> nm(popen("nm -D --defined-only " INSTAVO_LIBRARY, "r"),
+                                           pclose);
   ASSERT_NE(nm, nullptr);
   std::set<std::string> names;
   char line[512];
@@ -75,12 +75,12 @@ TEST_F(InstavoExportsTest, ExportsExactlyTheInstallerFunctions) {
     if (fields >> address >> type >> name) names.insert(name);
   }
   std::set<std::string> expected{
-      "CheckTS", "ExistsNetwork", "GetDeviceType", "GetLoggedInUser", "InstallODBCAccess",
-      "InstallODBCDriver", "InstallODBCOracle", "InstallODBCSQLServer32", "Query_Service",
-      "RemoveDatasource", "ReplaceString", "Start_Service", "Stop_Service",
-      "SetServerVersion", "GetServerVersion", "SetViewerVersion", "GetViewerVersion",
-      "SetOptionVersion", "GetOptionVersion", "IstOptionInstalliert", "GetConfig", "SetConfig",
-      "ExcelInstall8", "ExcelInstall5"};
+      "CheckTS",           "ExistsNetwork",     "GetDeviceType",     "GetLoggedInUser",
+      "InstallODBCAccess", "InstallODBCDriver", "InstallODBCOracle", "InstallODBCSQLServer32",
+      "Query_Service",     "RemoveDatasource",  "ReplaceString",     "Start_Service",
+      "Stop_Service",      "SetServerVersion",  "GetServerVersion",  "SetViewerVersion",
+      "GetViewerVersion",  "SetOptionVersion",  "GetOptionVersion",  "IstOptionInstalliert",
+      "GetConfig",         "SetConfig",         "ExcelInstall8",     "ExcelInstall5"};
   EXPECT_EQ(names, expected);
 }
 
@@ -93,8 +93,9 @@ TEST_F(InstavoExportsTest, SqlServerSourceWithNullOrEmptyServer) {
   EXPECT_EQ(sources["KalivoSql"]["Driver"], "/opt/tds/libtdsodbc.so");
   Ini drivers = Drivers();
   EXPECT_EQ(drivers["SQL Server"]["Driver"], "/opt/tds/libtdsodbc.so");
-  EXPECT_EQ(drivers["SQL Server"]["Setup"],
-            (std::filesystem::path(INSTAVO_LIBRARY).parent_path() / "libkalivo_odbcsetup.so").string());
+  EXPECT_EQ(
+      drivers["SQL Server"]["Setup"],
+      (std::filesystem::path(INSTAVO_LIBRARY).parent_path() / "libkalivo_odbcsetup.so").string());
 
   ASSERT_EQ(install("/opt/tds", nullptr, "", "KalivoSql", "Termine", nullptr), 1);
   sources = SystemDataSources();
@@ -124,7 +125,8 @@ TEST_F(InstavoExportsTest, AccessSourceOpensTheDatabaseThroughTheDataLayer) {
   std::string driverDir = FolderOf("libsqlite3odbc.so");
   ASSERT_FALSE(driverDir.empty()) << "SQLite ODBC driver (libsqliteodbc) is not installed";
   std::string file = dir_->File("praxis.db");
-  db::testing::SqliteExec(file, "CREATE TABLE praxis(version INTEGER); INSERT INTO praxis VALUES(703);");
+  db::testing::SqliteExec(file,
+                          "CREATE TABLE praxis(version INTEGER); INSERT INTO praxis VALUES(703);");
   auto access = Export<InstallFn>("InstallODBCAccess");
   ASSERT_EQ(access(driverDir.c_str(), nullptr, file.c_str(), "KalivoDaten", "Praxis", nullptr), 1);
 
@@ -146,7 +148,8 @@ TEST_F(InstavoExportsTest, SqlServerSourceReachesTheTdsDriver) {
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
   SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(30), 0);
   SQLCHAR cs[] = "DSN=KalivoTds;UID=kalivo;PWD=x;Port=1";
-  SQLRETURN rc = SQLDriverConnect(dbc, nullptr, cs, SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  SQLRETURN rc =
+      SQLDriverConnect(dbc, nullptr, cs, SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
   SQLCHAR state[6] = {}, text[1024] = {};
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
@@ -154,13 +157,15 @@ TEST_F(InstavoExportsTest, SqlServerSourceReachesTheTdsDriver) {
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_ENV, env);
   EXPECT_FALSE(SQL_SUCCEEDED(rc));  // no server listens on port 1
-  EXPECT_NE(std::string(reinterpret_cast<char*>(text)).find("[FreeTDS]"), std::string::npos) << text;
+  EXPECT_NE(std::string(reinterpret_cast<char*>(text)).find("[FreeTDS]"), std::string::npos)
+      << text;
 }
 
 TEST_F(InstavoExportsTest, AFailureIsShownInABoxAndAnsweredWithZero) {
   auto oracle = Export<InstallFn>("InstallODBCOracle");
   std::int32_t rc = -1;
-  std::string shown = Boxes([&] { rc = oracle("/opt/ora", nullptr, nullptr, "bad[name]", "d", nullptr); });
+  std::string shown =
+      Boxes([&] { rc = oracle("/opt/ora", nullptr, nullptr, "bad[name]", "d", nullptr); });
   EXPECT_EQ(rc, 0);
   EXPECT_NE(shown.find("[Vondra.dll]"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Ungültiger Name der Datenquelle"), std::string::npos) << shown;
@@ -183,10 +188,11 @@ TEST_F(InstavoExportsTest, ServicesThroughTheServiceManager) {
   ASSERT_EQ(bus.error(), "");
   bus.AddUnit("kalivo.service", "inactive");
   bus.AddUnit("kalivo@a.service", "inactive");
-  auto query = Export<std::int32_t (*)(const char*, std::uint32_t*, std::uint32_t*, std::uint32_t*)>(
-      "Query_Service");
-  auto start = Export<std::int32_t (*)(const char*, const char*, const char*, const char*)>(
-      "Start_Service");
+  auto query =
+      Export<std::int32_t (*)(const char*, std::uint32_t*, std::uint32_t*, std::uint32_t*)>(
+          "Query_Service");
+  auto start =
+      Export<std::int32_t (*)(const char*, const char*, const char*, const char*)>("Start_Service");
   auto stop = Export<std::int32_t (*)(const char*)>("Stop_Service");
 
   EXPECT_EQ(query("kalivo", nullptr, nullptr, nullptr), 0);

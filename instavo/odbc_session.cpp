@@ -19,8 +19,8 @@ OdbcError ErrorOf(SQLSMALLINT type, SQLHANDLE handle, SQLRETURN rc) {
   SQLCHAR message[SQL_MAX_MESSAGE_LENGTH + 1] = {};
   SQLSMALLINT length = 0;
   std::string text = "Unbekannter ODBC-Fehler";
-  if (handle != SQL_NULL_HANDLE &&
-      SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length)))
+  if (handle != SQL_NULL_HANDLE && SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native,
+                                                               message, sizeof message, &length)))
     text = reinterpret_cast<char*>(message);
   // The bracketed names in front tell where the message comes from.
   size_t originEnd = 0;
@@ -90,8 +90,8 @@ std::unique_ptr<void, StatementCloser> Prepare(SQLHDBC dbc, const std::string& s
       stamp.minute = static_cast<SQLUSMALLINT>(t.minute);
       stamp.second = static_cast<SQLUSMALLINT>(t.second);
       bound.stamps.push_back(stamp);
-      rc = SQLBindParameter(raw, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-                            SQL_TYPE_TIMESTAMP, 19, 0, &bound.stamps.back(), 0, nullptr);
+      rc = SQLBindParameter(raw, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
+                            19, 0, &bound.stamps.back(), 0, nullptr);
     }
     Check(rc, SQL_HANDLE_STMT, raw);
   }
@@ -125,7 +125,8 @@ OdbcSession::~OdbcSession() {
 }
 
 void OdbcSession::BeginTransaction() {
-  Check(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+  Check(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
         SQL_HANDLE_DBC, dbc_);
   inTransaction_ = true;
 }
@@ -133,7 +134,8 @@ void OdbcSession::BeginTransaction() {
 void OdbcSession::Commit() {
   Check(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_HANDLE_DBC, dbc_);
   inTransaction_ = false;
-  Check(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
+  Check(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
         SQL_HANDLE_DBC, dbc_);
 }
 

@@ -66,8 +66,8 @@ class FailingStep : public platform::OdbcInstallerWrapper {
  public:
   FailingStep(platform::OdbcInstaller& target, int step, platform::OdbcInstallerError error)
       : OdbcInstallerWrapper(target), step_(step), error_(std::move(error)) {}
-  bool InstallDriverEx(std::string_view d, const std::string& in, std::string& out,
-                       std::uint16_t r, std::uint32_t& u) override {
+  bool InstallDriverEx(std::string_view d, const std::string& in, std::string& out, std::uint16_t r,
+                       std::uint32_t& u) override {
     return step_ != 3 && target().InstallDriverEx(d, in, out, r, u);
   }
   bool ConfigDriver(std::uint16_t r, const std::string& d, const std::string& a,
@@ -120,8 +120,8 @@ TEST_F(OdbcSourcesTest, TheInstallerOwnErrorTextIsShown) {
 }
 
 TEST_F(OdbcSourcesTest, OverlongNamesAreRefusedBeforeAnythingChanges) {
-  ASSERT_EQ(InstallDataSource(platform::OdbcInstaller::Default(), dialogs_,
-                              DataSourceKind::Access, "/opt/sqlite", "/db/a.db", "Bleibt", "d"),
+  ASSERT_EQ(InstallDataSource(platform::OdbcInstaller::Default(), dialogs_, DataSourceKind::Access,
+                              "/opt/sqlite", "/db/a.db", "Bleibt", "d"),
             1);
   std::string before = SystemIni();
   std::string longText(1100, 'x');
@@ -135,9 +135,8 @@ TEST_F(OdbcSourcesTest, OverlongNamesAreRefusedBeforeAnythingChanges) {
   };
   for (const Case& c : cases) {
     platform::FakeDialogs dialogs;
-    EXPECT_EQ(InstallDataSource(platform::OdbcInstaller::Default(), dialogs,
-                                DataSourceKind::Access, c.dir, "/db/a.db", "Bleibt",
-                                c.description),
+    EXPECT_EQ(InstallDataSource(platform::OdbcInstaller::Default(), dialogs, DataSourceKind::Access,
+                                c.dir, "/db/a.db", "Bleibt", c.description),
               0);
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.calls()[0].text, c.shown);

@@ -110,7 +110,8 @@ TEST(SpreadsheetAddInTest, RemovalFindsTheExactTitleAndDeletesItsFile) {
   for (const Case& c : cases) {
     FakeSpreadsheet app;
     app.deletable = c.deletable;
-    app.addIns = {{"Andere", "/store/andere.oxt", true}, {"KALIVO", "/store/kalivo.oxt", c.installed}};
+    app.addIns = {{"Andere", "/store/andere.oxt", true},
+                  {"KALIVO", "/store/kalivo.oxt", c.installed}};
     platform::FakeDialogs dialogs;
     EXPECT_EQ(InstallSpreadsheetAddIn(app, dialogs, SpreadsheetVersion::Excel5, c.title, false),
               c.result)
@@ -122,7 +123,8 @@ TEST(SpreadsheetAddInTest, RemovalFindsTheExactTitleAndDeletesItsFile) {
   }
   FakeSpreadsheet empty;
   platform::FakeDialogs dialogs;
-  EXPECT_EQ(InstallSpreadsheetAddIn(empty, dialogs, SpreadsheetVersion::Excel8, "KALIVO", false), 0);
+  EXPECT_EQ(InstallSpreadsheetAddIn(empty, dialogs, SpreadsheetVersion::Excel8, "KALIVO", false),
+            0);
 }
 
 TEST(SpreadsheetAddInTest, AFailingStepGivesZeroAndStillClosesAndQuits) {

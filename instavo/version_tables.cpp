@@ -39,8 +39,12 @@ Timestamp LocalNow(const platform::Clock& clock) {
   runtime::CivilDate date = runtime::DateFromDayNumber(static_cast<std::int32_t>(day));
   long seconds = std::lround((serial - day) * 86400.0);
   if (seconds >= 86400) seconds = 86399;
-  return {date.year, date.month, date.day, static_cast<int>(seconds / 3600),
-          static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60)};
+  return {date.year,
+          date.month,
+          date.day,
+          static_cast<int>(seconds / 3600),
+          static_cast<int>(seconds / 60 % 60),
+          static_cast<int>(seconds % 60)};
 }
 
 // Before a write adds its row, a placeholder row with only Version -13 is put into the table;

@@ -64,7 +64,7 @@ static_assert(offsetof(OptionRecord, option) == 100 && offsetof(OptionRecord, op
 struct Identity {
   std::string computerName;  // at most 15 characters
   std::string userName;
-  std::string osText;        // "%d.%d, Build: %d"
+  std::string osText;  // "%d.%d, Build: %d"
 };
 Identity MakeIdentity(const std::string& computerName, const std::string& userName,
                       const platform::KernelVersion& kernel);

@@ -100,9 +100,12 @@ CComIniAccessOCX::~CComIniAccessOCX() = default;
 void CComIniAccess::CheckFile(const SentryEnvironment& env) {
   if (!locationWord_) return;
   const std::string* folder = nullptr;
-  if (strcasecmp(locationWord_->c_str(), "app") == 0) folder = &env.currentDirectory;
-  else if (strcasecmp(locationWord_->c_str(), "win") == 0) folder = &env.windowsFolder;
-  else if (strcasecmp(locationWord_->c_str(), "sys") == 0) folder = &env.systemFolder;
+  if (strcasecmp(locationWord_->c_str(), "app") == 0)
+    folder = &env.currentDirectory;
+  else if (strcasecmp(locationWord_->c_str(), "win") == 0)
+    folder = &env.windowsFolder;
+  else if (strcasecmp(locationWord_->c_str(), "sys") == 0)
+    folder = &env.systemFolder;
   // An unknown location word names no place, so the file cannot be found there.
   if (folder == nullptr || !fileName_) return;
   std::string dir = *folder;
@@ -117,12 +120,10 @@ void CComIniAccess::CheckRegistration(const SentryEnvironment& env) {
   const std::string classesKey = Join(kClassesTypelib, *clsid_);
   const std::string machineKey = Join(kMachineTypelib, *clsid_);
   platform::RegistryKey classes, machine;
-  const bool classesOpen =
-      reg.OpenKey(platform::HKEY_CLASSES_ROOT, classesKey, platform::KEY_READ, classes) ==
-      platform::ERROR_SUCCESS;
-  const bool machineOpen =
-      reg.OpenKey(platform::HKEY_LOCAL_MACHINE, machineKey, platform::KEY_READ, machine) ==
-      platform::ERROR_SUCCESS;
+  const bool classesOpen = reg.OpenKey(platform::HKEY_CLASSES_ROOT, classesKey, platform::KEY_READ,
+                                       classes) == platform::ERROR_SUCCESS;
+  const bool machineOpen = reg.OpenKey(platform::HKEY_LOCAL_MACHINE, machineKey, platform::KEY_READ,
+                                       machine) == platform::ERROR_SUCCESS;
   registered_ = classesOpen && machineOpen ? 1 : 0;
   if (!registered_) return;
 
@@ -130,10 +131,9 @@ void CComIniAccess::CheckRegistration(const SentryEnvironment& env) {
   bool exact = false;
   if (requiredVersion_) {
     platform::RegistryKey probe;
-    exact = classes.OpenKey(*requiredVersion_, platform::KEY_READ, probe) ==
-                platform::ERROR_SUCCESS &&
-            machine.OpenKey(*requiredVersion_, platform::KEY_READ, probe) ==
-                platform::ERROR_SUCCESS;
+    exact =
+        classes.OpenKey(*requiredVersion_, platform::KEY_READ, probe) == platform::ERROR_SUCCESS &&
+        machine.OpenKey(*requiredVersion_, platform::KEY_READ, probe) == platform::ERROR_SUCCESS;
   }
   const double required = requiredVersion_ ? VersionValue(*requiredVersion_) : 0;
 

@@ -2,11 +2,11 @@
 
 #include <ini.h>
 
+#include <strings.h>
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <fstream>
-#include <strings.h>
 
 namespace libsentry {
 namespace {

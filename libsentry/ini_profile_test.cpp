@@ -44,9 +44,9 @@ TEST_F(IniProfileTest, ReadsValuesAsTheProfileFunctionsDo) {
   };
   const Case cases[] = {
       {"DLL", "Count", "3"},
-      {"Dll", "CLSID1", "{AAA}"},   // indented line is an ordinary key; first key wins
+      {"Dll", "CLSID1", "{AAA}"},  // indented line is an ordinary key; first key wins
       {"DLL", "File1", "mit blanks.so"},
-      {"DLL", "Version1", "1.a"},   // a broken line before it does not stop the reading
+      {"DLL", "Version1", "1.a"},  // a broken line before it does not stop the reading
       {"EXE", "CLSID1", "{EXE}"},
       {"EXE", "File1", std::nullopt},
       {"OCX", "Count", std::nullopt},
@@ -80,9 +80,8 @@ TEST(VersionValueTest, ReadsMajorAndMinorInHexWithTheMinorBehindThePoint) {
     double value;
   };
   const Case cases[] = {
-      {"1.0", 1.0},  {"1.5", 1.5},  {"2.a", 2.1},    {"1.10", 1.16}, {"1.9", 1.9},
-      {"a.0", 10.0}, {"1", 1.0},    {"", 0.0},       {"x.5", 0.0},   {"1,4", 1.4},
-      {"1.ff", 1.255}, {"0x10.1", 16.1},
+      {"1.0", 1.0}, {"1.5", 1.5}, {"2.a", 2.1}, {"1.10", 1.16}, {"1.9", 1.9},    {"a.0", 10.0},
+      {"1", 1.0},   {"", 0.0},    {"x.5", 0.0}, {"1,4", 1.4},   {"1.ff", 1.255}, {"0x10.1", 16.1},
   };
   for (const Case& c : cases) EXPECT_NEAR(VersionValue(c.name), c.value, 1e-9) << c.name;
   EXPECT_LT(VersionValue("1.10"), VersionValue("1.9"));

@@ -63,7 +63,8 @@ class LibsentryTest : public ::testing::Test {
   }
   // The three query flags of a GUID.
   std::array<int, 3> Flags(const char* guid) {
-    return {isRegistered_(guid), isVersionOK_(guid, "nicht gelesen"), isRegisteredFileExists_(guid)};
+    return {isRegistered_(guid), isVersionOK_(guid, "nicht gelesen"),
+            isRegisteredFileExists_(guid)};
   }
 
   platform::testing::ScopedEnv env_;
@@ -83,8 +84,8 @@ std::string MachineTypelibs(const std::string& dir) {
     body += std::string("[HKEY_LOCAL_MACHINE\\Software\\Classes\\TypeLib\\") + guid + "\\" + v +
             "]\n@=\"Bibliothek\"\n\n";
     if (!file.empty()) {
-      body += std::string("[HKEY_LOCAL_MACHINE\\Software\\Classes\\TypeLib\\") + guid + "\\" +
-              v + "\\0\\win32]\n@=\"" + file + "\"\n\n";
+      body += std::string("[HKEY_LOCAL_MACHINE\\Software\\Classes\\TypeLib\\") + guid + "\\" + v +
+              "\\0\\win32]\n@=\"" + file + "\"\n\n";
     }
   };
   version("{A}", "1.0", dir + "/a_alt.so");
@@ -117,9 +118,8 @@ TEST_F(LibsentryTest, ChecksEveryEntryAtLoadAndAnswersByGuid) {
   Spit("Libsentry.ini", kIni);
   Spit("a.so", "x");
   Hive("system.reg", MachineTypelibs(dir_));
-  Hive("user.reg",
-       "[HKEY_CURRENT_USER\\Software\\Classes\\TypeLib\\{G}\\1.0\\0\\win32]\n@=\"" + dir_ +
-           "/a.so\"\n");
+  Hive("user.reg", "[HKEY_CURRENT_USER\\Software\\Classes\\TypeLib\\{G}\\1.0\\0\\win32]\n@=\"" +
+                       dir_ + "/a.so\"\n");
   Load();
 
   struct Case {
@@ -131,14 +131,14 @@ TEST_F(LibsentryTest, ChecksEveryEntryAtLoadAndAnswersByGuid) {
   const Case cases[] = {
       // 1.0 required, 1.0 and 2.0 registered: exact; greatest 2.0; "a.so/2" checked as a.so.
       {"DLL", "{A}", 1, 1, 1, 1, "Verwendete Version: 2.0"},
-      {"DLL", "{B}", 1, 0, 1, 0, "Verwendete Version: 1.4"},  // 1.5 against 1.4
-      {"DLL", "{C}", 1, 1, 0, 0, "Verwendete Version: 2.0"},  // 1.5 against 2.0, file missing
+      {"DLL", "{B}", 1, 0, 1, 0, "Verwendete Version: 1.4"},   // 1.5 against 1.4
+      {"DLL", "{C}", 1, 1, 0, 0, "Verwendete Version: 2.0"},   // 1.5 against 2.0, file missing
       {"DLL", "{D}", 1, 0, 0, 0, "Verwendete Version: 1.10"},  // 1.9 against 1.10 (= 1.16)
       {"EXE", "{G}", 0, 0, 1, 0, ""},                          // only in the user's classes
       {"EXE", nullptr, 0, 0, 1, 0, ""},
-      {"EXE", nullptr, 0, 0, 1, 0, ""},  // "win": /etc
-      {"EXE", nullptr, 0, 0, 1, 0, ""},  // "sys": the system's library folder
-      {"OCX", "{E}", 1, 0, 0, 0, "Verwendete Version: "},      // no version keys at all
+      {"EXE", nullptr, 0, 0, 1, 0, ""},                    // "win": /etc
+      {"EXE", nullptr, 0, 0, 1, 0, ""},                    // "sys": the system's library folder
+      {"OCX", "{E}", 1, 0, 0, 0, "Verwendete Version: "},  // no version keys at all
   };
   const EntryList& list = getIniList_();
   ASSERT_EQ(list.size(), std::size(cases));
@@ -154,8 +154,8 @@ TEST_F(LibsentryTest, ChecksEveryEntryAtLoadAndAnswersByGuid) {
     EXPECT_EQ(e.RegisteredFileExists(), c.registeredFileExists);
     EXPECT_EQ(e.UsageText(), c.usage);
     if (c.guid != nullptr) {
-      EXPECT_EQ(Flags(c.guid), (std::array<int, 3>{c.registered, c.versionOK,
-                                                   c.registeredFileExists}));
+      EXPECT_EQ(Flags(c.guid),
+                (std::array<int, 3>{c.registered, c.versionOK, c.registeredFileExists}));
     }
   }
   EXPECT_STREQ(list[0]->GetTypelibFile(), (dir_ + "/a.so/2").c_str());

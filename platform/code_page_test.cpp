@@ -14,13 +14,17 @@ TEST(CodePageTest, ConversionTable) {
     std::string bytes;
   };
   const Case cases[] = {
-      {850, "Müller Ärztehaus Größe", "M\x81ller \x8erztehaus Gr\x94\xe1" "e"},
-      {1252, "Müller Ärztehaus Größe", "M\xfcller \xc4rztehaus Gr\xf6\xdf" "e"},
+      {850, "Müller Ärztehaus Größe",
+       "M\x81ller \x8erztehaus Gr\x94\xe1"
+       "e"},
+      {1252, "Müller Ärztehaus Größe",
+       "M\xfcller \xc4rztehaus Gr\xf6\xdf"
+       "e"},
       {1252, "5 €", "5 \x80"},
-      {850, "5 €", "5 ?"},                 // no euro sign in 850
-      {850, "Ωmega 中", "?mega ?"},         // one "?" per character, whatever its length
-      {1252, "\xF0\x9F\x98\x80!", "?!"},    // four-byte character
-      {1252, "a\xC3(b", "a?(b"},            // invalid UTF-8: one "?" per bad byte
+      {850, "5 €", "5 ?"},                // no euro sign in 850
+      {850, "Ωmega 中", "?mega ?"},       // one "?" per character, whatever its length
+      {1252, "\xF0\x9F\x98\x80!", "?!"},  // four-byte character
+      {1252, "a\xC3(b", "a?(b"},          // invalid UTF-8: one "?" per bad byte
       {850, "", ""},
   };
   for (const Case& c : cases) {
@@ -55,7 +59,9 @@ TEST(CodePageTest, UnknownCodePageIsAnInvalidCall) {
 TEST(CodePageTest, Utf16) {
   EXPECT_EQ(Utf8ToUtf16("Grüße €\xF0\x9F\x98\x80"), u"Grüße €\U0001F600");
   EXPECT_EQ(Utf16ToUtf8(u"Grüße €\U0001F600"), "Grüße €\xF0\x9F\x98\x80");
-  EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                        "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(Utf16ToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\uFFFDb");
   for (const char* bad : {"\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"})
     EXPECT_FALSE(IsValidUtf8(bad)) << bad;

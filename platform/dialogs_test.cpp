@@ -65,11 +65,16 @@ TEST(ConsoleDialogsTest, AnswerWords) {
     MsgBoxResult expected;
   };
   const Case cases[] = {
-      {mbYesNoCancel, "j\n", mrYes},        {mbYesNoCancel, "ja\n", mrYes},
-      {mbYesNoCancel, "Y\n", mrYes},        {mbYesNoCancel, " YES \n", mrYes},
-      {mbYesNoCancel, "n\n", mrNo},         {mbYesNoCancel, "Nein\n", mrNo},
-      {mbYesNoCancel, "no\r\n", mrNo},      {mbYesNoCancel, "a\n", mrCancel},
-      {mbYesNoCancel, "ABBRECHEN\n", mrCancel}, {mbYesNoCancel, "c\n", mrCancel},
+      {mbYesNoCancel, "j\n", mrYes},
+      {mbYesNoCancel, "ja\n", mrYes},
+      {mbYesNoCancel, "Y\n", mrYes},
+      {mbYesNoCancel, " YES \n", mrYes},
+      {mbYesNoCancel, "n\n", mrNo},
+      {mbYesNoCancel, "Nein\n", mrNo},
+      {mbYesNoCancel, "no\r\n", mrNo},
+      {mbYesNoCancel, "a\n", mrCancel},
+      {mbYesNoCancel, "ABBRECHEN\n", mrCancel},
+      {mbYesNoCancel, "c\n", mrCancel},
       {mbYesNoCancel, "cancel\n", mrCancel},
       // empty line = default button
       {mbYesNoCancel, "\n", mrYes},
@@ -84,12 +89,16 @@ TEST(ConsoleDialogsTest, AnswerWords) {
       {mbOKOnly, "", mrOK},
       {mbAbortRetryIgnore, "", mrAbort},
       // words for other buttons
-      {mbOKCancel, "ok\n", mrOK},           {mbOKCancel, "ja\n", mrOK},
-      {mbOKOnly, "abbrechen\n", mrOK},      {mbRetryCancel, "w\n", mrRetry},
-      {mbRetryCancel, "retry\n", mrRetry},  {mbAbortRetryIgnore, "a\n", mrAbort},
+      {mbOKCancel, "ok\n", mrOK},
+      {mbOKCancel, "ja\n", mrOK},
+      {mbOKOnly, "abbrechen\n", mrOK},
+      {mbRetryCancel, "w\n", mrRetry},
+      {mbRetryCancel, "retry\n", mrRetry},
+      {mbAbortRetryIgnore, "a\n", mrAbort},
       {mbAbortRetryIgnore, "ignorieren\n", mrIgnore},
       // a word for a button the box lacks is asked again
-      {mbYesNo, "abbrechen\nn\n", mrNo},    {mbOKCancel, "nein\n\n", mrOK},
+      {mbYesNo, "abbrechen\nn\n", mrNo},
+      {mbOKCancel, "nein\n\n", mrOK},
       {mbYesNo, "x\njaja\n", mrCancel},
   };
   for (const Case& c : cases) {
@@ -197,7 +206,9 @@ TEST(DialogsSelectionTest, ChoosesFromTheEnvironment) {
   };
   for (const Case& c : cases) {
     testing::ScopedEnv env;
-    env.Set("KALIVO_UI", c.ui).Set("DISPLAY", c.display).Set("WAYLAND_DISPLAY", c.wayland)
+    env.Set("KALIVO_UI", c.ui)
+        .Set("DISPLAY", c.display)
+        .Set("WAYLAND_DISPLAY", c.wayland)
         .Set("QT_QPA_PLATFORM", c.qpa);
     EXPECT_EQ(ChooseDialogsKind(), c.expected)
         << c.ui.value_or("-") << " " << c.display.value_or("-");

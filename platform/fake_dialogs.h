@@ -16,9 +16,9 @@ namespace platform {
 struct DialogCall {
   enum class Kind { MsgBox, InputBox, Choose };
   Kind kind = Kind::MsgBox;
-  std::string text;     // message, prompt or question
-  int style = 0;        // message boxes only
-  std::string caption;  // caption or title as passed (empty stays empty)
+  std::string text;                  // message, prompt or question
+  int style = 0;                     // message boxes only
+  std::string caption;               // caption or title as passed (empty stays empty)
   std::string defaultText;           // input boxes only
   std::vector<std::string> options;  // choice dialogs only
 };

@@ -12,8 +12,10 @@ std::vector<AclEntry> GrantToEveryone(std::vector<AclEntry> entries, std::uint8_
   for (AclTag tag : {AclTag::UserObj, AclTag::GroupObj, AclTag::Mask, AclTag::Other}) {
     auto it = std::find_if(entries.begin(), entries.end(),
                            [tag](const AclEntry& e) { return e.tag == tag; });
-    if (it == entries.end()) entries.push_back({tag, 0, perms});
-    else it->perms |= perms;
+    if (it == entries.end())
+      entries.push_back({tag, 0, perms});
+    else
+      it->perms |= perms;
   }
   std::sort(entries.begin(), entries.end(), [](const AclEntry& a, const AclEntry& b) {
     return a.tag != b.tag ? a.tag < b.tag : a.id < b.id;
@@ -30,8 +32,10 @@ FileAcls WithEveryoneFullControl(const FileAcls& acls) {
                                 [](const AclEntry& e) { return (e.perms & kAclExecute) != 0; });
   if (acls.isFolder || anyExecute) perms |= kAclExecute;
   out.access = GrantToEveryone(acls.access, perms);
-  if (acls.isFolder) out.defaults = GrantToEveryone(acls.defaults.empty() ? out.access : acls.defaults, kAclAll);
-  else out.defaults.clear();
+  if (acls.isFolder)
+    out.defaults = GrantToEveryone(acls.defaults.empty() ? out.access : acls.defaults, kAclAll);
+  else
+    out.defaults.clear();
   return out;
 }
 

@@ -39,23 +39,30 @@ TEST(WithEveryoneFullControl, MergesIntoExistingEntries) {
       {"folder without extended entries: a mask, and a default ACL like the access ACL",
        {true, {E(T::UserObj, kAclAll), E(T::GroupObj, rx), E(T::Other, 0)}, {}},
        {true,
-        {E(T::UserObj, kAclAll), E(T::GroupObj, kAclAll), E(T::Mask, kAclAll), E(T::Other, kAclAll)},
-        {E(T::UserObj, kAclAll), E(T::GroupObj, kAclAll), E(T::Mask, kAclAll), E(T::Other, kAclAll)}}},
+        {E(T::UserObj, kAclAll), E(T::GroupObj, kAclAll), E(T::Mask, kAclAll),
+         E(T::Other, kAclAll)},
+        {E(T::UserObj, kAclAll), E(T::GroupObj, kAclAll), E(T::Mask, kAclAll),
+         E(T::Other, kAclAll)}}},
       {"named entries stay, in the access ACL and in an existing default ACL",
        {true,
-        {E(T::UserObj, kAclAll), E(T::User, r, 1001), E(T::GroupObj, r), E(T::Mask, r), E(T::Other, 0)},
-        {E(T::UserObj, kAclAll), E(T::GroupObj, 0), E(T::Group, rx, 2002), E(T::Mask, rx), E(T::Other, 0)}},
+        {E(T::UserObj, kAclAll), E(T::User, r, 1001), E(T::GroupObj, r), E(T::Mask, r),
+         E(T::Other, 0)},
+        {E(T::UserObj, kAclAll), E(T::GroupObj, 0), E(T::Group, rx, 2002), E(T::Mask, rx),
+         E(T::Other, 0)}},
        {true,
         {E(T::UserObj, kAclAll), E(T::User, r, 1001), E(T::GroupObj, kAclAll), E(T::Mask, kAclAll),
          E(T::Other, kAclAll)},
-        {E(T::UserObj, kAclAll), E(T::GroupObj, kAclAll), E(T::Group, rx, 2002), E(T::Mask, kAclAll),
-         E(T::Other, kAclAll)}}},
+        {E(T::UserObj, kAclAll), E(T::GroupObj, kAclAll), E(T::Group, rx, 2002),
+         E(T::Mask, kAclAll), E(T::Other, kAclAll)}}},
       {"a data file gets read and write, no execute, and no default ACL",
        {false, {E(T::UserObj, rw), E(T::GroupObj, r), E(T::Other, 0)}, {}},
        {false, {E(T::UserObj, rw), E(T::GroupObj, rw), E(T::Mask, rw), E(T::Other, rw)}, {}}},
       {"a program file keeps being one, for everybody",
        {false, {E(T::UserObj, kAclAll), E(T::GroupObj, r), E(T::Other, r)}, {}},
-       {false, {E(T::UserObj, kAclAll), E(T::GroupObj, kAclAll), E(T::Mask, kAclAll), E(T::Other, kAclAll)}, {}}},
+       {false,
+        {E(T::UserObj, kAclAll), E(T::GroupObj, kAclAll), E(T::Mask, kAclAll),
+         E(T::Other, kAclAll)},
+        {}}},
   };
   for (const Case& c : cases) EXPECT_EQ(WithEveryoneFullControl(c.in), c.expected) << c.what;
 }
@@ -94,12 +101,17 @@ TEST_F(FileAclTest, GrantReachesTheFolderWhatLiesInItAndWhatIsCreatedLater) {
   ASSERT_EQ(acl_.Write(share.string(), WithEveryoneFullControl(acls), &reason), kSuccess) << reason;
   ASSERT_EQ(acl_.UpdateBelow(share.string(), WithEveryoneFullControl, &reason), kSuccess) << reason;
 
-  EXPECT_EQ(AclText(share, ACL_TYPE_ACCESS), "user::rwx,user:4711:r--,group::rwx,mask::rwx,other::rwx");
-  EXPECT_EQ(AclText(share, ACL_TYPE_DEFAULT), "user::rwx,user:4711:r--,group::rwx,mask::rwx,other::rwx");
-  EXPECT_EQ(AclText(share / "brief.txt", ACL_TYPE_ACCESS), "user::rw-,group::rw-,mask::rw-,other::rw-");
-  EXPECT_EQ(AclText(share / "unter", ACL_TYPE_DEFAULT), "user::rwx,group::rwx,mask::rwx,other::rwx");
+  EXPECT_EQ(AclText(share, ACL_TYPE_ACCESS),
+            "user::rwx,user:4711:r--,group::rwx,mask::rwx,other::rwx");
+  EXPECT_EQ(AclText(share, ACL_TYPE_DEFAULT),
+            "user::rwx,user:4711:r--,group::rwx,mask::rwx,other::rwx");
+  EXPECT_EQ(AclText(share / "brief.txt", ACL_TYPE_ACCESS),
+            "user::rw-,group::rw-,mask::rw-,other::rw-");
+  EXPECT_EQ(AclText(share / "unter", ACL_TYPE_DEFAULT),
+            "user::rwx,group::rwx,mask::rwx,other::rwx");
   EXPECT_EQ(AclText(share / "unter" / "tief.txt", ACL_TYPE_ACCESS).substr(0, 9), "user::rw-");
-  EXPECT_NE(AclText(share / "unter" / "tief.txt", ACL_TYPE_ACCESS).find("other::rw-"), std::string::npos);
+  EXPECT_NE(AclText(share / "unter" / "tief.txt", ACL_TYPE_ACCESS).find("other::rw-"),
+            std::string::npos);
 
   // A file created later inherits through the default ACL, whatever the umask says.
   mode_t old = ::umask(077);

@@ -69,8 +69,8 @@ TEST_F(FileSystemTest, ErrorsCarryTheirWindowsMeaning) {
 
   if (::geteuid() != 0) {  // root writes everywhere
     std::filesystem::create_directories(dir.Path() / "ro");
-    std::filesystem::permissions(dir.Path() / "ro", std::filesystem::perms::owner_read |
-                                                        std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        dir.Path() / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_EQ(fs.OpenForWriting(dir.File("ro/r.txt"), WriteMode::Truncate, file),
               ERROR_ACCESS_DENIED);
     std::filesystem::permissions(dir.Path() / "ro", std::filesystem::perms::owner_all);
@@ -81,7 +81,8 @@ TEST_F(FileSystemTest, FaultyFileSystemKeepsWhatFitAndFailsFromThenOn) {
   testing::FaultyFileSystem faulty(fs);
   faulty.FailAfterBytes(7, ERROR_DISK_FULL, "report");
   std::unique_ptr<WritableFile> file;
-  ASSERT_EQ(faulty.OpenForWriting(dir.File("report.txt"), WriteMode::Truncate, file), ERROR_SUCCESS);
+  ASSERT_EQ(faulty.OpenForWriting(dir.File("report.txt"), WriteMode::Truncate, file),
+            ERROR_SUCCESS);
   EXPECT_EQ(file->Append("Zeile1\n"), ERROR_SUCCESS);
   EXPECT_EQ(file->Append("Zeile2\n"), ERROR_DISK_FULL);
   EXPECT_EQ(file->Append("Zeile3\n"), ERROR_DISK_FULL);

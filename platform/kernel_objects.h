@@ -30,10 +30,10 @@ namespace platform {
 
 // The outcome of a wait, numbered as Windows numbers it.
 enum class WaitResult : std::uint32_t {
-  kSignalled = 0,         // WAIT_OBJECT_0: the event was set / the mutex is now owned
-  kAbandoned = 0x80,      // WAIT_ABANDONED: the mutex is now owned, its last owner died holding it
-  kTimeout = 0x102,       // WAIT_TIMEOUT
-  kFailed = 0xFFFFFFFF,   // WAIT_FAILED: the object is unusable or its creator has gone
+  kSignalled = 0,        // WAIT_OBJECT_0: the event was set / the mutex is now owned
+  kAbandoned = 0x80,     // WAIT_ABANDONED: the mutex is now owned, its last owner died holding it
+  kTimeout = 0x102,      // WAIT_TIMEOUT
+  kFailed = 0xFFFFFFFF,  // WAIT_FAILED: the object is unusable or its creator has gone
 };
 
 inline constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
@@ -74,22 +74,22 @@ class Mutex : public KernelObject {
 
 class KernelObjects {
  public:
-  static constexpr long kErrorFileNotFound = 2;      // no object of that name
-  static constexpr long kErrorAccessDenied = 5;      // object exists but cannot be used so
-  static constexpr long kErrorInvalidHandle = 6;     // the name belongs to another kind, or
-                                                     // to shared memory that is none of these
-  static constexpr long kErrorNotEnoughMemory = 8;   // the object cannot be made or mapped
+  static constexpr long kErrorFileNotFound = 2;     // no object of that name
+  static constexpr long kErrorAccessDenied = 5;     // object exists but cannot be used so
+  static constexpr long kErrorInvalidHandle = 6;    // the name belongs to another kind, or
+                                                    // to shared memory that is none of these
+  static constexpr long kErrorNotEnoughMemory = 8;  // the object cannot be made or mapped
   static constexpr long kErrorInvalidParameter = 87;
-  static constexpr long kErrorInvalidName = 123;     // empty name or one with "/"
-  static constexpr long kErrorAlreadyExists = 183;   // Create found the object and opened it
-  static constexpr long kErrorTooManyHolders = 1450; // the object's table of holders is full
+  static constexpr long kErrorInvalidName = 123;      // empty name or one with "/"
+  static constexpr long kErrorAlreadyExists = 183;    // Create found the object and opened it
+  static constexpr long kErrorTooManyHolders = 1450;  // the object's table of holders is full
 
   virtual ~KernelObjects() = default;
 
   // Creates shared memory of `size` bytes, zero-filled; an existing object of the name is
   // opened instead (error kErrorAlreadyExists) when it is at least `size` bytes large.
-  virtual std::unique_ptr<SharedMemory> CreateSharedMemory(std::string_view name,
-                                                           std::size_t size, long& error) = 0;
+  virtual std::unique_ptr<SharedMemory> CreateSharedMemory(std::string_view name, std::size_t size,
+                                                           long& error) = 0;
   // Opens existing shared memory and maps its first `size` bytes (kErrorAccessDenied when the
   // object is smaller).
   virtual std::unique_ptr<SharedMemory> OpenSharedMemory(std::string_view name, std::size_t size,

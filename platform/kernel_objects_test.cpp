@@ -1,7 +1,7 @@
 #include "platform/kernel_objects.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,8 +50,7 @@ int Reap(pid_t pid) {
 // Waits until a started child has ended, without reaping it.
 void AwaitEnd(pid_t pid) {
   siginfo_t info{};
-  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-  }
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
 }
 
 TEST(KernelObjectsTest, SharedMemoryIsSharedBetweenProcessesAndKeepsTheCallersLayout) {
@@ -189,7 +188,7 @@ TEST(KernelObjectsTest, CreatorAliveFollowsTheCreatingProcess) {
     char c = event ? 'r' : 'x';
     if (write(toParent[1], &c, 1) != 1) return 2;
     if (read(toChild[0], &c, 1) != 1) return 3;  // parent has opened it
-    return 0;                                     // "crash": no close
+    return 0;                                    // "crash": no close
   });
   char c = 0;
   ASSERT_EQ(read(toParent[0], &c, 1), 1);
@@ -267,7 +266,7 @@ TEST(KernelObjectsTest, MutexIsRecursivePerThreadAndExcludesOtherProcesses) {
   EXPECT_TRUE(mutex->Release());
   EXPECT_EQ(InChild(otherTry), 1);  // still owned once
   EXPECT_TRUE(mutex->Release());
-  EXPECT_FALSE(mutex->Release());   // not owned any more
+  EXPECT_FALSE(mutex->Release());  // not owned any more
   EXPECT_EQ(InChild(otherTry), 0);
 }
 

@@ -13,8 +13,8 @@
 namespace platform {
 
 // Result codes (Windows system error codes).
-inline constexpr long kPrintersOk = 0;                  // ERROR_SUCCESS
-inline constexpr long kPrintersNoMemory = 8;            // ERROR_NOT_ENOUGH_MEMORY
+inline constexpr long kPrintersOk = 0;                     // ERROR_SUCCESS
+inline constexpr long kPrintersNoMemory = 8;               // ERROR_NOT_ENOUGH_MEMORY
 inline constexpr long kPrintersSpoolerUnavailable = 1722;  // RPC_S_SERVER_UNAVAILABLE
 
 struct PrinterInfo {

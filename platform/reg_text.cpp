@@ -124,7 +124,7 @@ class Parser {
         continue;
       }
       if (t.front() == ';') continue;
-      bool ok = t.front() == '[' ? KeyLine(t, error)
+      bool ok = t.front() == '['                         ? KeyLine(t, error)
                 : (t.front() == '"' || t.front() == '@') ? ValueLine(t, error)
                                                          : Fail(error, "unverständliche Zeile");
       if (!ok) return false;
@@ -199,8 +199,12 @@ class Parser {
       return Fail(error, "unbekannte Datenangabe");
     }
     if (!inKey_) return Fail(error, "Wert außerhalb eines Schlüssels");
-    steps_.push_back({removeValue ? Step::kDeleteValue : Step::kSetValue, {}, {},
-                      std::move(name), std::move(value), lineNumber_});
+    steps_.push_back({removeValue ? Step::kDeleteValue : Step::kSetValue,
+                      {},
+                      {},
+                      std::move(name),
+                      std::move(value),
+                      lineNumber_});
     return true;
   }
 
@@ -229,10 +233,12 @@ class Parser {
     size_t start = 0;
     for (;;) {
       size_t comma = list.find(',', start);
-      std::string_view token =
-          runtime::TrimView(list.substr(start, comma == std::string_view::npos ? comma : comma - start), runtime::kBlanks);
+      std::string_view token = runtime::TrimView(
+          list.substr(start, comma == std::string_view::npos ? comma : comma - start),
+          runtime::kBlanks);
       std::uint64_t b = 0;
-      if (!ParseHex(token, 2, b)) return Fail(error, "ungültiges Byte \"" + std::string(token) + "\"");
+      if (!ParseHex(token, 2, b))
+        return Fail(error, "ungültiges Byte \"" + std::string(token) + "\"");
       value.data.push_back(static_cast<std::uint8_t>(b));
       if (comma == std::string_view::npos) return true;
       start = comma + 1;
@@ -298,8 +304,10 @@ void AppendHex(std::string& out, size_t column, const std::vector<std::uint8_t>&
 
 void AppendValue(std::string& out, const Value& v) {
   const size_t lineStart = out.size();
-  if (v.name.empty()) out += '@';
-  else AppendQuoted(out, v.name);
+  if (v.name.empty())
+    out += '@';
+  else
+    AppendQuoted(out, v.name);
   out += '=';
   std::string text;
   if (IsPlainString(v.value, text)) {
@@ -407,10 +415,12 @@ const Key* FindPath(const Key& root, const std::vector<std::string>& path) {
 std::vector<RootAlias> RootAliasesFor(RegistryRoot hiveRoot) {
   std::vector<std::string> classes{"Software", "Classes"};
   if (hiveRoot == HKEY_LOCAL_MACHINE)
-    return {{"HKEY_LOCAL_MACHINE", {}}, {"HKLM", {}},
-            {"HKEY_CLASSES_ROOT", classes}, {"HKCR", classes}};
-  return {{"HKEY_CURRENT_USER", {}}, {"HKCU", {}},
-          {"HKEY_CLASSES_ROOT", classes}, {"HKCR", classes}};
+    return {{"HKEY_LOCAL_MACHINE", {}},
+            {"HKLM", {}},
+            {"HKEY_CLASSES_ROOT", classes},
+            {"HKCR", classes}};
+  return {
+      {"HKEY_CURRENT_USER", {}}, {"HKCU", {}}, {"HKEY_CLASSES_ROOT", classes}, {"HKCR", classes}};
 }
 
 bool ParseSteps(std::string_view bytes, std::vector<Step>& steps, ParseError& error) {

@@ -196,7 +196,8 @@ bool SplitRegistryPath(std::string_view fullPath, RegistryRoot& root, std::strin
                                 {"HKEY_CURRENT_USER", "HKCU", HKEY_CURRENT_USER},
                                 {"HKEY_LOCAL_MACHINE", "HKLM", HKEY_LOCAL_MACHINE}};
   for (const Name& n : kNames) {
-    if (runtime::EqualsIgnoreCase(head, n.longName) || runtime::EqualsIgnoreCase(head, n.shortName)) {
+    if (runtime::EqualsIgnoreCase(head, n.longName) ||
+        runtime::EqualsIgnoreCase(head, n.shortName)) {
       root = n.root;
       path = sep == std::string_view::npos ? std::string() : std::string(fullPath.substr(sep + 1));
       return true;

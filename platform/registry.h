@@ -8,12 +8,12 @@
 //   HKEY_CLASSES_ROOT   the merged view of HKCU\Software\Classes over HKLM\Software\Classes
 //
 // Hive files are read in UTF-16LE with BOM and in UTF-8, and written as the Windows registry
-// editor writes its exports (UTF-16LE with BOM, CR LF), so that it can import them. A missing hive file is an empty hive. Every change re-reads the
-// hive under an exclusive flock on "<hive>.lock", applies itself and replaces the file
-// atomically (temporary file, fsync, rename), so concurrent writers in several processes lose
-// nothing and readers never see half a file. A hive that cannot be parsed answers
-// ERROR_BADDB with a message naming the file and line (LastErrorMessage) and is never
-// rewritten.
+// editor writes its exports (UTF-16LE with BOM, CR LF), so that it can import them. A missing hive
+// file is an empty hive. Every change re-reads the hive under an exclusive flock on "<hive>.lock",
+// applies itself and replaces the file atomically (temporary file, fsync, rename), so concurrent
+// writers in several processes lose nothing and readers never see half a file. A hive that cannot
+// be parsed answers ERROR_BADDB with a message naming the file and line (LastErrorMessage) and is
+// never rewritten.
 //
 // HKEY_CLASSES_ROOT: a value is read from the per-user key when that key has it, else from the
 // machine key; enumerations give the union (per-user names first for values, one sorted list for
@@ -166,8 +166,8 @@ class Registry {
 
   // The predefined key of a root, open with all access (writes still need a writable hive).
   virtual RegistryKey Root(RegistryRoot root) const = 0;
-  virtual long OpenSubKey(const RegistryKey& parent, std::string_view subKey,
-                          std::uint32_t access, RegistryKey& out) const = 0;
+  virtual long OpenSubKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
+                          RegistryKey& out) const = 0;
   virtual long CreateSubKey(const RegistryKey& parent, std::string_view subKey,
                             std::uint32_t access, RegistryKey& out, bool* created) const = 0;
   virtual long QueryKeyValue(const RegistryKey& key, std::string_view name,
@@ -185,8 +185,8 @@ class Registry {
                RegistryKey& out) const {
     return Root(root).OpenKey(subKey, access, out);
   }
-  long CreateKey(RegistryRoot root, std::string_view subKey, std::uint32_t access,
-                 RegistryKey& out, bool* created = nullptr) const {
+  long CreateKey(RegistryRoot root, std::string_view subKey, std::uint32_t access, RegistryKey& out,
+                 bool* created = nullptr) const {
     return Root(root).CreateKey(subKey, access, out, created);
   }
 

@@ -119,7 +119,8 @@ TEST_F(RegistryTest, EveryValueTypeSurvivesTheFile) {
 }
 
 TEST_F(RegistryTest, ValueAccessors) {
-  EXPECT_EQ(RegistryValue::String("abc").data, (std::vector<std::uint8_t>{'a', 0, 'b', 0, 'c', 0, 0, 0}));
+  EXPECT_EQ(RegistryValue::String("abc").data,
+            (std::vector<std::uint8_t>{'a', 0, 'b', 0, 'c', 0, 0, 0}));
   EXPECT_EQ(RegistryValue::Binary({'a', 0, 0, 0, 'b', 0}, REG_SZ).AsString(), "a");
   EXPECT_EQ(RegistryValue::Binary({'a', 0, 'b'}, REG_SZ).AsString(), "a");  // odd byte ignored
   EXPECT_EQ(RegistryValue::Dword(7).AsString(), std::nullopt);
@@ -176,11 +177,14 @@ void ExpectWindowsEditorMeaning(const Registry& reg) {
   EXPECT_EQ(reg.ReadValue(HKEY_LOCAL_MACHINE, options, "Big")->AsQword(), 0x0123456789abcdefull);
   EXPECT_EQ(*reg.ReadValue(HKEY_LOCAL_MACHINE, options, "Raw"),
             RegistryValue::Binary({0x00, 0xff, 0x10}));
-  EXPECT_EQ(*reg.ReadValue(HKEY_LOCAL_MACHINE, options, "Nothing"), RegistryValue::Binary({}, REG_NONE));
+  EXPECT_EQ(*reg.ReadValue(HKEY_LOCAL_MACHINE, options, "Nothing"),
+            RegistryValue::Binary({}, REG_NONE));
   // A classes section in the machine file lands below Software\Classes.
-  EXPECT_EQ(reg.ReadString(HKEY_LOCAL_MACHINE,
-                           R"(Software\Classes\TypeLib\{00020430-0000-0000-C000-000000000046}\2.0\0\win32)", ""),
-            R"(C:\Windows\System32\stdole2.tlb)");
+  EXPECT_EQ(
+      reg.ReadString(
+          HKEY_LOCAL_MACHINE,
+          R"(Software\Classes\TypeLib\{00020430-0000-0000-C000-000000000046}\2.0\0\win32)", ""),
+      R"(C:\Windows\System32\stdole2.tlb)");
 }
 
 TEST_F(RegistryTest, ReadsTheWindowsEditorFormat) {
@@ -201,7 +205,8 @@ TEST_F(RegistryTest, UnparsableHiveIsReportedAndLeftAlone) {
     int line;
   };
   const Case cases[] = {
-      {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:123456789\n", 4},
+      {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:123456789\n",
+       4},
       {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"offen\n", 3},
       {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex:01,zz\n", 3},
       {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex:01,\\\n", 3},
@@ -329,7 +334,8 @@ TEST_F(RegistryTest, KeysValuesAndErrorCodes) {
   EXPECT_EQ(app.CreateKey("Tab\tName", KEY_READ, sub), ERROR_INVALID_PARAMETER);
 
   long status = 0;
-  EXPECT_EQ(reg.ReadString(HKEY_CURRENT_USER, "Software\\OV\\Setup", "Zweiter", &status), std::nullopt);
+  EXPECT_EQ(reg.ReadString(HKEY_CURRENT_USER, "Software\\OV\\Setup", "Zweiter", &status),
+            std::nullopt);
   EXPECT_EQ(status, ERROR_INVALID_DATA);
   EXPECT_EQ(reg.ReadDword(HKEY_CURRENT_USER, "Software\\OV\\Setup", "Nix", &status), std::nullopt);
   EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
@@ -390,7 +396,9 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
 TEST_F(RegistryTest, ClassesRootMergesUserOverMachine) {
   FileRegistry reg = Fresh();
   ASSERT_EQ(reg.WriteString(HKEY_LOCAL_MACHINE, "Software\\Classes\\.txt", "", "txtfile"), 0);
-  ASSERT_EQ(reg.WriteString(HKEY_LOCAL_MACHINE, "Software\\Classes\\.txt", "Content Type", "text/plain"), 0);
+  ASSERT_EQ(
+      reg.WriteString(HKEY_LOCAL_MACHINE, "Software\\Classes\\.txt", "Content Type", "text/plain"),
+      0);
   ASSERT_EQ(reg.WriteString(HKEY_CURRENT_USER, "Software\\Classes\\.TXT", "", "meinfile"), 0);
   ASSERT_EQ(reg.WriteString(HKEY_LOCAL_MACHINE, "Software\\Classes\\TypeLib\\{A}", "", "m"), 0);
   ASSERT_EQ(reg.WriteString(HKEY_CURRENT_USER, "Software\\Classes\\CLSID\\{B}", "", "u"), 0);
@@ -413,7 +421,8 @@ TEST_F(RegistryTest, ClassesRootMergesUserOverMachine) {
   ASSERT_EQ(txt.SetValue("PerceivedType", RegistryValue::String("text")), ERROR_SUCCESS);
   EXPECT_EQ(reg.ReadString(HKEY_CURRENT_USER, "Software\\Classes\\.txt", "PerceivedType"), "text");
   ASSERT_EQ(reg.WriteString(HKEY_CLASSES_ROOT, "TypeLib\\{A}\\1.0", "", "Bibliothek"), 0);
-  EXPECT_EQ(reg.ReadString(HKEY_LOCAL_MACHINE, "Software\\Classes\\TypeLib\\{A}\\1.0", ""), "Bibliothek");
+  EXPECT_EQ(reg.ReadString(HKEY_LOCAL_MACHINE, "Software\\Classes\\TypeLib\\{A}\\1.0", ""),
+            "Bibliothek");
   EXPECT_FALSE(reg.KeyExists(HKEY_CURRENT_USER, "Software\\Classes\\TypeLib"));
   ASSERT_EQ(reg.WriteString(HKEY_CLASSES_ROOT, "Neu.Klasse", "", "x"), 0);
   EXPECT_TRUE(reg.KeyExists(HKEY_LOCAL_MACHINE, "Software\\Classes\\Neu.Klasse"));
@@ -453,7 +462,8 @@ TEST_F(RegistryTest, WrapperSeesEveryCallOfTheKeysItHandsOut) {
   RegistryKey sub;
   ASSERT_EQ(key.OpenKey("A", KEY_ALL_ACCESS, sub), ERROR_SUCCESS);  // a key of a key
   EXPECT_EQ(sub.SetValue("x", RegistryValue::String("neu")), ERROR_REGISTRY_IO_FAILED);
-  EXPECT_EQ(faulty.WriteString(HKEY_CURRENT_USER, "Software\\B", "y", "z"), ERROR_REGISTRY_IO_FAILED);
+  EXPECT_EQ(faulty.WriteString(HKEY_CURRENT_USER, "Software\\B", "y", "z"),
+            ERROR_REGISTRY_IO_FAILED);
   EXPECT_EQ(faulty.writes, 2);
   EXPECT_EQ(faulty.ReadString(HKEY_CURRENT_USER, "Software\\A", "x"), "alt");
   EXPECT_TRUE(faulty.KeyExists(HKEY_CURRENT_USER, "Software\\B"));  // creating keys went on
@@ -462,12 +472,16 @@ TEST_F(RegistryTest, WrapperSeesEveryCallOfTheKeysItHandsOut) {
 TEST_F(RegistryTest, HelpersUseTheEnvironment) {
   testing::ScopedEnv env;
   env.Set("KALIVO_REGISTRY_DIR", dir_);
-  ASSERT_EQ(WriteString(HKEY_LOCAL_MACHINE, "Software\\Pelisto", "ServerName", "qm"), ERROR_SUCCESS);
-  ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, "Software\\Pelisto", "ApachePort", 8080), ERROR_SUCCESS);
-  ASSERT_EQ(WriteDword(HKEY_CURRENT_USER, "Software\\VELMORA Duzazevozerevu\\Kalivo", "ServerTaskNr", 17),
+  ASSERT_EQ(WriteString(HKEY_LOCAL_MACHINE, "Software\\Pelisto", "ServerName", "qm"),
             ERROR_SUCCESS);
+  ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, "Software\\Pelisto", "ApachePort", 8080), ERROR_SUCCESS);
+  ASSERT_EQ(
+      WriteDword(HKEY_CURRENT_USER, "Software\\VELMORA Duzazevozerevu\\Kalivo", "ServerTaskNr", 17),
+      ERROR_SUCCESS);
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, "Software\\Pelisto", "ServerName"), "qm");
-  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, "Software\\VELMORA Duzazevozerevu\\Kalivo", "ServerTaskNr"), 17u);
+  EXPECT_EQ(
+      ReadDword(HKEY_CURRENT_USER, "Software\\VELMORA Duzazevozerevu\\Kalivo", "ServerTaskNr"),
+      17u);
   EXPECT_EQ(ReadStringAt("HKLM\\Software\\Pelisto\\ServerName"), "qm");
   EXPECT_EQ(ReadStringAt("HKEY_LOCAL_MACHINE\\Software\\Pelisto\\ApachePort"), "8080");
   EXPECT_EQ(ReadStringAt("HKLM\\Software\\Pelisto\\Fehlt"), std::nullopt);

@@ -43,7 +43,9 @@ TEST_F(ServicesTest, QueryMapsStatesToTheClassicNumbers) {
     const char* state;
     ServiceStatus expected;
   } cases[] = {
-      {"q-run.service", "active", {SERVICE_WIN32_OWN_PROCESS, SERVICE_RUNNING, SERVICE_ACCEPT_STOP}},
+      {"q-run.service",
+       "active",
+       {SERVICE_WIN32_OWN_PROCESS, SERVICE_RUNNING, SERVICE_ACCEPT_STOP}},
       {"q-stop.service", "inactive", {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0}},
       {"q-fail.service", "failed", {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0}},
       {"q-up.service", "activating", {SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0}},

@@ -21,8 +21,8 @@ namespace platform {
 namespace share_result {
 inline constexpr long kSuccess = 0;
 inline constexpr long kAccessDenied = 5;
-inline constexpr long kInvalidParameter = 87;  // bad path or comment, or refused by Samba
-inline constexpr long kInvalidName = 123;      // empty name or a character Samba refuses
+inline constexpr long kInvalidParameter = 87;    // bad path or comment, or refused by Samba
+inline constexpr long kInvalidName = 123;        // empty name or a character Samba refuses
 inline constexpr long kServerNotStarted = 2114;  // the share manager cannot be run
 inline constexpr long kUnknownDevDir = 2116;     // the path is no existing folder
 inline constexpr long kDuplicateShare = 2118;

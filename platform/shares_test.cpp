@@ -23,7 +23,8 @@ class SharesTest : public ::testing::Test {
 TEST_F(SharesTest, AddedShareReadsBackAsGivenAndAsSambaStoresIt) {
   auto folder = samba_.MakeFolder("Praxis Daten");
   std::string reason;
-  ShareInfo share{"KvDaten", folder.string(), "Praxis \"Daten\", Stand: 1%", std::string(kEveryoneFullControl), true};
+  ShareInfo share{"KvDaten", folder.string(), "Praxis \"Daten\", Stand: 1%",
+                  std::string(kEveryoneFullControl), true};
   ASSERT_EQ(shares_.Add(share, &reason), kSuccess) << reason;
 
   ShareInfo read;
@@ -45,10 +46,14 @@ TEST_F(SharesTest, AddedShareReadsBackAsGivenAndAsSambaStoresIt) {
 
 TEST_F(SharesTest, ExistingNameInAnyCaseIsRefusedAndKeepsTheShare) {
   auto folder = samba_.MakeFolder("a");
-  ASSERT_EQ(shares_.Add({"KvDaten", folder.string(), "erste", std::string(kEveryoneFullControl), true}), kSuccess);
+  ASSERT_EQ(
+      shares_.Add({"KvDaten", folder.string(), "erste", std::string(kEveryoneFullControl), true}),
+      kSuccess);
   std::string reason;
-  EXPECT_EQ(shares_.Add({"KVDATEN", folder.string(), "zweite", std::string(kEveryoneReadOnly), true}, &reason),
-            kDuplicateShare);
+  EXPECT_EQ(
+      shares_.Add({"KVDATEN", folder.string(), "zweite", std::string(kEveryoneReadOnly), true},
+                  &reason),
+      kDuplicateShare);
   EXPECT_NE(reason.find("besteht bereits"), std::string::npos) << reason;
   ShareInfo read;
   ASSERT_EQ(shares_.GetInfo("kvdaten", read), kSuccess);
@@ -58,7 +63,8 @@ TEST_F(SharesTest, ExistingNameInAnyCaseIsRefusedAndKeepsTheShare) {
 
 TEST_F(SharesTest, DeleteIgnoresCaseAndAnUnknownNameIsNotFound) {
   auto folder = samba_.MakeFolder("a");
-  ASSERT_EQ(shares_.Add({"KvDaten", folder.string(), "", std::string(kEveryoneFullControl), true}), kSuccess);
+  ASSERT_EQ(shares_.Add({"KvDaten", folder.string(), "", std::string(kEveryoneFullControl), true}),
+            kSuccess);
   std::string reason;
   EXPECT_EQ(shares_.Delete("KVDATEN", &reason), kSuccess) << reason;
   EXPECT_EQ(samba_.StoredShares(), 0);
@@ -71,8 +77,10 @@ TEST_F(SharesTest, DeleteIgnoresCaseAndAnUnknownNameIsNotFound) {
 TEST_F(SharesTest, NamesAndCommentsBeginningWithADashAreNoOptionsOfNet) {
   auto folder = samba_.MakeFolder("-s");
   std::string reason;
-  ASSERT_EQ(shares_.Add({"-kv", folder.string(), "-c", std::string(kEveryoneFullControl), true}, &reason),
-            kSuccess) << reason;
+  ASSERT_EQ(
+      shares_.Add({"-kv", folder.string(), "-c", std::string(kEveryoneFullControl), true}, &reason),
+      kSuccess)
+      << reason;
   ShareInfo read;
   ASSERT_EQ(shares_.GetInfo("-kv", read), kSuccess);
   EXPECT_EQ(read.comment, "-c");
@@ -92,10 +100,16 @@ TEST_F(SharesTest, RefusedSharesLeaveNothingBehind) {
       {{"", folder.string(), "", full, true}, kInvalidName, "unzulässiges Zeichen"},
       {{"a:b", folder.string(), "", full, true}, kInvalidName, "unzulässiges Zeichen"},
       {{"kv*", folder.string(), "", full, true}, kInvalidName, "unzulässiges Zeichen"},
-      {{"kvfehlt", (samba_.Root() / "fehlt").string(), "", full, true}, kUnknownDevDir, "existiert nicht"},
-      {{"kvdatei", (samba_.Root() / "datei.txt").string(), "", full, true}, kUnknownDevDir, "kein Ordner"},
+      {{"kvfehlt", (samba_.Root() / "fehlt").string(), "", full, true},
+       kUnknownDevDir,
+       "existiert nicht"},
+      {{"kvdatei", (samba_.Root() / "datei.txt").string(), "", full, true},
+       kUnknownDevDir,
+       "kein Ordner"},
       // A line break would leave Samba a share file it can no longer read.
-      {{"kvzeile", folder.string(), "zwei\nZeilen", full, true}, kInvalidParameter, "Steuerzeichen"},
+      {{"kvzeile", folder.string(), "zwei\nZeilen", full, true},
+       kInvalidParameter,
+       "Steuerzeichen"},
       {{"kvpfad", folder.string() + "\n", "", full, true}, kInvalidParameter, "Steuerzeichen"},
       // Samba refuses a share named like a user of the system and says so.
       {{"root", folder.string(), "", full, true}, kInvalidParameter, "system user"},
@@ -116,7 +130,8 @@ TEST_F(SharesTest, WithoutNetTheShareManagerIsReportedMissing) {
   testing::ScopedEnv env;
   env.Set("PATH", (samba_.Root() / "leer").string());
   std::string reason;
-  EXPECT_EQ(shares_.Add({"kvdaten", folder.string(), "", std::string(kEveryoneFullControl), true}, &reason),
+  EXPECT_EQ(shares_.Add({"kvdaten", folder.string(), "", std::string(kEveryoneFullControl), true},
+                        &reason),
             kServerNotStarted);
   EXPECT_NE(reason.find("\"net\""), std::string::npos) << reason;
 }

@@ -36,7 +36,8 @@ class Shell {
 
   // Starts argv[0] (looked up in PATH) with the arguments, detached. False with a German reason
   // in *error when it cannot be started (program not found, no permission).
-  virtual bool StartDetached(const std::vector<std::string>& argv, std::string* error = nullptr) = 0;
+  virtual bool StartDetached(const std::vector<std::string>& argv,
+                             std::string* error = nullptr) = 0;
   // SplitCommandLine, then StartDetached.
   bool StartCommandLine(std::string_view commandLine, std::string* error = nullptr) {
     return StartDetached(SplitCommandLine(commandLine), error);

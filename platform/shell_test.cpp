@@ -30,7 +30,9 @@ TEST(ShellTest, SplitsCommandLinesAsWindowsDoes) {
       {R"(  prog   a	b  )", {"prog", "a", "b"}},
       {R"(prog a\\\"b "c\\" d\e)", {"prog", R"(a\"b)", R"(c\)", R"(d\e)"}},
       {R"(prog "x ""y"" z" "")", {"prog", R"(x "y" z)", ""}},
-      {R"("C:\Pfad mit\prog.exe"arg)", {R"(C:\Pfad mit\prog.exe)" "arg"}},
+      {R"("C:\Pfad mit\prog.exe"arg)",
+       {R"(C:\Pfad mit\prog.exe)"
+        "arg"}},
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
@@ -63,7 +65,8 @@ TEST(ShellTest, ProgramOfADesktopEntry) {
   };
   const Case cases[] = {
       {"[Desktop Entry]\nName=Editor\nExec=gedit %U\n", "gedit"},
-      {"[Desktop Entry]\nExec = \"/opt/mein \\\"editor\\\"/run\" --neu %f\n", "/opt/mein \"editor\"/run"},
+      {"[Desktop Entry]\nExec = \"/opt/mein \\\"editor\\\"/run\" --neu %f\n",
+       "/opt/mein \"editor\"/run"},
       {"[Desktop Action neu]\nExec=falsch\n[Desktop Entry]\nTryExec=x\nExec=richtig\n", "richtig"},
       {"[Desktop Entry]\nName=ohne\n", ""},
   };
@@ -102,9 +105,13 @@ class ShellSpawnTest : public ::testing::Test {
 
 TEST_F(ShellSpawnTest, OpensFilesDetachedWithoutWaiting) {
   // The opener blocks until released, as xdg-open does while the viewer runs.
-  Script("xdg-open", "echo \"$1 $$ $(cut -d' ' -f6 /proc/$$/stat)\" > " + dir_ + "/opened.tmp\n"
-                     "mv " + dir_ + "/opened.tmp " + dir_ + "/opened\n"
-                     "while [ ! -e " + dir_ + "/release ]; do sleep 0.05; done\n");
+  Script("xdg-open", "echo \"$1 $$ $(cut -d' ' -f6 /proc/$$/stat)\" > " + dir_ +
+                         "/opened.tmp\n"
+                         "mv " +
+                         dir_ + "/opened.tmp " + dir_ +
+                         "/opened\n"
+                         "while [ ! -e " +
+                         dir_ + "/release ]; do sleep 0.05; done\n");
   const std::string report = dir_ + "/REPORT.TXT";
   std::ofstream(report) << "x";
   std::string error;

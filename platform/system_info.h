@@ -1,7 +1,7 @@
 #pragma once
 // What the programs ask the system about itself: language and date formats of the user's
-// locale, names, folders, environment, memory and disk space. Folders are returned without a trailing
-// slash (callers add the separator, as they did with the classic program path).
+// locale, names, folders, environment, memory and disk space. Folders are returned without a
+// trailing slash (callers add the separator, as they did with the classic program path).
 
 #include <optional>
 #include <string>

@@ -14,11 +14,26 @@ TEST(SystemInfoTest, LanguageIdsOfLocales) {
     int id;
   };
   const Case cases[] = {
-      {"de_DE.UTF-8", 1031}, {"de_AT.UTF-8", 3079}, {"de_CH.utf8", 2055}, {"de_DE@euro", 1031},
-      {"de_BE.UTF-8", 1031}, {"de", 1031},          {"fr_FR.UTF-8", 1036}, {"fr_CH", 4108},
-      {"it_IT.UTF-8", 1040}, {"sv_SE.UTF-8", 1053}, {"nb_NO.UTF-8", 1044}, {"no_NO", 1044},
-      {"da_DK.UTF-8", 1030}, {"en_US.UTF-8", 1033}, {"en_GB.UTF-8", 2057}, {"C", 1031},
-      {"C.UTF-8", 1031},     {"POSIX", 1031},       {"", 1031},            {"xx_YY", 1033},
+      {"de_DE.UTF-8", 1031},
+      {"de_AT.UTF-8", 3079},
+      {"de_CH.utf8", 2055},
+      {"de_DE@euro", 1031},
+      {"de_BE.UTF-8", 1031},
+      {"de", 1031},
+      {"fr_FR.UTF-8", 1036},
+      {"fr_CH", 4108},
+      {"it_IT.UTF-8", 1040},
+      {"sv_SE.UTF-8", 1053},
+      {"nb_NO.UTF-8", 1044},
+      {"no_NO", 1044},
+      {"da_DK.UTF-8", 1030},
+      {"en_US.UTF-8", 1033},
+      {"en_GB.UTF-8", 2057},
+      {"C", 1031},
+      {"C.UTF-8", 1031},
+      {"POSIX", 1031},
+      {"", 1031},
+      {"xx_YY", 1033},
   };
   for (const Case& c : cases) EXPECT_EQ(LanguageIdFromLocale(c.locale), c.id) << c.locale;
 }
@@ -48,12 +63,15 @@ TEST(SystemInfoTest, StrftimeFormatsInClassicNotation) {
     std::optional<std::string> classic;
   };
   const Case cases[] = {
-      {"%d.%m.%Y", "dd.mm.yyyy"}, {"%m/%d/%Y", "mm/dd/yyyy"}, {"%Y-%m-%d", "yyyy-mm-dd"},
-      {"%d/%m/%y", "dd/mm/yy"},   {"%e.%m.%Y", "d.mm.yyyy"},  {"%F", "yyyy-mm-dd"},
-      {"%D", "mm/dd/yy"},         {"%T", "hh:mm:ss"},         {"%H:%M:%S", "hh:mm:ss"},
-      {"%H.%M.%S", "hh.nn.ss"},   {"%k:%M", "h:mm"},          {"%Oy", "yy"},
+      {"%d.%m.%Y", "dd.mm.yyyy"}, {"%m/%d/%Y", "mm/dd/yyyy"},
+      {"%Y-%m-%d", "yyyy-mm-dd"}, {"%d/%m/%y", "dd/mm/yy"},
+      {"%e.%m.%Y", "d.mm.yyyy"},  {"%F", "yyyy-mm-dd"},
+      {"%D", "mm/dd/yy"},         {"%T", "hh:mm:ss"},
+      {"%H:%M:%S", "hh:mm:ss"},   {"%H.%M.%S", "hh.nn.ss"},
+      {"%k:%M", "h:mm"},          {"%Oy", "yy"},
       {"%r", std::nullopt},       {"%I:%M:%S %p", std::nullopt},
-      {"%Hh%M", std::nullopt},    {"%Q", std::nullopt},       {"", std::nullopt},
+      {"%Hh%M", std::nullopt},    {"%Q", std::nullopt},
+      {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassicFromStrftime(c.strftime), c.classic) << c.strftime;
 }

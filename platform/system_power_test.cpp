@@ -24,7 +24,8 @@ bool WaitForName(const char* name) {
       sd_bus_message* reply = nullptr;
       int owned = 0;
       if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                             "org.freedesktop.DBus", "NameHasOwner", nullptr, &reply, "s", name) >= 0 &&
+                             "org.freedesktop.DBus", "NameHasOwner", nullptr, &reply, "s",
+                             name) >= 0 &&
           sd_bus_message_read(reply, "b", &owned) >= 0 && owned) {
         sd_bus_message_unref(reply);
         sd_bus_flush_close_unref(bus);
@@ -53,7 +54,8 @@ TEST(SystemPowerTest, AsksLogindToRebootWithoutInteraction) {
   EXPECT_EQ(SystemPower::Default().Reboot(&error), 2);
   EXPECT_NE(error.find("Neustart"), std::string::npos) << error;
 
-  const fs::path log = fs::temp_directory_path() / ("kalivo-logind-" + std::to_string(::getpid()) + ".log");
+  const fs::path log =
+      fs::temp_directory_path() / ("kalivo-logind-" + std::to_string(::getpid()) + ".log");
   ASSERT_TRUE(bus.StartMock("logind", log.string()));
   ASSERT_TRUE(WaitForName("org.freedesktop.login1"));
   EXPECT_EQ(SystemPower::Default().Reboot(&error), 0) << error;

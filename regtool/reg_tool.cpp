@@ -1,11 +1,11 @@
 #include "regtool/reg_tool.h"
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "platform/code_page.h"
 #include "platform/reg_text.h"
@@ -81,8 +81,9 @@ std::string_view TrimView(std::string_view s) {
   if (rc == platform::ERROR_ACCESS_DENIED)
     Fail("FEHLER: Zugriff verweigert." + (detail.empty() ? "" : " " + detail));
   if (rc == platform::ERROR_INVALID_PARAMETER)
-    Fail("FEHLER: Der Name enthält unzulässige Zeichen (Steuerzeichen oder \"\\\" im "
-         "Schlüsselnamen).");
+    Fail(
+        "FEHLER: Der Name enthält unzulässige Zeichen (Steuerzeichen oder \"\\\" im "
+        "Schlüsselnamen).");
   Fail("FEHLER: Die Registry meldet den Fehler " + std::to_string(rc) + "." +
        (detail.empty() ? "" : " " + detail));
 }
@@ -119,18 +120,26 @@ Command ParseArguments(const std::vector<std::string>& args) {
       if (slot) Fail("FEHLER: " + a + " ist mehrfach angegeben.");
       slot = std::move(value);
     };
-    if (IsOption(a, "v")) once(c.valueName, operand("der Wertname"));
-    else if (IsOption(a, "ve")) once(c.valueName, "");
-    else if (IsOption(a, "t")) once(c.type, operand("der Typ"));
-    else if (IsOption(a, "d")) once(c.data, operand("die Angabe der Daten"));
-    else if (IsOption(a, "s")) once(c.separator, operand("das Trennzeichen"));
-    else if (IsOption(a, "f")) c.force = true;
-    else if (IsOption(a, "y")) c.overwriteFile = true;
+    if (IsOption(a, "v"))
+      once(c.valueName, operand("der Wertname"));
+    else if (IsOption(a, "ve"))
+      once(c.valueName, "");
+    else if (IsOption(a, "t"))
+      once(c.type, operand("der Typ"));
+    else if (IsOption(a, "d"))
+      once(c.data, operand("die Angabe der Daten"));
+    else if (IsOption(a, "s"))
+      once(c.separator, operand("das Trennzeichen"));
+    else if (IsOption(a, "f"))
+      c.force = true;
+    else if (IsOption(a, "y"))
+      c.overwriteFile = true;
     // Anything else that looks like an option (not like a path) is a mistake.
     else if (a.size() >= 2 && a.size() <= 4 && (a[0] == '/' || a[0] == '-') &&
              a.find_first_of("/.\\", 1) == std::string::npos)
       Fail("FEHLER: Unbekannte Option \"" + a + "\".");
-    else c.operands.push_back(a);
+    else
+      c.operands.push_back(a);
   }
   return c;
 }
@@ -198,11 +207,18 @@ bool Confirm(const std::string& question, std::istream& in, std::ostream& out) {
 }
 
 const char* TypeName(std::uint32_t type) {
-  static const char* const kNames[] = {
-      "REG_NONE",          "REG_SZ",        "REG_EXPAND_SZ",
-      "REG_BINARY",        "REG_DWORD",     "REG_DWORD_BIG_ENDIAN",
-      "REG_LINK",          "REG_MULTI_SZ",  "REG_RESOURCE_LIST",
-      "REG_FULL_RESOURCE_DESCRIPTOR", "REG_RESOURCE_REQUIREMENTS_LIST", "REG_QWORD"};
+  static const char* const kNames[] = {"REG_NONE",
+                                       "REG_SZ",
+                                       "REG_EXPAND_SZ",
+                                       "REG_BINARY",
+                                       "REG_DWORD",
+                                       "REG_DWORD_BIG_ENDIAN",
+                                       "REG_LINK",
+                                       "REG_MULTI_SZ",
+                                       "REG_RESOURCE_LIST",
+                                       "REG_FULL_RESOURCE_DESCRIPTOR",
+                                       "REG_RESOURCE_REQUIREMENTS_LIST",
+                                       "REG_QWORD"};
   return type < std::size(kNames) ? kNames[type] : nullptr;
 }
 
@@ -240,12 +256,10 @@ void ShowValue(std::ostream& out, const std::string& name, const RegistryValue& 
     std::snprintf(unknown, sizeof unknown, "REG_0x%X", v.type);
     type = unknown;
   }
-  out << "    " << ShownName(name) << "    " << type << "    " << ShowData(v)
-      << '\n';
+  out << "    " << ShownName(name) << "    " << type << "    " << ShowData(v) << '\n';
 }
 
-RegistryKey OpenOrFail(const platform::Registry& registry, const KeyName& k,
-                       std::uint32_t access) {
+RegistryKey OpenOrFail(const platform::Registry& registry, const KeyName& k, std::uint32_t access) {
   RegistryKey key;
   Check(registry.OpenKey(k.root, k.path, access, key), registry);
   return key;
@@ -338,8 +352,7 @@ RegistryValue MakeValue(const Command& c) {
       // A list ending in the separator has no empty last text (it would end the list).
       if (strings.back().empty()) strings.pop_back();
       for (const std::string& s : strings)
-        if (s.empty())
-          Fail("FEHLER: REG_MULTI_SZ kann keinen leeren Text in der Mitte enthalten.");
+        if (s.empty()) Fail("FEHLER: REG_MULTI_SZ kann keinen leeren Text in der Mitte enthalten.");
     }
     return RegistryValue::MultiString(strings);
   }
@@ -371,8 +384,7 @@ RegistryValue MakeValue(const Command& c) {
        "und REG_NONE.");
 }
 
-int Add(const Command& c, const platform::Registry& registry, std::istream& in,
-        std::ostream& out) {
+int Add(const Command& c, const platform::Registry& registry, std::istream& in, std::ostream& out) {
   NeedOperands(c, 1);
   const KeyName k = ParseKey(c.operands[0]);
   // /t or /d without a value name set the default value.
@@ -405,16 +417,15 @@ int Delete(const Command& c, const platform::Registry& registry, std::istream& i
     RegistryValue old;
     Check(key.QueryValue(*c.valueName, old), registry);
     if (!c.force &&
-        !Confirm("Registrierungswert \"" +
-                     ShownName(StoredValueName(registry, key, *c.valueName)) + "\" löschen",
+        !Confirm("Registrierungswert \"" + ShownName(StoredValueName(registry, key, *c.valueName)) +
+                     "\" löschen",
                  in, out))
       Fail("Der Vorgang wurde vom Benutzer abgebrochen.");
     Check(key.DeleteValue(*c.valueName), registry);
   } else {
     if (key.Path().empty()) Fail("FEHLER: Ein Stammschlüssel kann nicht gelöscht werden.");
     const std::string full = StoredName(registry, k);
-    if (!c.force &&
-        !Confirm("Registrierungsschlüssel \"" + full + "\" endgültig löschen", in, out))
+    if (!c.force && !Confirm("Registrierungsschlüssel \"" + full + "\" endgültig löschen", in, out))
       Fail("Der Vorgang wurde vom Benutzer abgebrochen.");
     const std::string path = key.Path();
     const size_t sep = path.rfind('\\');
@@ -472,8 +483,7 @@ int Export(const Command& c, const platform::Registry& registry, std::istream& i
 int Import(const Command& c, const platform::Registry& registry, std::ostream& out) {
   NeedOperands(c, 1);
   NoDataOptions(c);
-  if (c.valueName || c.force || c.overwriteFile)
-    Fail("FEHLER: import kennt keine Optionen.");
+  if (c.valueName || c.force || c.overwriteFile) Fail("FEHLER: import kennt keine Optionen.");
   const std::string& file = c.operands[0];
   std::ifstream f(file, std::ios::binary);
   std::ostringstream bytes;

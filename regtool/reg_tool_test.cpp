@@ -17,19 +17,19 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "tests/cli_support.h"
 #include "platform/testing/editor_export_fixture.h"
 #include "platform/testing/scoped_env.h"
+#include "tests/cli_support.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using platform::FileRegistry;
 using platform::HKEY_CLASSES_ROOT;
 using platform::HKEY_CURRENT_USER;
 using platform::HKEY_LOCAL_MACHINE;
-using platform::FileRegistry;
 using platform::Registry;
 using platform::RegistryValue;
 
@@ -81,8 +81,7 @@ class RegToolCli : public ::testing::Test {
   Result Wait(pid_t pid, int n = 0) {
     Result r;
     int status = 0;
-    while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     r.exit = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = Read(dir_ / ("stdout" + std::to_string(n)));
     r.err = Read(dir_ / ("stderr" + std::to_string(n)));
@@ -135,13 +134,13 @@ TEST_F(RegToolCli, QueryShowsTheClassicLayout) {
   const FileRegistry reg = Reg();
   const std::string key = R"(Software\OV\Prüfung)";
   ASSERT_EQ(reg.WriteString(HKEY_LOCAL_MACHINE, key, "", "Standard ü"), 0);
-  ASSERT_EQ(reg.WriteString(HKEY_LOCAL_MACHINE, key, "Pfad", "%TEMP%\\x",
-                            platform::REG_EXPAND_SZ), 0);
+  ASSERT_EQ(reg.WriteString(HKEY_LOCAL_MACHINE, key, "Pfad", "%TEMP%\\x", platform::REG_EXPAND_SZ),
+            0);
   ASSERT_EQ(reg.WriteDword(HKEY_LOCAL_MACHINE, key, "Zahl", 255), 0);
-  ASSERT_EQ(reg.WriteValue(HKEY_LOCAL_MACHINE, key, "Liste",
-                           RegistryValue::MultiString({"a", "b"})), 0);
-  ASSERT_EQ(reg.WriteValue(HKEY_LOCAL_MACHINE, key, "Bytes",
-                           RegistryValue::Binary({0x0a, 0xff})), 0);
+  ASSERT_EQ(
+      reg.WriteValue(HKEY_LOCAL_MACHINE, key, "Liste", RegistryValue::MultiString({"a", "b"})), 0);
+  ASSERT_EQ(reg.WriteValue(HKEY_LOCAL_MACHINE, key, "Bytes", RegistryValue::Binary({0x0a, 0xff})),
+            0);
   ASSERT_EQ(reg.WriteValue(HKEY_LOCAL_MACHINE, key + "\\Unter", "q", RegistryValue::Qword(16)), 0);
   ASSERT_EQ(reg.WriteDword(HKEY_LOCAL_MACHINE, key + "\\anders", "x", 1), 0);
 
@@ -166,18 +165,26 @@ TEST_F(RegToolCli, QueryShowsTheClassicLayout) {
   };
   const std::string head = "\nHKEY_LOCAL_MACHINE\\Software\\OV\\Prüfung\\Unter\n";
   const Case cases[] = {
-      {{"query", "HKLM\\Software\\OV\\Prüfung\\Unter", "/v", "Q"}, 0,
-       head + "    q    REG_QWORD    0x10\n\n", ""},
-      {{"QUERY", "HKLM\\Software\\OV\\Prüfung\\Unter", "-ve"}, 0,
-       head + "    (Standard)    REG_SZ    (Wert nicht festgelegt)\n\n", ""},
+      {{"query", "HKLM\\Software\\OV\\Prüfung\\Unter", "/v", "Q"},
+       0,
+       head + "    q    REG_QWORD    0x10\n\n",
+       ""},
+      {{"QUERY", "HKLM\\Software\\OV\\Prüfung\\Unter", "-ve"},
+       0,
+       head + "    (Standard)    REG_SZ    (Wert nicht festgelegt)\n\n",
+       ""},
       {{"query", "HKLM\\Software\\OV\\Prüfung\\Unter", "/v", "fehlt"}, 1, head, kNotFound},
       {{"query", "HKLM\\Software\\Fehlt"}, 1, "", kNotFound},
-      {{"query", "HKXX\\Software"}, 1, "",
+      {{"query", "HKXX\\Software"},
+       1,
+       "",
        "FEHLER: Ungültiger Schlüssel \"HKXX\\Software\". Er muss mit HKLM, HKCU, HKCR oder dem "
        "vollen Stammnamen beginnen.\n"},
       {{"query", "HKLM\\Software", "/z"}, 1, "", "FEHLER: Unbekannte Option \"/z\".\n"},
       {{"query"}, 1, "", "FEHLER: Zu wenige Angaben. \"kalivo-reg --help\" zeigt den Aufruf.\n"},
-      {{"anfragen", "HKLM"}, 1, "",
+      {{"anfragen", "HKLM"},
+       1,
+       "",
        "FEHLER: Unbekannter Befehl \"anfragen\". Möglich sind query, add, delete, export und "
        "import (--help zeigt den Aufruf).\n"},
   };
@@ -202,21 +209,28 @@ TEST_F(RegToolCli, AddTurnsTheDataIntoEveryType) {
     RegistryValue expected;
   };
   const Case cases[] = {
-      {{"/v", "Text", "/d", "Grüße \"zitiert\" C:\\"}, "Text",
+      {{"/v", "Text", "/d", "Grüße \"zitiert\" C:\\"},
+       "Text",
        RegistryValue::String("Grüße \"zitiert\" C:\\")},
       {{"/v", "OhneDaten"}, "OhneDaten", RegistryValue::String("")},
-      {{"/v", "Erw", "/t", "reg_expand_sz", "/d", "%TEMP%"}, "Erw",
+      {{"/v", "Erw", "/t", "reg_expand_sz", "/d", "%TEMP%"},
+       "Erw",
        RegistryValue::String("%TEMP%", platform::REG_EXPAND_SZ)},
-      {{"/v", "Liste", "/t", "REG_MULTI_SZ", "/d", "eins\\0zwei\\0"}, "Liste",
+      {{"/v", "Liste", "/t", "REG_MULTI_SZ", "/d", "eins\\0zwei\\0"},
+       "Liste",
        RegistryValue::MultiString({"eins", "zwei"})},
-      {{"/v", "Liste2", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "a#b"}, "Liste2",
+      {{"/v", "Liste2", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "a#b"},
+       "Liste2",
        RegistryValue::MultiString({"a", "b"})},
-      {{"/v", "Dez", "/t", "REG_DWORD", "/d", "4294967295"}, "Dez",
+      {{"/v", "Dez", "/t", "REG_DWORD", "/d", "4294967295"},
+       "Dez",
        RegistryValue::Dword(0xFFFFFFFF)},
       {{"/v", "Hex", "/t", "REG_DWORD", "/d", "0x1F"}, "Hex", RegistryValue::Dword(31)},
-      {{"/v", "Q", "/t", "REG_QWORD", "/d", "0x0123456789abcdef"}, "Q",
+      {{"/v", "Q", "/t", "REG_QWORD", "/d", "0x0123456789abcdef"},
+       "Q",
        RegistryValue::Qword(0x0123456789abcdefull)},
-      {{"/v", "Bin", "/t", "REG_BINARY", "/d", "00ff10"}, "Bin",
+      {{"/v", "Bin", "/t", "REG_BINARY", "/d", "00ff10"},
+       "Bin",
        RegistryValue::Binary({0, 0xff, 0x10})},
       {{"/v", "Nix", "/t", "REG_NONE"}, "Nix", RegistryValue::Binary({}, platform::REG_NONE)},
       {{"/ve", "/d", "Standard"}, "", RegistryValue::String("Standard")},
@@ -269,8 +283,8 @@ TEST_F(RegToolCli, OverwriteAndDeleteAskFirst) {
   };
   const Answer answers[] = {
       {"nein\n", 1, "alt"},
-      {"", 1, "alt"},                   // end of input is no
-      {"vielleicht\nN\n", 1, "alt"},   // asked again
+      {"", 1, "alt"},                 // end of input is no
+      {"vielleicht\nN\n", 1, "alt"},  // asked again
       {"ja\n", 0, "neu 1"},
   };
   for (const Answer& a : answers) {

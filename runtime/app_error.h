@@ -47,7 +47,7 @@ class AppError : public std::exception {
   std::string description;
   std::string source;
   std::string helpFile;
-  std::string helpContext;  // kept as text, as the error manager stores it
+  std::string helpContext;        // kept as text, as the error manager stores it
   std::int32_t line = 0;          // number of the failing statement where a procedure numbers them
   std::int32_t lastDllError = 0;  // last system error code at the time of the error
 };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace runtime {
 namespace {
 
@@ -12,20 +11,14 @@ TEST(TextCase, GermanLetters) {
   EXPECT_NE(FindIgnoreCase("Prüfung", "ÜFUNG"), std::string::npos);
 }
 
-
 TEST(TextTrim, EachCallerChoosesItsCharacters) {
   struct Case {
     std::string_view in, chars, expected;
   };
   const Case cases[] = {
-      {"  a b  ", kBlank, "a b"},
-      {"\t a \t", kBlank, "\t a \t"},  // the classic Trim keeps tabs
-      {"\t a \t", kBlanks, "a"},
-      {"a\r\n", kBlanks, "a\r\n"},
-      {" a\r\n", kLineBlanks, "a"},
-      {"\v\fa\n", kWhitespace, "a"},
-      {"   ", kBlanks, ""},
-      {"", kBlanks, ""},
+      {"  a b  ", kBlank, "a b"},    {"\t a \t", kBlank, "\t a \t"},  // the classic Trim keeps tabs
+      {"\t a \t", kBlanks, "a"},     {"a\r\n", kBlanks, "a\r\n"},    {" a\r\n", kLineBlanks, "a"},
+      {"\v\fa\n", kWhitespace, "a"}, {"   ", kBlanks, ""},           {"", kBlanks, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Trim(c.in, c.chars), c.expected) << '"' << c.in << '"';
   EXPECT_EQ(TrimEndView("Ende \r\n", kLineBlanks), "Ende");
@@ -47,8 +40,8 @@ TEST(TextUtf8, DecodesValidAndRefusesBrokenSequences) {
   EXPECT_EQ(DecodeUtf8("ä", 0).length, 2u);
   EXPECT_EQ(DecodeUtf8("€", 0).codePoint, U'€');
   EXPECT_EQ(DecodeUtf8("\xF0\x9F\x98\x80", 0).codePoint, 0x1F600u);
-  for (std::string_view bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80",
-                               "\xFF"}) {
+  for (std::string_view bad :
+       {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xFF"}) {
     EXPECT_EQ(DecodeUtf8(bad, 0).length, 0u) << bad.size();
     EXPECT_FALSE(IsValidUtf8(bad));
   }

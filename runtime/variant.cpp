@@ -52,7 +52,10 @@ bool ParseDate(std::string_view text, double& out) {
     y = a, m = b, d = c;
     haveDate = true;
   }
-  std::string rest = haveDate ? runtime::Trim(std::string_view(s).substr(static_cast<size_t>(consumed)), kWhitespace) : s;
+  std::string rest =
+      haveDate
+          ? runtime::Trim(std::string_view(s).substr(static_cast<size_t>(consumed)), kWhitespace)
+          : s;
   bool haveTime = false;
   if (!rest.empty()) {
     int n = 0;
@@ -179,7 +182,10 @@ std::string FormatDate(double serial, std::string_view format) {
       return std::string(b);
     };
     switch (c) {
-      case 'd': out += run >= 2 ? two(d.day) : std::to_string(d.day); lastWasHour = false; break;
+      case 'd':
+        out += run >= 2 ? two(d.day) : std::to_string(d.day);
+        lastWasHour = false;
+        break;
       case 'y':
         if (run >= 4) {
           out += std::to_string(d.year);
@@ -189,13 +195,24 @@ std::string FormatDate(double serial, std::string_view format) {
         lastWasHour = false;
         break;
       case 'm':
-        if (lastWasHour) out += run >= 2 ? two(nn) : std::to_string(nn);
-        else out += run >= 2 ? two(d.month) : std::to_string(d.month);
+        if (lastWasHour)
+          out += run >= 2 ? two(nn) : std::to_string(nn);
+        else
+          out += run >= 2 ? two(d.month) : std::to_string(d.month);
         lastWasHour = false;
         break;
-      case 'h': out += run >= 2 ? two(hh) : std::to_string(hh); lastWasHour = true; break;
-      case 'n': out += run >= 2 ? two(nn) : std::to_string(nn); lastWasHour = false; break;
-      case 's': out += run >= 2 ? two(ss) : std::to_string(ss); lastWasHour = false; break;
+      case 'h':
+        out += run >= 2 ? two(hh) : std::to_string(hh);
+        lastWasHour = true;
+        break;
+      case 'n':
+        out += run >= 2 ? two(nn) : std::to_string(nn);
+        lastWasHour = false;
+        break;
+      case 's':
+        out += run >= 2 ? two(ss) : std::to_string(ss);
+        lastWasHour = false;
+        break;
       default:
         out.append(format.substr(i, run));
         if (c != ':') lastWasHour = false;
@@ -208,19 +225,16 @@ std::string FormatDate(double serial, std::string_view format) {
 
 VarType Variant::Type() const {
   return std::visit(
-      Overloaded{[](const EmptyValue&) { return VarType::Empty; },
-                 [](const NullValue&) { return VarType::Null; },
-                 [](bool) { return VarType::Boolean; },
-                 [](std::uint8_t) { return VarType::Byte; },
-                 [](std::int16_t) { return VarType::Integer; },
-                 [](std::int32_t) { return VarType::Long; },
-                 [](std::int64_t) { return VarType::LongLong; },
-                 [](float) { return VarType::Single; },
-                 [](double) { return VarType::Double; },
-                 [](const Currency&) { return VarType::Currency; },
-                 [](const DateValue&) { return VarType::Date; },
-                 [](const std::string&) { return VarType::String; },
-                 [](const std::shared_ptr<Object>&) { return VarType::Object; }},
+      Overloaded{
+          [](const EmptyValue&) { return VarType::Empty; },
+          [](const NullValue&) { return VarType::Null; }, [](bool) { return VarType::Boolean; },
+          [](std::uint8_t) { return VarType::Byte; }, [](std::int16_t) { return VarType::Integer; },
+          [](std::int32_t) { return VarType::Long; },
+          [](std::int64_t) { return VarType::LongLong; }, [](float) { return VarType::Single; },
+          [](double) { return VarType::Double; }, [](const Currency&) { return VarType::Currency; },
+          [](const DateValue&) { return VarType::Date; },
+          [](const std::string&) { return VarType::String; },
+          [](const std::shared_ptr<Object>&) { return VarType::Object; }},
       v_);
 }
 
@@ -256,38 +270,38 @@ bool Variant::IsNumeric() const {
     case VarType::Currency:
     case VarType::Boolean:
     case VarType::Byte:
-    case VarType::LongLong:
-      return true;
+    case VarType::LongLong: return true;
     case VarType::String: {
       double d;
       return ParseNumber(std::get<std::string>(v_), d);
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
 double Variant::ToDouble() const {
   return std::visit(
-      Overloaded{[](const EmptyValue&) -> double { return 0; },
-                 [](const NullValue&) -> double { throw AppError(kErrInvalidUseOfNull); },
-                 [](bool b) -> double { return b ? -1 : 0; },
-                 [](std::uint8_t b) -> double { return b; },
-                 [](std::int16_t i) -> double { return i; },
-                 [](std::int32_t l) -> double { return l; },
-                 [](std::int64_t ll) -> double { return static_cast<double>(ll); },
-                 [](float f) -> double { return f; },
-                 [](double d) -> double { return d; },
-                 [](const Currency& c) -> double { return static_cast<double>(c.scaled) / 10000.0; },
-                 [](const DateValue& d) -> double { return d.serial; },
-                 [](const std::string& s) -> double {
-                   double d;
-                   if (ParseNumber(s, d)) return d;
-                   if (EqualsIgnoreCase(runtime::Trim(s, kWhitespace), "true") || EqualsIgnoreCase(runtime::Trim(s, kWhitespace), "wahr")) return -1;
-                   if (EqualsIgnoreCase(runtime::Trim(s, kWhitespace), "false") || EqualsIgnoreCase(runtime::Trim(s, kWhitespace), "falsch")) return 0;
-                   throw AppError(kErrTypeMismatch);
-                 },
-                 [](const std::shared_ptr<Object>&) -> double { throw AppError(kErrTypeMismatch); }},
+      Overloaded{
+          [](const EmptyValue&) -> double { return 0; },
+          [](const NullValue&) -> double { throw AppError(kErrInvalidUseOfNull); },
+          [](bool b) -> double { return b ? -1 : 0; }, [](std::uint8_t b) -> double { return b; },
+          [](std::int16_t i) -> double { return i; }, [](std::int32_t l) -> double { return l; },
+          [](std::int64_t ll) -> double { return static_cast<double>(ll); },
+          [](float f) -> double { return f; }, [](double d) -> double { return d; },
+          [](const Currency& c) -> double { return static_cast<double>(c.scaled) / 10000.0; },
+          [](const DateValue& d) -> double { return d.serial; },
+          [](const std::string& s) -> double {
+            double d;
+            if (ParseNumber(s, d)) return d;
+            if (EqualsIgnoreCase(runtime::Trim(s, kWhitespace), "true") ||
+                EqualsIgnoreCase(runtime::Trim(s, kWhitespace), "wahr"))
+              return -1;
+            if (EqualsIgnoreCase(runtime::Trim(s, kWhitespace), "false") ||
+                EqualsIgnoreCase(runtime::Trim(s, kWhitespace), "falsch"))
+              return 0;
+            throw AppError(kErrTypeMismatch);
+          },
+          [](const std::shared_ptr<Object>&) -> double { throw AppError(kErrTypeMismatch); }},
       v_);
 }
 
@@ -310,7 +324,8 @@ std::int16_t Variant::ToInteger() const {
 std::int32_t Variant::ToLong() const {
   if (auto* p = std::get_if<std::int32_t>(&v_)) return *p;
   if (auto* p = std::get_if<std::int64_t>(&v_)) {
-    if (*p < std::numeric_limits<std::int32_t>::min() || *p > std::numeric_limits<std::int32_t>::max())
+    if (*p < std::numeric_limits<std::int32_t>::min() ||
+        *p > std::numeric_limits<std::int32_t>::max())
       throw AppError(kErrOverflow);
     return static_cast<std::int32_t>(*p);
   }
@@ -360,26 +375,27 @@ DateValue Variant::ToDate() const {
 
 std::string Variant::ToString() const {
   return std::visit(
-      Overloaded{[](const EmptyValue&) -> std::string { return {}; },
-                 [](const NullValue&) -> std::string { throw AppError(kErrInvalidUseOfNull); },
-                 [](bool b) -> std::string { return b ? "Wahr" : "Falsch"; },
-                 [](std::uint8_t b) -> std::string { return std::to_string(b); },
-                 [](std::int16_t i) -> std::string { return std::to_string(i); },
-                 [](std::int32_t l) -> std::string { return std::to_string(l); },
-                 [](std::int64_t ll) -> std::string { return std::to_string(ll); },
-                 [](float f) -> std::string { return FormatNumber(f, 7); },
-                 [](double d) -> std::string { return FormatNumber(d, 15); },
-                 [](const Currency& c) -> std::string { return CurrencyText(c); },
-                 [](const DateValue& d) -> std::string {
-                   std::int64_t days = 0, secs = 0;
-                   SplitSerial(d.serial, days, secs);
-                   const auto& f = GetDateFormats();
-                   if (secs == 0) return FormatDate(d.serial, f.shortDate);
-                   if (days == 0) return FormatDate(d.serial, f.longTime);
-                   return FormatDate(d.serial, f.shortDate) + " " + FormatDate(d.serial, f.longTime);
-                 },
-                 [](const std::string& s) -> std::string { return s; },
-                 [](const std::shared_ptr<Object>&) -> std::string { throw AppError(kErrTypeMismatch); }},
+      Overloaded{
+          [](const EmptyValue&) -> std::string { return {}; },
+          [](const NullValue&) -> std::string { throw AppError(kErrInvalidUseOfNull); },
+          [](bool b) -> std::string { return b ? "Wahr" : "Falsch"; },
+          [](std::uint8_t b) -> std::string { return std::to_string(b); },
+          [](std::int16_t i) -> std::string { return std::to_string(i); },
+          [](std::int32_t l) -> std::string { return std::to_string(l); },
+          [](std::int64_t ll) -> std::string { return std::to_string(ll); },
+          [](float f) -> std::string { return FormatNumber(f, 7); },
+          [](double d) -> std::string { return FormatNumber(d, 15); },
+          [](const Currency& c) -> std::string { return CurrencyText(c); },
+          [](const DateValue& d) -> std::string {
+            std::int64_t days = 0, secs = 0;
+            SplitSerial(d.serial, days, secs);
+            const auto& f = GetDateFormats();
+            if (secs == 0) return FormatDate(d.serial, f.shortDate);
+            if (days == 0) return FormatDate(d.serial, f.longTime);
+            return FormatDate(d.serial, f.shortDate) + " " + FormatDate(d.serial, f.longTime);
+          },
+          [](const std::string& s) -> std::string { return s; },
+          [](const std::shared_ptr<Object>&) -> std::string { throw AppError(kErrTypeMismatch); }},
       v_);
 }
 

@@ -93,7 +93,6 @@ TEST(VariantText, DatesUseTheShortDateAndLongTime) {
   EXPECT_DOUBLE_EQ(Variant("2026-12-03").ToDate().serial, d);
 }
 
-
 TEST(VariantText, AssignTextMakesAStringWhateverItHeld) {
   Variant v(std::int32_t{7});
   v.AssignText("Müller");

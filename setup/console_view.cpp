@@ -40,7 +40,8 @@ std::string Trim(const std::string& s) {
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -91,8 +92,8 @@ int ConsoleView::Run(CLumoDlg& dlg) {
         if (e.id == line || (chosen.empty() && SameIgnoringCase(e.id, line))) chosen = e.id;
     }
     if (chosen.empty()) {
-      out_ << "Unbekannte Auswahl \"" << line << "\": bitte eine Nummer von 1 bis " << entries.size()
-           << " oder eine Element-Id eingeben.\n";
+      out_ << "Unbekannte Auswahl \"" << line << "\": bitte eine Nummer von 1 bis "
+           << entries.size() << " oder eine Element-Id eingeben.\n";
       continue;
     }
     view_.Click(chosen);

@@ -31,7 +31,11 @@ Session RunConsole(const fs::path& folder, const std::string& input) {
   testing::FakeProbe probe;
   testing::FakePower power;
   Session session;
-  LumoServices services{dialogs, view, console, probe, power,
+  LumoServices services{dialogs,
+                        view,
+                        console,
+                        probe,
+                        power,
                         [&](const std::string& path) { session.opened.push_back(path); },
                         [](const std::string&) {}};
   CLumoDlg dlg(std::move(services), folder.string());
@@ -44,11 +48,12 @@ class ConsoleViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     temp_.Write("bin/language.xml",
-        "<Language><Str_1><en>Demo</en></Str_1><Str_1000><de>Los</de><en>Go</en></Str_1000>"
-           "<Str_1001><en>ziel</en></Str_1001></Language>");
+                "<Language><Str_1><en>Demo</en></Str_1><Str_1000><de>Los</de><en>Go</en></Str_1000>"
+                "<Str_1001><en>ziel</en></Str_1001></Language>");
     temp_.Write("layout.html",
-        "<html><body><div id=layout></div><button id=ButtonStart></button>"
-           "<span id=Btn_Start_Label></span><a id=En></a><button id=ButtonOK>OK</button></body></html>");
+                "<html><body><div id=layout></div><button id=ButtonStart></button>"
+                "<span id=Btn_Start_Label></span><a id=En></a><button "
+                "id=ButtonOK>OK</button></body></html>");
   }
   platform::testing::TempDir temp_{"kalivo-console"};
   const fs::path& folder_ = temp_.path();
@@ -56,9 +61,10 @@ class ConsoleViewTest : public ::testing::Test {
 
 TEST_F(ConsoleViewTest, ListsWhatThePageOffersAndClicksByNumberOrId) {
   Session s = RunConsole(folder_, "1\nen\n7\nquatsch\nButtonOK\n");
-  EXPECT_NE(s.output.find("=== Demo Setup ===\n  1) Los [ButtonStart]\n  2) Sprache: Englisch [En]\n"
-                          "  3) OK [ButtonOK]\n"),
-            std::string::npos)
+  EXPECT_NE(
+      s.output.find("=== Demo Setup ===\n  1) Los [ButtonStart]\n  2) Sprache: Englisch [En]\n"
+                    "  3) OK [ButtonOK]\n"),
+      std::string::npos)
       << s.output;
   EXPECT_NE(s.output.find("  1) Go [ButtonStart]"), std::string::npos) << s.output;
   EXPECT_NE(s.output.find("Unbekannte Auswahl \"7\""), std::string::npos);

@@ -11,7 +11,8 @@ namespace setup {
 namespace {
 
 bool IsNamed(const xmlNode* node, const char* name) {
-  return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+  return node->type == XML_ELEMENT_NODE &&
+         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
 // The first element named `name` in document order, the start element included.

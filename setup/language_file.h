@@ -14,8 +14,8 @@
 namespace setup {
 
 // Result codes kept in the reader, with the meanings of the classic parser results.
-constexpr long kOk = 0;           // S_OK
-constexpr long kFalse = 1;        // S_FALSE: the call worked but found nothing
+constexpr long kOk = 0;              // S_OK
+constexpr long kFalse = 1;           // S_FALSE: the call worked but found nothing
 constexpr long kFail = 0x80004005L;  // E_FAIL
 
 // The language code for a Windows language identifier: 1030 "da", 1031 and 3079 "de", 1036

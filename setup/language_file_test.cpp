@@ -77,16 +77,16 @@ TEST_F(LanguageFileTest, LookUpFallsBackToEnglishAndToTheKey) {
     const char* expected;
   };
   const Case cases[] = {
-      {1053, 1000, "Install"},        // "se" missing: English
+      {1053, 1000, "Install"},  // "se" missing: English
       {1031, 1000, "Installieren"},
-      {3079, 1000, "Installieren"},   // Austria reads German
-      {2055, 1000, "Install"},        // Switzerland does not
-      {1036, 1001, "setup-en"},       // empty "fr": English
-      {1036, 1002, ""},               // empty "fr" and no "en": empty, not the key
-      {1036, 1003, "Str_1003"},       // neither "fr" nor "en": the key
+      {3079, 1000, "Installieren"},  // Austria reads German
+      {2055, 1000, "Install"},       // Switzerland does not
+      {1036, 1001, "setup-en"},      // empty "fr": English
+      {1036, 1002, ""},              // empty "fr" and no "en": empty, not the key
+      {1036, 1003, "Str_1003"},      // neither "fr" nor "en": the key
       {1036, 1004, "Français & Co"},
-      {1033, 9999, "Str_9999"},       // no text element
-      {1033, 1, "Str_1"},             // "Str_01" is not text 1
+      {1033, 9999, "Str_9999"},  // no text element
+      {1033, 1, "Str_1"},        // "Str_01" is not text 1
   };
   for (const Case& c : cases) {
     file.SetLanguage(c.languageId);
@@ -107,7 +107,9 @@ TEST(LanguageFileMessageTest, BuiltInMessagesByLocale) {
             "Die Sprachdatei konnte nicht geladen werden. Die Anwendung wird beendet.");
   EXPECT_EQ(LanguageFileMessage(1036),
             "Le fichier de langue n'a pas pu être chargé. L'application est terminée.");
-  EXPECT_NE(LanguageFileMessage(1040).find("L\xE2\x80\x99" "applicazione"), std::string::npos);
+  EXPECT_NE(LanguageFileMessage(1040).find("L\xE2\x80\x99"
+                                           "applicazione"),
+            std::string::npos);
   EXPECT_EQ(LanguageFileMessage(1053), LanguageFileMessage(1033));
   EXPECT_EQ(LanguageFileMessage(1033),
             "The language file couldn't be loaded. The application will be closed.");

@@ -92,7 +92,9 @@ const std::string& PlaceholderPage() {
 }
 
 CLumoDlg::CLumoDlg(LumoServices services, std::string launcherFolder, int modeCode)
-    : services_(std::move(services)), launcherFolder_(std::move(launcherFolder)), modeCode_(modeCode) {
+    : services_(std::move(services)),
+      launcherFolder_(std::move(launcherFolder)),
+      modeCode_(modeCode) {
   if (launcherFolder_.empty() || launcherFolder_.back() != '/') launcherFolder_ += '/';
   version_.Fill(services_.probe);
 }
@@ -231,7 +233,9 @@ void CLumoDlg::ElementClicked(const std::string& elementId) {
   }
 }
 
-bool CLumoDlg::KeyDown(int virtualKey) { return virtualKey == kKeyF5 || virtualKey == kKeyBackspace; }
+bool CLumoDlg::KeyDown(int virtualKey) {
+  return virtualKey == kKeyF5 || virtualKey == kKeyBackspace;
+}
 
 bool CLumoDlg::ContextMenuRequested() { return true; }
 

@@ -25,7 +25,9 @@ class FakeWindow : public LumoWindow {
   void SetTitle(const std::string& title) override { titles.push_back(title); }
   void SetIcons() override { iconsSet = true; }
   int PrimaryScreenHeight() override { return screenHeight; }
-  void MoveWindow(int top, int width, int height) override { moves.push_back({top, width, height}); }
+  void MoveWindow(int top, int width, int height) override {
+    moves.push_back({top, width, height});
+  }
   void EndDialog(int result) override { results.push_back(result); }
 
   struct Move {
@@ -93,9 +95,14 @@ class LumoDlgTest : public ::testing::Test {
   void Write(const std::string& name, const std::string& text) { temp_.Write(name, text); }
 
   CLumoDlg& Make(platform::BrowserView* browser = nullptr) {
-    LumoServices services{dialogs_, browser != nullptr ? *browser : view_, window_, probe_, power_,
-                          [this](const std::string& path) { opened_.push_back(path); },
-                          [this](const std::string& folder) { currentDirectories_.push_back(folder); }};
+    LumoServices services{
+        dialogs_,
+        browser != nullptr ? *browser : view_,
+        window_,
+        probe_,
+        power_,
+        [this](const std::string& path) { opened_.push_back(path); },
+        [this](const std::string& folder) { currentDirectories_.push_back(folder); }};
     dlg_ = std::make_unique<CLumoDlg>(std::move(services), folder_.string());
     return *dlg_;
   }
@@ -144,13 +151,15 @@ TEST_F(LumoDlgTest, RefusalsShowTheirMessageAndEndWithOk) {
       {"French, no layout.html", "040c", false, true, 6, 2, 0, "layout.html manque", error,
        "Planificateur Setup"},
       {"Austrian German", "0c07", false, false, 6, 2, 0,
-       "Es liegt kein deutsches Betriebssystem vor.\r\nBitte kontaktieren Sie Ihren Servicepartner.",
+       "Es liegt kein deutsches Betriebssystem vor.\r\nBitte kontaktieren Sie Ihren "
+       "Servicepartner.",
        error, "Terminplaner Setup"},
       {"Swiss German", "0807", false, false, 6, 2, 0,
-       "Es liegt kein deutsches Betriebssystem vor.\r\nBitte kontaktieren Sie Ihren Servicepartner.",
+       "Es liegt kein deutsches Betriebssystem vor.\r\nBitte kontaktieren Sie Ihren "
+       "Servicepartner.",
        error, "Scheduler Setup"},
-      {"XP SP1", "0407", false, false, 5, 1, 1, "Nicht unterstützt.\r\n\r\nBitte aktualisieren.", info,
-       "Terminplaner Setup"},
+      {"XP SP1", "0407", false, false, 5, 1, 1, "Nicht unterstützt.\r\n\r\nBitte aktualisieren.",
+       info, "Terminplaner Setup"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,7 +195,8 @@ TEST_F(LumoDlgTest, StartShowsThePlaceholderThenSetsUpTheLayoutPage) {
   EXPECT_TRUE(dialogs_.calls().empty());
   EXPECT_FALSE(dlg.Ended());
   EXPECT_EQ(dlg.Checks().at("OS"), 1);
-  EXPECT_EQ(window_.titles, (std::vector<std::string>{"Setup Start", "Startseite", "Terminplaner Setup"}));
+  EXPECT_EQ(window_.titles,
+            (std::vector<std::string>{"Setup Start", "Startseite", "Terminplaner Setup"}));
   EXPECT_TRUE(window_.iconsSet);
   EXPECT_FALSE(view_.ScrollBarsVisible());
   EXPECT_EQ(view_.Address(), Folder() + "layout.html");
@@ -298,11 +308,13 @@ TEST_F(LumoDlgTest, LaunchItemsOpenTheirTargetAndCloseOnlyOnFlag1) {
   const std::string folder = Folder();
   const Case cases[] = {
       {"German target, flag 0", nullptr, "ButtonStart", folder + "Installation/setup.sh", false},
-      {"label acts as its button", nullptr, "Btn_Start_Label", folder + "Installation/setup.sh", false},
+      {"label acts as its button", nullptr, "Btn_Start_Label", folder + "Installation/setup.sh",
+       false},
       {"French target and flag", "Fr", "ButtonStart", folder + "Installation/setup-fr.sh", true},
       {"flag true does not close", "En", "ButtonStart", folder + "Installation/setup-en.sh", false},
       {"empty target opens the folder; flag 01 does not close", "En", "Btn_B_Label", folder, false},
-      {"missing target text opens its key; flag 1 closes", nullptr, "ButtonC", folder + "Str_1041", true},
+      {"missing target text opens its key; flag 1 closes", nullptr, "ButtonC", folder + "Str_1041",
+       true},
       {"missing target and flag", nullptr, "ButtonD", folder + "Str_1061", false},
   };
   for (const Case& c : cases) {
@@ -368,9 +380,13 @@ TEST_F(LumoDlgTest, HostSwallowsReloadAndBackKeysAndTheContextMenu) {
 }
 
 TEST(ModeCodeTest, FirstArgumentGivesTheModeCode) {
-  const std::pair<std::vector<std::string>, int> cases[] = {
-      {{}, 0},           {{"/install"}, 1}, {{"/UPDATE"}, 2}, {{"/Silent", "/install"}, 6},
-      {{"/support"}, 10}, {{"install"}, 4},  {{""}, 4}};
+  const std::pair<std::vector<std::string>, int> cases[] = {{{}, 0},
+                                                            {{"/install"}, 1},
+                                                            {{"/UPDATE"}, 2},
+                                                            {{"/Silent", "/install"}, 6},
+                                                            {{"/support"}, 10},
+                                                            {{"install"}, 4},
+                                                            {{""}, 4}};
   for (const auto& [args, code] : cases) EXPECT_EQ(ModeCodeFor(args), code);
 }
 

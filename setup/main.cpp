@@ -53,21 +53,26 @@ void OpenOnMedium(const std::string& path, bool console) {
     started = platform::OpenWithDefaultProgram(path, &error);
   }
   if (console) {
-    if (started) std::cout << "Geöffnet: " << path << "\n";
-    else std::cerr << "setup: " << error << "\n";
+    if (started)
+      std::cout << "Geöffnet: " << path << "\n";
+    else
+      std::cerr << "setup: " << error << "\n";
   }
 }
 
 int RunConsole(const std::string& folder, int modeCode, platform::Dialogs& dialogs) {
   platform::HtmlBrowserView view;
   setup::ConsoleView console(view, std::cin, std::cout);
-  setup::LumoServices services{
-      dialogs, view, console, platform::SystemProbe::Default(), platform::SystemPower::Default(),
-      [](const std::string& path) { OpenOnMedium(path, true); },
-      [](const std::string& dir) {
-        std::error_code ec;
-        std::filesystem::current_path(dir, ec);
-      }};
+  setup::LumoServices services{dialogs,
+                               view,
+                               console,
+                               platform::SystemProbe::Default(),
+                               platform::SystemPower::Default(),
+                               [](const std::string& path) { OpenOnMedium(path, true); },
+                               [](const std::string& dir) {
+                                 std::error_code ec;
+                                 std::filesystem::current_path(dir, ec);
+                               }};
   setup::CLumoDlg dlg(std::move(services), folder, modeCode);
   return console.Run(dlg);
 }
@@ -87,12 +92,12 @@ int main(int argc, char** argv) {
 #ifdef KALIVO_WITH_WEBENGINE
   if (platform::ChooseDialogsKind() == platform::DialogsKind::Qt) {
     setup::qt::LauncherGui gui(argc, argv);
-    setup::AppServices app{platform::ProcessTable::Default(), gui.dialogs(),
-                           [] { return platform::IsPrivileged(); }, [&] {
-                             gui.RunStartPage(folder, modeCode, [](const std::string& path) {
-                               OpenOnMedium(path, false);
-                             });
-                           }};
+    setup::AppServices app{
+        platform::ProcessTable::Default(), gui.dialogs(), [] { return platform::IsPrivileged(); },
+        [&] {
+          gui.RunStartPage(folder, modeCode,
+                           [](const std::string& path) { OpenOnMedium(path, false); });
+        }};
     setup::CLumoApp::InitInstance(app);
     return 0;
   }

@@ -12,9 +12,10 @@ using testing::FakeProbe;
 
 TEST(LocaleLanguageIdTest, ReadsTheLocaleTextAsHexadecimal) {
   const std::pair<std::optional<std::string>, int> cases[] = {
-      {"0407", 1031}, {"0c07", 3079}, {"0C07", 3079}, {"040c", 1036}, {"041d", 1053},
-      {"xyz", 1033},  {"04 07", 1033}, {"", 1033},    {std::nullopt, 1033}};
-  for (const auto& [text, id] : cases) EXPECT_EQ(LanguageIdFromLocaleText(text), id) << text.value_or("(none)");
+      {"0407", 1031}, {"0c07", 3079},  {"0C07", 3079}, {"040c", 1036},      {"041d", 1053},
+      {"xyz", 1033},  {"04 07", 1033}, {"", 1033},     {std::nullopt, 1033}};
+  for (const auto& [text, id] : cases)
+    EXPECT_EQ(LanguageIdFromLocaleText(text), id) << text.value_or("(none)");
 }
 
 TEST(WindowsVersionTest, SupportRuleOverTheVersionTable) {
@@ -26,10 +27,10 @@ TEST(WindowsVersionTest, SupportRuleOverTheVersionTable) {
     int os;
   };
   const Case cases[] = {
-      {5, 0, 4, true, 50, 0},  {5, 1, 1, true, 51, 0}, {5, 1, 2, true, 51, 1},
-      {5, 2, 1, true, 52, 0},  {5, 2, 2, true, 52, 1}, {6, 0, 1, true, 60, 0},
-      {6, 0, 2, true, 60, 1},  {6, 1, 0, true, 61, 1}, {6, 2, 0, true, 62, 1},
-      {6, 3, 0, true, 63, 0},  {6, 2, 0, false, 0, 0},
+      {5, 0, 4, true, 50, 0}, {5, 1, 1, true, 51, 0}, {5, 1, 2, true, 51, 1},
+      {5, 2, 1, true, 52, 0}, {5, 2, 2, true, 52, 1}, {6, 0, 1, true, 60, 0},
+      {6, 0, 2, true, 60, 1}, {6, 1, 0, true, 61, 1}, {6, 2, 0, true, 62, 1},
+      {6, 3, 0, true, 63, 0}, {6, 2, 0, false, 0, 0},
   };
   for (const Case& c : cases) {
     FakeProbe probe;

@@ -28,7 +28,7 @@ Mode ModeOf(const std::string& option) {
 // is returned as itself.
 char32_t NextCodePoint(std::string_view text, std::size_t& i) {
   const unsigned char lead = static_cast<unsigned char>(text[i]);
-  const std::size_t extra = lead >= 0xF0 && lead <= 0xF4 ? 3
+  const std::size_t extra = lead >= 0xF0 && lead <= 0xF4  ? 3
                             : lead >= 0xE0 && lead < 0xF0 ? 2
                             : lead >= 0xC2 && lead < 0xE0 ? 1
                                                           : 0;
@@ -70,7 +70,13 @@ void ShowUsage(platform::Dialogs& dialogs) {
 bool ContainsUmlaut(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     switch (NextCodePoint(text, i)) {
-      case U'Ä': case U'Ö': case U'Ü': case U'ß': case U'ä': case U'ö': case U'ü': return true;
+      case U'Ä':
+      case U'Ö':
+      case U'Ü':
+      case U'ß':
+      case U'ä':
+      case U'ö':
+      case U'ü': return true;
       default: break;
     }
   }
@@ -94,7 +100,8 @@ std::string FreigabeHelpText() {
          "       Freigabe -D Freigabename\n"
          "       Freigabe --help\n"
          "\n"
-         "Gibt einen Ordner im Netzwerk frei (Samba-Benutzerfreigabe) oder entfernt eine Freigabe.\n"
+         "Gibt einen Ordner im Netzwerk frei (Samba-Benutzerfreigabe) oder entfernt eine "
+         "Freigabe.\n"
          "  -RW  Ordner für Vollzugriff freigeben (jeder, auch Gäste)\n"
          "  -R   Ordner für Lesezugriff freigeben\n"
          "  -D   Freigabe entfernen\n"
@@ -138,16 +145,15 @@ int RunFreigabe(const std::vector<std::string>& args, FreigabeEnv& env) {
   }
   if (hasThird && ContainsUmlaut(third)) {
     env.dialogs.MsgBox(
-        "Der Freigabename enthält Umlaute oder Sonderzeichen\nDie Freigabe konnte nicht erteilt werden!",
+        "Der Freigabename enthält Umlaute oder Sonderzeichen\nDie Freigabe konnte nicht erteilt "
+        "werden!",
         platform::mbOKOnly, kFreigabeCaption);
     return kFreigabeUmlaut;
   }
 
   std::string reason;
   switch (mode) {
-    case Mode::Usage:
-      ShowUsage(env.dialogs);
-      return kFreigabeOk;
+    case Mode::Usage: ShowUsage(env.dialogs); return kFreigabeOk;
     case Mode::Remove:
       if (env.shares.Delete(second, &reason) != platform::share_result::kSuccess) {
         env.err << "Freigabe: Die Freigabe \"" << second << "\" konnte nicht entfernt werden. "
@@ -156,8 +162,7 @@ int RunFreigabe(const std::vector<std::string>& args, FreigabeEnv& env) {
       }
       return kFreigabeOk;
     case Mode::FullAccess:
-    case Mode::ReadOnly:
-      break;
+    case Mode::ReadOnly: break;
   }
   if (!hasThird) {
     env.err << "Freigabe: Der Freigabename fehlt.\n";

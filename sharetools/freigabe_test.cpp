@@ -43,7 +43,8 @@ class FreigabeTest : public ::testing::Test {
  protected:
   FreigabeTest() {
     dir_ = fs::temp_directory_path() /
-           ("freigabe-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("freigabe-test-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir_ / "Praxis Daten");
     folder_ = (dir_ / "Praxis Daten").string();
     missing_ = (dir_ / "fehlt").string();
@@ -70,7 +71,8 @@ class FreigabeTest : public ::testing::Test {
       return Box::Usage;
     }
     EXPECT_EQ(call.text,
-              "Der Freigabename enthält Umlaute oder Sonderzeichen\nDie Freigabe konnte nicht erteilt werden!");
+              "Der Freigabename enthält Umlaute oder Sonderzeichen\nDie Freigabe konnte nicht "
+              "erteilt werden!");
     EXPECT_EQ(call.style, platform::mbOKOnly);
     return Box::Umlaut;
   }
@@ -91,9 +93,13 @@ TEST_F(FreigabeTest, CommandLinesGiveTheirBoxShareOperationAndExitCode) {
     std::string call;  // "" = no share operation
   } cases[] = {
       {{"-rw", folder_, "Daten"}, 0, Box::None, "add Daten|" + folder_ + "||" + full + "|guest"},
-      {{"-RW", folder_, "Daten", "Praxis Daten", "mehr"}, 0, Box::None,
+      {{"-RW", folder_, "Daten", "Praxis Daten", "mehr"},
+       0,
+       Box::None,
        "add Daten|" + folder_ + "|Praxis Daten|" + full + "|guest"},
-      {{"-r", folder_, "Lesen", "nur lesen"}, 0, Box::None,
+      {{"-r", folder_, "Lesen", "nur lesen"},
+       0,
+       Box::None,
        "add Lesen|" + folder_ + "|nur lesen|" + read + "|guest"},
       {{"-D", "Daten"}, 0, Box::None, "delete Daten"},
       // The second argument of -D is not checked for umlauts, its third one is.
@@ -103,7 +109,7 @@ TEST_F(FreigabeTest, CommandLinesGiveTheirBoxShareOperationAndExitCode) {
       {{"-RW", folder_, "GROSSE\xDF"}, 11, Box::Umlaut, ""},  // ß in the Windows code page
       {{"-RW", missing_, "Daten"}, 3, Box::None, ""},
       {{"-RW", missing_, "Mädchen"}, 3, Box::None, ""},  // the path is checked first
-      {{"-R", "", "Daten"}, 3, Box::None, ""},         // two blanks: an empty path
+      {{"-R", "", "Daten"}, 3, Box::None, ""},           // two blanks: an empty path
       {{"-RW"}, 2, Box::None, ""},
       {{"-D"}, 2, Box::None, ""},
       {{"-RW", folder_}, 2, Box::None, ""},  // no share name
@@ -120,7 +126,8 @@ TEST_F(FreigabeTest, CommandLinesGiveTheirBoxShareOperationAndExitCode) {
     for (const std::string& a : c.args) args += "[" + a + "] ";
     EXPECT_EQ(Run(c.args), c.exit) << args;
     EXPECT_EQ(ShownBox(), c.box) << args;
-    EXPECT_EQ(shares_.calls, c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call})
+    EXPECT_EQ(shares_.calls,
+              c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call})
         << args;
   }
 }
@@ -144,8 +151,8 @@ TEST_F(FreigabeTest, OverlongArgumentsAreRefusedBeforeAnythingElse) {
       {{"-RW", folder_, "Daten", name250}, true},
       {{"-RW", folder_ + "/" + name250, "Daten"}, true},
       {{"-RW" + std::string(17, ' '), folder_, "Daten"}, true},  // option of 20 characters
-      {{"-RW", missing_, "Mädchen" + name250}, true},              // before the path and umlauts
-      {{"-D", name250}, false},                                    // before the version
+      {{"-RW", missing_, "Mädchen" + name250}, true},            // before the path and umlauts
+      {{"-D", name250}, false},                                  // before the version
   };
   for (const Case& c : refused) {
     EXPECT_EQ(Run(c.args, c.versionKnown), kFreigabeMissingArgument) << c.args.back().size();
@@ -182,7 +189,10 @@ TEST_F(FreigabeTest, HelpAloneIsWrittenWithoutABox) {
 }
 
 TEST(FreigabeUmlauts, CharactersOfUtf8AndBytesOfTheWindowsCodePage) {
-  for (const char* with : {"Ä", "xÖ", "Üy", "ß", "ä", "ö", "ü", "M\xE4" "dchen", "\xC4", "\xFC"})
+  for (const char* with : {"Ä", "xÖ", "Üy", "ß", "ä", "ö", "ü",
+                           "M\xE4"
+                           "dchen",
+                           "\xC4", "\xFC"})
     EXPECT_TRUE(ContainsUmlaut(with)) << with;
   // Letters that share a lead byte with an umlaut in UTF-8 are no umlauts.
   for (const char* without : {"", "Daten", "Ā", "é", "ÿ", "Ő", "ŕ", "\xC3", "Caf\xE9"})

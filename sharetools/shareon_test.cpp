@@ -18,7 +18,9 @@ class RecordingFileAcl : public FileAcl {
   long Read(const std::string& path, FileAcls& acls, std::string*) override {
     steps.push_back("read " + path);
     if (failAt == "read") return acl_result::kFileNotFound;
-    acls = {true, {{AclTag::UserObj, 0, kAclAll}, {AclTag::GroupObj, 0, kAclRead}, {AclTag::Other, 0, 0}}, {}};
+    acls = {true,
+            {{AclTag::UserObj, 0, kAclAll}, {AclTag::GroupObj, 0, kAclRead}, {AclTag::Other, 0, 0}},
+            {}};
     return acl_result::kSuccess;
   }
   long Write(const std::string& path, const FileAcls& acls, std::string*) override {
@@ -64,7 +66,8 @@ class ShareonTest : public ::testing::Test {
 TEST_F(ShareonTest, PermissionsFirstThenTheShareForEverybody) {
   EXPECT_EQ(Run({"/srv/Daten", "Daten", "Praxisdaten", "ignoriert"}), kShareonOk);
   EXPECT_EQ(err_.str(), "");
-  EXPECT_EQ(acl_.steps, (std::vector<std::string>{"read /srv/Daten", "write /srv/Daten", "below /srv/Daten"}));
+  EXPECT_EQ(acl_.steps,
+            (std::vector<std::string>{"read /srv/Daten", "write /srv/Daten", "below /srv/Daten"}));
   EXPECT_EQ(acl_.written, WithEveryoneFullControl(acl_.written)) << "not the full grant";
   EXPECT_FALSE(acl_.written.defaults.empty());
   ASSERT_EQ(shares_.added.size(), 1u);

@@ -48,8 +48,8 @@ inline int Count(const std::string& text, const std::string& part) {
 // out.txt, err.txt and rc.txt of `dir` are overwritten.
 inline Result RunIn(const fs::path& dir, const std::string& command, const std::string& input) {
   std::ofstream(dir / "in.txt") << input;
-  const std::string cmd = "cd " + Quote(dir) + " && " + command +
-                          " < in.txt > out.txt 2> err.txt; echo $? > rc.txt";
+  const std::string cmd =
+      "cd " + Quote(dir) + " && " + command + " < in.txt > out.txt 2> err.txt; echo $? > rc.txt";
   std::system(cmd.c_str());
   Result r;
   r.exit = std::stoi(Read(dir / "rc.txt"));

@@ -24,7 +24,9 @@ using cli::Quote;
 using cli::Read;
 using cli::Result;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 class Sqlite {
  public:
@@ -32,7 +34,8 @@ class Sqlite {
   ~Sqlite() { sqlite3_close(db_); }
   void Exec(const std::string& sql) {
     char* err = nullptr;
-    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK)
+        << (err ? err : "");
     sqlite3_free(err);
   }
   // The links, one per line in id order.
@@ -111,8 +114,9 @@ TEST_F(LinkfixCli, ConsoleTakesTheProposedAddressOnAnEmptyLine) {
   Result r = Run("--db " + Quote(db), "\n");
   EXPECT_EQ(r.exit, 0) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "Die unten angegebene Basis-URL zum Pelisto wurde")) << r.out;
-  EXPECT_TRUE(Has(r.out, "[Kalivo Pelisto URL Korrektur] (input; default: http://pelisto-haupt:8443/)\n"
-                         "Basis-URL Ihres Pelisto-Hauptsystems:\n"))
+  EXPECT_TRUE(Has(r.out,
+                  "[Kalivo Pelisto URL Korrektur] (input; default: http://pelisto-haupt:8443/)\n"
+                  "Basis-URL Ihres Pelisto-Hauptsystems:\n"))
       << r.out;
 
   const std::string after = Sqlite(db).Links();
@@ -140,8 +144,9 @@ TEST_F(LinkfixCli, BaseUrlCorrectsWithoutAsking) {
   EXPECT_FALSE(Has(r.out, "(input")) << r.out;
   EXPECT_TRUE(Has(r.out, "Der Korrekturlauf wurde erfolgreich abgeschlossen.")) << r.out;
   const std::string after = Sqlite(db).Links();
-  EXPECT_TRUE(Has(after, "https://pelisto.praxis.local/pelisto/weiterleitung?ziel="
-                         "https://pelisto.praxis.local/pelisto/dokumente/Hygieneplan.pdf\n"))
+  EXPECT_TRUE(Has(after,
+                  "https://pelisto.praxis.local/pelisto/weiterleitung?ziel="
+                  "https://pelisto.praxis.local/pelisto/dokumente/Hygieneplan.pdf\n"))
       << after;
   EXPECT_TRUE(Has(after, "::qmurl::")) << after;
   EXPECT_FALSE(Has(after, "::QMURL::")) << after;
@@ -164,10 +169,10 @@ TEST_F(LinkfixCli, ExitStatusTellsHowTheRunEnded) {
     const char* name;
     std::string dbgenOptions;  // "" with `missing`: no database at all
     bool missing;
-    std::string sql;           // run on the database before the program
+    std::string sql;  // run on the database before the program
     std::string args;
     int exit;
-    const char* shown;         // part of standard output
+    const char* shown;  // part of standard output
   };
   const Case cases[] = {
       {"version 32", "--version 32", false, "", "", 2,

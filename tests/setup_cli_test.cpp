@@ -46,7 +46,8 @@ class SetupCli : public ::testing::Test {
   // when a program of its name runs, and ctest runs tests side by side.
   void SetUp() override {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = fs::temp_directory_path() / ("setup-cli-" + test + "-" + std::to_string(std::random_device{}()));
+    dir_ = fs::temp_directory_path() /
+           ("setup-cli-" + test + "-" + std::to_string(std::random_device{}()));
     medium_ = dir_ / "medium";
     fs::create_directories(medium_);
     const fs::path source = KALIVO_MEDIUM_DIR;
@@ -55,7 +56,8 @@ class SetupCli : public ::testing::Test {
     program_ = medium_ / ("setup-" + test.substr(0, 8));
     fs::copy_file(source / "setup", program_);
     browserLog_ = dir_ / "browser.log";
-    std::ofstream(dir_ / "browser.sh") << "#!/bin/sh\necho \"$@\" >> '" << browserLog_.string() << "'\n";
+    std::ofstream(dir_ / "browser.sh")
+        << "#!/bin/sh\necho \"$@\" >> '" << browserLog_.string() << "'\n";
     fs::permissions(dir_ / "browser.sh", fs::perms::owner_all);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -63,11 +65,12 @@ class SetupCli : public ::testing::Test {
   Result Run(const std::string& input, const std::string& locale, const std::string& args = "",
              const std::string& prefix = "") {
     std::ofstream(dir_ / "input") << input;
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_TIME KALIVO_UI=console "
-                            "LC_ALL=" + locale + " BROWSER='" + (dir_ / "browser.sh").string() + "' " +
-                            prefix + "'" + program_.string() + "' " + args + " < '" +
-                            (dir_ / "input").string() + "' > '" + (dir_ / "out").string() +
-                            "' 2> '" + (dir_ / "err").string() + "'";
+    const std::string cmd =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_TIME KALIVO_UI=console "
+        "LC_ALL=" +
+        locale + " BROWSER='" + (dir_ / "browser.sh").string() + "' " + prefix + "'" +
+        program_.string() + "' " + args + " < '" + (dir_ / "input").string() + "' > '" +
+        (dir_ / "out").string() + "' 2> '" + (dir_ / "err").string() + "'";
     Result r;
     int status = std::system(cmd.c_str());
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -89,15 +92,18 @@ class SetupCli : public ::testing::Test {
 TEST_F(SetupCli, ConsoleStartPageSwitchesLanguageAndOpensTheMediumsFiles) {
   Result r = Run("2\nFr\n3\nButtonD\n99\nbuttonok\n", "de_DE.UTF-8");
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_NE(r.out.find("=== KALIVO Setup ===\n  1) KALIVO-Datenbank prüfen (Solvik3) [ButtonStart]\n"
-                       "  2) Handbuch zum Medium lesen [ButtonB]\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("=== KALIVO Setup ===\n  1) KALIVO-Datenbank prüfen (Solvik3) [ButtonStart]\n"
+                 "  2) Handbuch zum Medium lesen [ButtonB]\n"),
+      std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("  1) Vérifier la base de données KALIVO (Solvik3) [ButtonStart]"), std::string::npos);
+  EXPECT_NE(r.out.find("  1) Vérifier la base de données KALIVO (Solvik3) [ButtonStart]"),
+            std::string::npos);
   EXPECT_NE(r.out.find("  14) Quitter [ButtonOK]"), std::string::npos);
   EXPECT_NE(r.out.find("Unbekannte Auswahl \"99\""), std::string::npos);
   const std::string m = medium_.string() + "/";
-  EXPECT_EQ(Opened(3), (std::set<std::string>{m + "Support/Doku/Setup.pdf", m + "Liesmich/Lisezmoi.txt", m}));
+  EXPECT_EQ(Opened(3),
+            (std::set<std::string>{m + "Support/Doku/Setup.pdf", m + "Liesmich/Lisezmoi.txt", m}));
 }
 
 TEST_F(SetupCli, MissingTargetIsReportedOnlyInTheConsoleAndEndOfInputCancels) {
@@ -117,21 +123,24 @@ TEST_F(SetupCli, RefusalsInTheLanguageOfTheLocale) {
 
   fs::remove(medium_ / "layout.html");
   Result french = Run("", "fr_FR.UTF-8");
-  EXPECT_EQ(french.out,
-            "[KALIVO Setup] (icon: critical; buttons: OK)\nLa page d'accueil layout.html manque sur "
-            "le support. Le programme d'installation va se fermer.\n> \n");
+  EXPECT_EQ(
+      french.out,
+      "[KALIVO Setup] (icon: critical; buttons: OK)\nLa page d'accueil layout.html manque sur "
+      "le support. Le programme d'installation va se fermer.\n> \n");
 
   fs::remove(medium_ / "bin/language.xml");
   Result italian = Run("", "it_IT.UTF-8");
-  EXPECT_NE(italian.out.find("L\u2019applicazione sarà terminata."), std::string::npos) << italian.out;
+  EXPECT_NE(italian.out.find("L\u2019applicazione sarà terminata."), std::string::npos)
+      << italian.out;
 }
 
 TEST_F(SetupCli, SecondInstanceEndsWithoutAWord) {
   // The first launcher waits for input on a pipe that stays open while the second one starts.
   const std::string fifo = (dir_ / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string first = "env -u DISPLAY KALIVO_UI=console LC_ALL=de_DE.UTF-8 '" + program_.string() +
-                            "' < '" + fifo + "' > '" + (dir_ / "first.out").string() + "' 2>&1 &";
+  const std::string first = "env -u DISPLAY KALIVO_UI=console LC_ALL=de_DE.UTF-8 '" +
+                            program_.string() + "' < '" + fifo + "' > '" +
+                            (dir_ / "first.out").string() + "' 2>&1 &";
   ASSERT_EQ(std::system(first.c_str()), 0);
   std::ofstream keepOpen(fifo);
   for (int i = 0; i < 600 && Read(dir_ / "first.out").find("Auswahl") == std::string::npos; ++i)
@@ -153,10 +162,11 @@ TEST_F(SetupCli, NonAdministratorGetsTheBilingualMessage) {
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
   Result r = Run("", "de_DE.UTF-8", "", "setpriv --reuid=65534 --regid=65534 --clear-groups ");
-  EXPECT_EQ(r.out,
-            "[Note - Hinweis] (icon: critical; buttons: OK)\nIn order to execute this application, you "
-            "need to belong to the administrator user group.Zur Ausführung dieser Anwendung müssen "
-            "Sie zur Gruppe der Administratoren gehören.\n\n> \n")
+  EXPECT_EQ(
+      r.out,
+      "[Note - Hinweis] (icon: critical; buttons: OK)\nIn order to execute this application, you "
+      "need to belong to the administrator user group.Zur Ausführung dieser Anwendung müssen "
+      "Sie zur Gruppe der Administratoren gehören.\n\n> \n")
       << r.err;
 }
 
@@ -177,14 +187,16 @@ TEST_F(SetupCli, RestartAsksLogindAndCloses) {
   // The launcher finds the bus through DBUS_SYSTEM_BUS_ADDRESS, which the bus object set.
   Result r = Run("ButtonRestart\nButtonOK\n", "de_DE.UTF-8");
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_EQ(r.out.find("Auswahl", r.out.find("> ")), std::string::npos) << "nothing after the restart";
+  EXPECT_EQ(r.out.find("Auswahl", r.out.find("> ")), std::string::npos)
+      << "nothing after the restart";
   EXPECT_NE(Read(log).find("Reboot False"), std::string::npos) << Read(log);
 }
 
 TEST_F(SetupCli, HelpIsGermanAndSwitchesChangeNothing) {
   Result help = Run("", "de_DE.UTF-8", "--help");
   EXPECT_EQ(help.exit, 0);
-  EXPECT_EQ(help.out.rfind("Aufruf: setup [/install | /update | /silent | /support]", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Aufruf: setup [/install | /update | /silent | /support]", 0), 0u)
+      << help.out;
   Result silent = Run("ButtonOK\n", "de_DE.UTF-8", "/silent");
   EXPECT_NE(silent.out.find("=== KALIVO Setup ==="), std::string::npos);
 }

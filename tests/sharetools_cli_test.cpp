@@ -64,8 +64,7 @@ class ShareToolsCli : public ::testing::Test {
       return r;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = Read(out);
     r.err = Read(err);
@@ -82,7 +81,8 @@ class ShareToolsCli : public ::testing::Test {
   fs::path folder_, missing_;
 };
 
-constexpr const char* kUsageBox = "[Freigabe-Tool] (icon: information; buttons: OK)\nFreigabe.exe\n";
+constexpr const char* kUsageBox =
+    "[Freigabe-Tool] (icon: information; buttons: OK)\nFreigabe.exe\n";
 constexpr const char* kUmlautBox =
     "[Freigabe-Tool] (icon: none; buttons: OK)\nDer Freigabename enthält Umlaute oder "
     "Sonderzeichen\nDie Freigabe konnte nicht erteilt werden!\n";
@@ -91,8 +91,9 @@ TEST_F(ShareToolsCli, FreigabeSharesAFolderForFullAccess) {
   Result r = Run(FREIGABE_EXE, {"-rw", folder_.string(), "Daten", "Praxis Daten"});
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(samba_.NetInfo("daten"), "[Daten]\npath=" + folder_.string() +
-                                         "\ncomment=Praxis Daten\nusershare_acl=S-1-1-0:F,\nguest_ok=y\n\n");
+  EXPECT_EQ(samba_.NetInfo("daten"),
+            "[Daten]\npath=" + folder_.string() +
+                "\ncomment=Praxis Daten\nusershare_acl=S-1-1-0:F,\nguest_ok=y\n\n");
 }
 
 TEST_F(ShareToolsCli, FreigabeSharesReadOnlyAndRemovesAgain) {
@@ -132,7 +133,8 @@ TEST_F(ShareToolsCli, FreigabeRefusalsShowTheirBoxAndCreateNothing) {
   };
   for (const Case& c : cases) {
     Result r = Run(FREIGABE_EXE, c.args);
-    const std::string what = c.args.empty() ? "(keine)" : c.args[0] + " " + (c.args.size() > 2 ? c.args[2] : "");
+    const std::string what =
+        c.args.empty() ? "(keine)" : c.args[0] + " " + (c.args.size() > 2 ? c.args[2] : "");
     EXPECT_EQ(r.exit, c.exit) << what << r.err;
     EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << what;
     if (c.out.empty()) {
@@ -155,8 +157,9 @@ TEST_F(ShareToolsCli, ShareonGrantsEverybodyFullControlAndSharesTheFolder) {
   Result r = Run(SHAREON_EXE, {folder_.string(), "Daten", "Praxisdaten", "vierter"});
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(samba_.NetInfo("daten"), "[Daten]\npath=" + folder_.string() +
-                                         "\ncomment=Praxisdaten\nusershare_acl=S-1-1-0:F,\nguest_ok=y\n\n");
+  EXPECT_EQ(samba_.NetInfo("daten"),
+            "[Daten]\npath=" + folder_.string() +
+                "\ncomment=Praxisdaten\nusershare_acl=S-1-1-0:F,\nguest_ok=y\n\n");
   const std::string everybody = "user::rwx,group::rwx,mask::rwx,other::rwx";
   EXPECT_EQ(AclText(folder_, ACL_TYPE_ACCESS), everybody);
   EXPECT_EQ(AclText(folder_, ACL_TYPE_DEFAULT), everybody);
@@ -169,13 +172,15 @@ TEST_F(ShareToolsCli, ShareonFailuresAndTheirMessages) {
   SkipWithoutAcls();
   Result r = Run(SHAREON_EXE, {folder_.string(), "Daten"});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "Fehlende Argumente.\nAufruf: shareon.exe <\"pfad\"> <\"name\"> <\"kommentar\">  ");
+  EXPECT_EQ(r.err,
+            "Fehlende Argumente.\nAufruf: shareon.exe <\"pfad\"> <\"name\"> <\"kommentar\">  ");
 
   r = Run(SHAREON_EXE, {missing_.string(), "Daten", "Praxisdaten"});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err,
-            "GetNamedSecurityInfo Fehler! \nFehler beim Erzeugen der Dateiberechtigungen!Fehler beim "
-            "Erzeugen der Freigabe!");
+  EXPECT_EQ(
+      r.err,
+      "GetNamedSecurityInfo Fehler! \nFehler beim Erzeugen der Dateiberechtigungen!Fehler beim "
+      "Erzeugen der Freigabe!");
   EXPECT_EQ(samba_.StoredShares(), 0);
 
   // An existing name: the permissions are set all the same, the share stays as it was.

@@ -62,8 +62,8 @@ class Solvik3Cli : public ::testing::Test {
   static void TearDownTestSuite() { sharedFolder_.reset(); }
 
   static void Generate(const fs::path& out, const std::string& options) {
-    const std::string cmd = std::string("'") + DBGEN_EXE + "' --out " + Quote(out) + " " + options +
-                            " > /dev/null";
+    const std::string cmd =
+        std::string("'") + DBGEN_EXE + "' --out " + Quote(out) + " " + options + " > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
 
@@ -81,8 +81,8 @@ class Solvik3Cli : public ::testing::Test {
   // and without KALIVO_DB unless `env` sets it.
   Result Run(const std::string& args, const std::string& input = "", const std::string& env = "") {
     return cli::RunIn(dir_,
-                      "env -u KALIVO_DB KALIVO_UI=console KALIVO_REGISTRY_DIR=" + Quote(dir_ / "registry") +
-                          " " + env + " '" + SOLVIK3_EXE + "' " + args,
+                      "env -u KALIVO_DB KALIVO_UI=console KALIVO_REGISTRY_DIR=" +
+                          Quote(dir_ / "registry") + " " + env + " '" + SOLVIK3_EXE + "' " + args,
                       input);
   }
   Result RunChecks(const fs::path& db, const std::string& more = "") {
@@ -112,7 +112,8 @@ TEST_F(Solvik3Cli, RunPrintsEveryRowAndExitsWithTheWorstLevel) {
   EXPECT_EQ(r.lines[0], "01. Allgemeiner Kurzreport\t1\t\tOK");
   EXPECT_EQ(r.lines[20], "21. Access DB: Fixed Characters statt VarChars\t1\t[A]\tWARNING");
   EXPECT_EQ(r.lines[23], "24. Doppelte Terminnummern/Schlüsselverletzung\t1\t\tSEVERE");
-  EXPECT_NE(r.err.find("Test 30 von 30: Inkonsistente Wartestatuseinträge (MB#5401)"), std::string::npos);
+  EXPECT_NE(r.err.find("Test 30 von 30: Inkonsistente Wartestatuseinträge (MB#5401)"),
+            std::string::npos);
 
   const std::string report = Read(Report());
   EXPECT_EQ(Count(report, "** TEST: "), 30);
@@ -170,8 +171,10 @@ TEST_F(Solvik3Cli, RepairAfterYesMendsTheDatabaseAndKeepsACopy) {
   }
   ASSERT_EQ(copies.size(), 1u);
   const std::string report = Read(Report());
-  EXPECT_NE(report.find("** REPAIR: Doppelte Terminnummern/Schlüsselverletzung\r\n"), std::string::npos);
-  EXPECT_NE(report.find("Sicherungskopie der Datenbank: " + copies[0].string() + "\r\n"), std::string::npos)
+  EXPECT_NE(report.find("** REPAIR: Doppelte Terminnummern/Schlüsselverletzung\r\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("Sicherungskopie der Datenbank: " + copies[0].string() + "\r\n"),
+            std::string::npos)
       << report;
 
   // The database is mended; the copy still holds the fault.
@@ -216,13 +219,16 @@ TEST_F(Solvik3Cli, FailedRepairExitsThreeAndCancelExitsSeven) {
 }
 
 TEST_F(Solvik3Cli, RepairSaysWhenThereIsNothingToRepair) {
-  Result none = Run("--repair 1 --db " + Quote(Shared("faulty.db")) + " --report " + Quote(Report()));
+  Result none =
+      Run("--repair 1 --db " + Quote(Shared("faulty.db")) + " --report " + Quote(Report()));
   EXPECT_EQ(none.exit, 0);
   EXPECT_NE(none.out.find("Test 1 hat keine Reparatur."), std::string::npos) << none.out;
 
-  Result clean = Run("--repair 24 --db " + Quote(Shared("clean.db")) + " --report " + Quote(Report()));
+  Result clean =
+      Run("--repair 24 --db " + Quote(Shared("clean.db")) + " --report " + Quote(Report()));
   EXPECT_EQ(clean.exit, 0);
-  EXPECT_NE(clean.out.find("Test 24: Es gibt nichts zu reparieren."), std::string::npos) << clean.out;
+  EXPECT_NE(clean.out.find("Test 24: Es gibt nichts zu reparieren."), std::string::npos)
+      << clean.out;
   EXPECT_EQ(clean.out.find("wirklich reparieren"), std::string::npos);
 }
 
@@ -236,20 +242,24 @@ TEST_F(Solvik3Cli, BuildReferenceCreatesAReferenceThatDidNotExist) {
   for (const char* answer : {"0000\n", ""}) {
     Result wrong = Run("--build-reference --db " + Quote(Shared("clean.db")) + refArg, answer);
     EXPECT_EQ(wrong.exit, 6);
-    EXPECT_NE(wrong.out.find("[Passwort abgelehnt] (icon: warning; buttons: OK)\nDiese Code ist leider nicht akzeptabel."),
+    EXPECT_NE(wrong.out.find("[Passwort abgelehnt] (icon: warning; buttons: OK)\nDiese Code ist "
+                             "leider nicht akzeptabel."),
               std::string::npos)
         << wrong.out;
-    EXPECT_NE(wrong.err.find("[frmMain.Form_Load]"), std::string::npos) << "the load box waits for no answer";
+    EXPECT_NE(wrong.err.find("[frmMain.Form_Load]"), std::string::npos)
+        << "the load box waits for no answer";
     EXPECT_FALSE(fs::exists(ref.parent_path())) << answer;
     Result next = RunChecks(Shared("clean.db"), "--refdb " + Quote(ref));
     EXPECT_EQ(next.exit, 4) << next.out;
     EXPECT_NE(next.err.find(ref.string()), std::string::npos) << next.err;
   }
 
-  Result built = Run("conf --build-reference --db " + Quote(Shared("clean.db")) + refArg, TodaysCode() + "\n");
+  Result built =
+      Run("conf --build-reference --db " + Quote(Shared("clean.db")) + refArg, TodaysCode() + "\n");
   EXPECT_EQ(built.exit, 0) << built.out << built.err;
-  EXPECT_NE(built.out.find("Strukturen der aktuellen Kalivo-Datenbank wurden erfolgreich importiert."),
-            std::string::npos);
+  EXPECT_NE(
+      built.out.find("Strukturen der aktuellen Kalivo-Datenbank wurden erfolgreich importiert."),
+      std::string::npos);
   ASSERT_TRUE(fs::exists(ref));
 
   Result clean = RunChecks(Shared("clean.db"), "--refdb " + Quote(ref));
@@ -262,8 +272,9 @@ TEST_F(Solvik3Cli, BuildReferenceCreatesAReferenceThatDidNotExist) {
 TEST_F(Solvik3Cli, Windows1252TextAppearsAsUtf8InTheReport) {
   // A practitioner name written by a Windows program: "ä" as the single byte 0xE4.
   const fs::path db = Copy("clean.db");
-  Execute(db, "UPDATE person SET Name=CAST(X'44722E2042E472' AS TEXT) "
-              "WHERE id=(SELECT MIN(id) FROM person WHERE typ=0)");
+  Execute(db,
+          "UPDATE person SET Name=CAST(X'44722E2042E472' AS TEXT) "
+          "WHERE id=(SELECT MIN(id) FROM person WHERE typ=0)");
   Result r = RunChecks(db, "--only 1");
   EXPECT_EQ(r.exit, 0) << r.err;
   const std::string report = Read(Report());
@@ -274,15 +285,15 @@ TEST_F(Solvik3Cli, Windows1252TextAppearsAsUtf8InTheReport) {
 TEST_F(Solvik3Cli, ConsoleWindowTakesOneCommandPerLine) {
   const fs::path db = Copy("faulty.db");
   const std::string commands =
-      "b\n"          // no report yet
-      "\n"           // answers the information box
-      "m 1\n"        // untick row 1
-      "t\n"          // run
-      "r 1\n"        // row 1 did not run: no repair offered
-      "r 24\n"       // asks ...
-      "n\n"          // ... and is told No
+      "b\n"     // no report yet
+      "\n"      // answers the information box
+      "m 1\n"   // untick row 1
+      "t\n"     // run
+      "r 1\n"   // row 1 did not run: no repair offered
+      "r 24\n"  // asks ...
+      "n\n"     // ... and is told No
       "i 3\n"
-      "b\n"          // the console shows the report
+      "b\n"  // the console shows the report
       "ende\n";
   Result r = Run("--db " + Quote(db) + " --report " + Quote(Report()), commands);
   EXPECT_EQ(r.exit, 0) << r.err;
@@ -294,8 +305,10 @@ TEST_F(Solvik3Cli, ConsoleWindowTakesOneCommandPerLine) {
   EXPECT_NE(r.out.find("SEVERE          Repair *"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("wirklich reparieren?"), std::string::npos);
   EXPECT_NE(r.out.find("TEXTFELD UNERWARTET NULLABLE"), std::string::npos);
-  EXPECT_NE(r.out.find("** TEST: Textfeld unerwartet NULLable"), std::string::npos) << "report shown";
-  EXPECT_EQ(r.out.find("** TEST: Allgemeiner Kurzreport"), std::string::npos) << "row 1 was unticked";
+  EXPECT_NE(r.out.find("** TEST: Textfeld unerwartet NULLable"), std::string::npos)
+      << "report shown";
+  EXPECT_EQ(r.out.find("** TEST: Allgemeiner Kurzreport"), std::string::npos)
+      << "row 1 was unticked";
   EXPECT_NE(r.err.find("Test 29 von 29: "), std::string::npos) << r.err;
   EXPECT_EQ(Read(Report()).find("** REPAIR"), std::string::npos);
 }

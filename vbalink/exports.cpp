@@ -65,8 +65,8 @@ VBALINK_EXPORT int OVGetPrinter(std::uint32_t number, std::int32_t, std::int32_t
   return vbalink::GetPrinter(platform::Printers::Default(), number, name, port);
 }
 
-VBALINK_EXPORT int OVTextStatusBar(const char* caption, const char* mainText,
-                                   const char* subText, int code) {
+VBALINK_EXPORT int OVTextStatusBar(const char* caption, const char* mainText, const char* subText,
+                                   int code) {
   vbalink::StatusWindow& window = vbalink::TheStatusWindow();
   const int result = window.model->Apply(caption, mainText, subText, code);
 #ifdef KALIVO_WITH_QT

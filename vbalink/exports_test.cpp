@@ -157,9 +157,14 @@ TEST_F(VbalinkTest, WithoutADisplayTheWindowIsALinePerChangeOnStandardError) {
     int result;
   };
   const Step steps[] = {
-      {"Titel", "Text", "Unter", 50, 3}, {"", "", "", -3, 3},   {"", "", "", -2, 2},
-      {"Datensicherung", "Kopiere", "", -1, 0},                  {"", "", "", 101, 1},
-      {"", "", "Datei 3 von 6", 50, 0},  {"", "   ", "", -3, 0}, {"", "", "", -2, 0},
+      {"Titel", "Text", "Unter", 50, 3},
+      {"", "", "", -3, 3},
+      {"", "", "", -2, 2},
+      {"Datensicherung", "Kopiere", "", -1, 0},
+      {"", "", "", 101, 1},
+      {"", "", "Datei 3 von 6", 50, 0},
+      {"", "   ", "", -3, 0},
+      {"", "", "", -2, 0},
       {"", "", "", -2, 2},
   };
   for (const Step& s : steps) {

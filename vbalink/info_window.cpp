@@ -70,8 +70,8 @@ class ConsoleInfoWindow : public InfoWindowView {
   explicit ConsoleInfoWindow(std::ostream& out) : out_(out) {}
   void Render(const InfoWindowState& state) override {
     caption_ = OneLine(state.caption);
-    out_ << '[' << caption_ << "] " << OneLine(state.mainText) << " | "
-         << OneLine(state.subText) << " | " << state.progress << " %" << std::endl;
+    out_ << '[' << caption_ << "] " << OneLine(state.mainText) << " | " << OneLine(state.subText)
+         << " | " << state.progress << " %" << std::endl;
   }
   void Close() override { out_ << '[' << caption_ << "] geschlossen" << std::endl; }
 

@@ -17,8 +17,11 @@ TEST(CopyCommandLineTest, CopiesOnlyWhenTheTextAndItsNulFit) {
     int result;
     bool copied;
   };
-  const Case cases[] = {{0, n + 1, false}, {-5, n + 1, false}, {n, n + 1, false},
-                        {n + 1, n, true},   {n + 50, n, true}};
+  const Case cases[] = {{0, n + 1, false},
+                        {-5, n + 1, false},
+                        {n, n + 1, false},
+                        {n + 1, n, true},
+                        {n + 50, n, true}};
   for (const Case& c : cases) {
     char buffer[80];
     std::memset(buffer, 'X', sizeof buffer);
@@ -45,7 +48,8 @@ class FakePrinters : public platform::Printers {
 
 TEST(GetPrinterTest, CountsCopiesAndReportsFailures) {
   FakePrinters spooler;
-  spooler.list = {{"Alpha", "ipp://a/ipp/print"}, {"Beta", "file:/dev/null"},
+  spooler.list = {{"Alpha", "ipp://a/ipp/print"},
+                  {"Beta", "file:/dev/null"},
                   {std::string(200, 'n'), std::string(2000, 'p')}};
   char name[kPrinterNameBufferSize];
   char port[kPrinterPortBufferSize];

@@ -21,7 +21,6 @@
 #include "tools/hostsim/testing/simulator_process.h"
 #include "xswap/transfer_area.h"
 
-
 namespace {
 
 using Clock = std::chrono::steady_clock;

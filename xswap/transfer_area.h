@@ -15,11 +15,11 @@ inline constexpr std::size_t kAreaSize = 61448;  // what a client maps; the host
 // All integers little-endian. Host and client read and write `text` only while owning the
 // host mutex; `hostActive` is read at any time (atomically) and written only by the host.
 struct TransferArea {
-  std::uint16_t hostActive;    // non-zero while the host serves the area
+  std::uint16_t hostActive;  // non-zero while the host serves the area
   std::uint16_t unused1;
   std::uint16_t protocolMark;  // kProtocolMark
   std::uint16_t unused2;
-  char text[kTextFieldSize];   // one command or reply, OEM code page (850), NUL-terminated
+  char text[kTextFieldSize];  // one command or reply, OEM code page (850), NUL-terminated
 };
 static_assert(offsetof(TransferArea, hostActive) == 0);
 static_assert(offsetof(TransferArea, protocolMark) == 4);

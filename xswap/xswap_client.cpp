@@ -93,8 +93,8 @@ std::int16_t XswapClient::SendCmd(const char16_t* text, const std::int32_t* coun
   if (!owned) return 0;
 
   std::string oem;
-  bool converted = text && count && *count > 0 &&
-                   static_cast<std::size_t>(*count) <= kTextFieldSize;
+  bool converted =
+      text && count && *count > 0 && static_cast<std::size_t>(*count) <= kTextFieldSize;
   if (converted) {
     try {
       oem = platform::Utf8ToCodePage(
@@ -137,11 +137,12 @@ std::int16_t XswapClient::GetRstData(char16_t* buffer, std::int32_t* count) {
     *count = static_cast<std::int32_t>(length);
     if (length > 0) {
       try {
-        std::u16string reply = platform::Utf8ToUtf16(
-            platform::CodePageToUtf8(std::string_view(view_->text, length),
-                                     platform::kOemCodePage));
-        if (reply.size() == length) std::memcpy(buffer, reply.data(), length * sizeof(char16_t));
-        else *count = -1;
+        std::u16string reply = platform::Utf8ToUtf16(platform::CodePageToUtf8(
+            std::string_view(view_->text, length), platform::kOemCodePage));
+        if (reply.size() == length)
+          std::memcpy(buffer, reply.data(), length * sizeof(char16_t));
+        else
+          *count = -1;
       } catch (const runtime::AppError&) {
         *count = -1;
       }

@@ -48,9 +48,12 @@ struct ManualHost {
     std::string error;
     if (!host.Open(error)) throw std::runtime_error(error);
     long code = 0;
-    start = KernelObjects::Default().OpenEvent(TaskObjectName(Task(), TaskObject::kStartEvent), code);
-    ready = KernelObjects::Default().OpenEvent(TaskObjectName(Task(), TaskObject::kReadyEvent), code);
-    mutex = KernelObjects::Default().OpenMutex(TaskObjectName(Task(), TaskObject::kHostMutex), code);
+    start =
+        KernelObjects::Default().OpenEvent(TaskObjectName(Task(), TaskObject::kStartEvent), code);
+    ready =
+        KernelObjects::Default().OpenEvent(TaskObjectName(Task(), TaskObject::kReadyEvent), code);
+    mutex =
+        KernelObjects::Default().OpenMutex(TaskObjectName(Task(), TaskObject::kHostMutex), code);
   }
   char* Text() { return host.Area().text; }
   void Reply(const char* oem) {

@@ -23,10 +23,11 @@ const automation::InterfaceInfo& CounterInterface() {
       {
           {"Shared", 0x68030000, automation::kInvokePropertyGet, {}},
           {"Shared", 0x68030000, automation::kInvokePropertyPut, {{"v", ParamType::Long}}},
-          {"Add", 0x60030001, automation::kInvokeMethod,
+          {"Add",
+           0x60030001,
+           automation::kInvokeMethod,
            {{"a", ParamType::Long}, {"b", ParamType::Long, false, true}}},
-          {"Twice", 0x60030002, automation::kInvokeMethod,
-           {{"x", ParamType::Integer, true}}},
+          {"Twice", 0x60030002, automation::kInvokeMethod, {{"x", ParamType::Integer, true}}},
           {"Record", 0x60030003, automation::kInvokeMethod, {{"name", ParamType::String}}},
           {"Fail", 0x60030004, automation::kInvokeMethod, {{"n", ParamType::Long}}},
       }};
@@ -47,8 +48,7 @@ class Counter final : public automation::DispatchBase {
           return {};
         }
         return runtime::Variant(g_shared);
-      case 0x60030001:
-        return runtime::Variant(args[0].ToLong() + args[1].ToLong());
+      case 0x60030001: return runtime::Variant(args[0].ToLong() + args[1].ToLong());
       case 0x60030002:
         args[0] = runtime::Variant(static_cast<std::int16_t>(args[0].ToInteger() * 2));
         return {};

@@ -24,13 +24,13 @@ struct HostScript {
   std::vector<std::string> sent;
   std::vector<int> begins;  // task numbers attached to
   int ends = 0;
-  int depth = 0;            // client mutex ownership count
+  int depth = 0;  // client mutex ownership count
   int beginResult = 0;
   int setExclResult = 1;
-  int rstExclResult = 1;    // on success; releasing an unowned mutex always fails
+  int rstExclResult = 1;  // on success; releasing an unowned mutex always fails
   bool sendFails = false;
   bool receiveFails = false;
-  int receiveCount = 0;     // overrides the count when negative
+  int receiveCount = 0;  // overrides the count when negative
 };
 
 class ScriptedPort final : public XswapPort {

@@ -164,7 +164,8 @@ TypeMap MapSqlType(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits) {
     case SQL_DOUBLE: return {adDouble, adDouble, ValueKind::Double, false};
     case SQL_DECIMAL:
     case SQL_NUMERIC:
-      if (digits == 4 && (size == 19 || size == 10)) return {adCurrency, adCurrency, ValueKind::Currency, false};
+      if (digits == 4 && (size == 19 || size == 10))
+        return {adCurrency, adCurrency, ValueKind::Currency, false};
       if (digits == 0 && size <= 9) return {adInteger, adNumeric, ValueKind::Long, false};
       return {adNumeric, adNumeric, ValueKind::Double, false};
     case SQL_TYPE_DATE:
@@ -191,7 +192,8 @@ class OdbcProvider;
 
 class OdbcCursor : public Cursor {
  public:
-  OdbcCursor(OdbcProvider& p, Handle stmt, std::vector<ColumnInfo> cols, std::vector<SQLSMALLINT> sqlTypes)
+  OdbcCursor(OdbcProvider& p, Handle stmt, std::vector<ColumnInfo> cols,
+             std::vector<SQLSMALLINT> sqlTypes)
       : p_(p), stmt_(std::move(stmt)), cols_(std::move(cols)), sqlTypes_(std::move(sqlTypes)) {}
   const std::vector<ColumnInfo>& Columns() const override { return cols_; }
   bool Next() override;
@@ -222,7 +224,9 @@ class OdbcProvider : public Provider {
 
   const std::string& Name() const override { return name_; }
 
-  [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE h) { errors_.Raise(Diagnostics(type, h, name_)); }
+  [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE h) {
+    errors_.Raise(Diagnostics(type, h, name_));
+  }
 
   void Check(SQLRETURN rc, const Handle& h) {
     if (!SQL_SUCCEEDED(rc)) Fail(h.type(), h.get());
@@ -231,9 +235,11 @@ class OdbcProvider : public Provider {
   void Connect(const std::string& odbcString) {
     SQLHANDLE env = SQL_NULL_HANDLE;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-      errors_.Raise(ErrorInfo{kErrFail, "Der ODBC-Treiber-Manager steht nicht zur Verfügung.", name_, "HY000", 0});
+      errors_.Raise(ErrorInfo{kErrFail, "Der ODBC-Treiber-Manager steht nicht zur Verfügung.",
+                              name_, "HY000", 0});
     env_ = Handle(SQL_HANDLE_ENV, env);
-    Check(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), env_);
+    Check(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+          env_);
     SQLHANDLE dbc = SQL_NULL_HANDLE;
     Check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), env_);
     dbc_ = Handle(SQL_HANDLE_DBC, dbc);
@@ -241,17 +247,19 @@ class OdbcProvider : public Provider {
     SQLSMALLINT outLen = 0;
     std::vector<SQLCHAR> in(odbcString.begin(), odbcString.end());
     in.push_back(0);
-    SQLRETURN rc = SQLDriverConnect(dbc, nullptr, in.data(), SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc = SQLDriverConnect(dbc, nullptr, in.data(), SQL_NTS, out, sizeof out, &outLen,
+                                    SQL_DRIVER_NOPROMPT);
     Check(rc, dbc_);
     connected_ = true;
     SQLCHAR quote[8] = {};
     SQLSMALLINT qlen = 0;
-    if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &qlen)) && qlen > 0 &&
-        quote[0] != ' ')
+    if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &qlen)) &&
+        qlen > 0 && quote[0] != ' ')
       quote_ = std::string(reinterpret_cast<const char*>(quote), static_cast<std::size_t>(qlen));
     SQLCHAR esc[8] = {};
     SQLSMALLINT elen = 0;
-    if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_SEARCH_PATTERN_ESCAPE, esc, sizeof esc, &elen)) && elen > 0)
+    if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_SEARCH_PATTERN_ESCAPE, esc, sizeof esc, &elen)) &&
+        elen > 0)
       escape_ = std::string(reinterpret_cast<const char*>(esc), static_cast<std::size_t>(elen));
   }
 
@@ -275,7 +283,8 @@ class OdbcProvider : public Provider {
       std::visit(
           [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, runtime::EmptyValue> || std::is_same_v<T, runtime::NullValue>) {
+            if constexpr (std::is_same_v<T, runtime::EmptyValue> ||
+                          std::is_same_v<T, runtime::NullValue>) {
               b.buf.assign(1, 0);
               b.ind = SQL_NULL_DATA;
             } else if constexpr (std::is_same_v<T, bool>) {
@@ -325,10 +334,12 @@ class OdbcProvider : public Provider {
           },
           params[i].Raw());
       if (object)
-        errors_.Raise(ErrorInfo{runtime::kErrTypeMismatch, runtime::RuntimeErrorText(runtime::kErrTypeMismatch),
-                                name_, "07006", 0});
-      Check(SQLBindParameter(st.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, ctype, sqlType, size,
-                             digits, b.buf.data(), static_cast<SQLLEN>(b.buf.size()), &b.ind),
+        errors_.Raise(ErrorInfo{runtime::kErrTypeMismatch,
+                                runtime::RuntimeErrorText(runtime::kErrTypeMismatch), name_,
+                                "07006", 0});
+      Check(SQLBindParameter(st.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, ctype,
+                             sqlType, size, digits, b.buf.data(), static_cast<SQLLEN>(b.buf.size()),
+                             &b.ind),
             st);
     }
   }
@@ -370,7 +381,9 @@ class OdbcProvider : public Provider {
       SQLCHAR name[512] = {};
       SQLSMALLINT nameLen = 0, sqlType = 0, digits = 0, nullable = 0;
       SQLULEN size = 0;
-      Check(SQLDescribeCol(st.get(), i, name, sizeof name, &nameLen, &sqlType, &size, &digits, &nullable), st);
+      Check(SQLDescribeCol(st.get(), i, name, sizeof name, &nameLen, &sqlType, &size, &digits,
+                           &nullable),
+            st);
       TypeMap m = MapSqlType(sqlType, size, digits);
       ColumnInfo c;
       c.name = reinterpret_cast<const char*>(name);
@@ -379,8 +392,8 @@ class OdbcProvider : public Provider {
       c.definedSize = m.text || m.kind == ValueKind::Binary ? static_cast<std::int64_t>(size) : 0;
       SQLCHAR base[512] = {};
       SQLSMALLINT baseLen = 0;
-      if (SQL_SUCCEEDED(SQLColAttribute(st.get(), i, SQL_DESC_BASE_COLUMN_NAME, base, sizeof base, &baseLen,
-                                        nullptr)) &&
+      if (SQL_SUCCEEDED(SQLColAttribute(st.get(), i, SQL_DESC_BASE_COLUMN_NAME, base, sizeof base,
+                                        &baseLen, nullptr)) &&
           baseLen > 0)
         c.baseColumn = reinterpret_cast<const char*>(base);
       else
@@ -391,7 +404,8 @@ class OdbcProvider : public Provider {
     return std::make_unique<OdbcCursor>(*this, std::move(st), std::move(cols), std::move(types));
   }
 
-  std::unique_ptr<Cursor> Query(const std::string& sql, const std::vector<Variant>* params) override {
+  std::unique_ptr<Cursor> Query(const std::string& sql,
+                                const std::vector<Variant>* params) override {
     return Describe(Run(sql, params));
   }
 
@@ -421,12 +435,14 @@ class OdbcProvider : public Provider {
     std::vector<std::string> pk = PrimaryKey(single->table);
     for (const std::string& k : pk)
       for (std::size_t i = 0; i < cols.size(); ++i)
-        if (sqlite::CompareNoCase(cols[i].baseColumn, k) == 0) plan.keyColumns.push_back(static_cast<int>(i));
+        if (sqlite::CompareNoCase(cols[i].baseColumn, k) == 0)
+          plan.keyColumns.push_back(static_cast<int>(i));
     if (pk.empty() || plan.keyColumns.size() != pk.size()) {
       plan.keyColumns.clear();
       plan.keyIsUnique = false;
       for (std::size_t i = 0; i < cols.size(); ++i)
-        if (cols[i].type != adLongVarChar && cols[i].type != adLongVarWChar && cols[i].type != adLongVarBinary)
+        if (cols[i].type != adLongVarChar && cols[i].type != adLongVarWChar &&
+            cols[i].type != adLongVarBinary)
           plan.keyColumns.push_back(static_cast<int>(i));
     }
     return cursor;
@@ -434,9 +450,11 @@ class OdbcProvider : public Provider {
 
   void Begin(int level) override {
     if (level > 1)
-      errors_.Raise(ErrorInfo{kErrFeatureNotAvailable, "Geschachtelte Transaktionen werden nicht unterstützt.",
-                              name_, "HYC00", 0});
-    Check(SQLSetConnectAttr(dbc_.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+      errors_.Raise(ErrorInfo{kErrFeatureNotAvailable,
+                              "Geschachtelte Transaktionen werden nicht unterstützt.", name_,
+                              "HYC00", 0});
+    Check(SQLSetConnectAttr(dbc_.get(), SQL_ATTR_AUTOCOMMIT,
+                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
           dbc_);
     inTransaction_ = true;
   }
@@ -444,7 +462,8 @@ class OdbcProvider : public Provider {
     SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), completion);
     if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_DBC, dbc_.get());
     inTransaction_ = false;
-    Check(SQLSetConnectAttr(dbc_.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
+    Check(SQLSetConnectAttr(dbc_.get(), SQL_ATTR_AUTOCOMMIT,
+                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
           dbc_);
   }
   void Commit(int) override { End(SQL_COMMIT); }
@@ -551,7 +570,9 @@ class OdbcProvider : public Provider {
       Handle st = NewStatement();
       std::vector<SQLCHAR> name(t.name.begin(), t.name.end());
       name.push_back(0);
-      Check(SQLStatistics(st.get(), nullptr, 0, nullptr, 0, name.data(), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK), st);
+      Check(SQLStatistics(st.get(), nullptr, 0, nullptr, 0, name.data(), SQL_NTS, SQL_INDEX_ALL,
+                          SQL_QUICK),
+            st);
       std::vector<SchemaIndexColumn> rows;
       while (Fetch(st)) {
         if (Int(st, 7) == SQL_TABLE_STAT) continue;
@@ -593,11 +614,13 @@ class OdbcProvider : public Provider {
         }
       if (!pkFound)
         for (std::size_t i = 0; i < pk.size(); ++i)
-          rows.push_back({t.name, "PrimaryKey", pk[i], static_cast<std::int32_t>(i + 1), true, true});
-      std::stable_sort(rows.begin(), rows.end(), [](const SchemaIndexColumn& a, const SchemaIndexColumn& b) {
-        int c = sqlite::CompareNoCase(a.index, b.index);
-        return c != 0 ? c < 0 : a.ordinal < b.ordinal;
-      });
+          rows.push_back(
+              {t.name, "PrimaryKey", pk[i], static_cast<std::int32_t>(i + 1), true, true});
+      std::stable_sort(rows.begin(), rows.end(),
+                       [](const SchemaIndexColumn& a, const SchemaIndexColumn& b) {
+                         int c = sqlite::CompareNoCase(a.index, b.index);
+                         return c != 0 ? c < 0 : a.ordinal < b.ordinal;
+                       });
       out.insert(out.end(), rows.begin(), rows.end());
     }
     return out;
@@ -606,8 +629,9 @@ class OdbcProvider : public Provider {
   Variant GetColumnProperty(const std::string& table, const std::string& column,
                             const std::string& property) override {
     std::vector<SchemaColumn> cols = Columns(table);
-    auto it = std::find_if(cols.begin(), cols.end(),
-                           [&](const SchemaColumn& c) { return sqlite::CompareNoCase(c.name, column) == 0; });
+    auto it = std::find_if(cols.begin(), cols.end(), [&](const SchemaColumn& c) {
+      return sqlite::CompareNoCase(c.name, column) == 0;
+    });
     if (it == cols.end())
       errors_.RaiseOwn(kErrItemNotFound, kSourceCatalog, "Spalte '" + table + "." + column + "'");
     if (runtime::EqualsIgnoreCase(property, "Nullable")) return Variant(it->nullable);
@@ -621,7 +645,9 @@ class OdbcProvider : public Provider {
         SQLLEN autoUnique = 0;
         Check(SQLColAttribute(st.get(), i, SQL_DESC_NAME, name, sizeof name, &len, nullptr), st);
         if (sqlite::CompareNoCase(reinterpret_cast<const char*>(name), it->name) != 0) continue;
-        Check(SQLColAttribute(st.get(), i, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &autoUnique), st);
+        Check(SQLColAttribute(st.get(), i, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr,
+                              &autoUnique),
+              st);
         return Variant(autoUnique == SQL_TRUE);
       }
     }
@@ -635,8 +661,8 @@ class OdbcProvider : public Provider {
 
   [[noreturn]] void Unsupported(const std::string& property) {
     errors_.Raise(ErrorInfo{kErrFeatureNotAvailable,
-                            "Die Spalteneigenschaft '" + property + "' wird vom Provider '" + name_ +
-                                "' nicht unterstützt.",
+                            "Die Spalteneigenschaft '" + property + "' wird vom Provider '" +
+                                name_ + "' nicht unterstützt.",
                             kSourceCatalog, "HYC00", 0});
   }
 
@@ -715,7 +741,8 @@ void OdbcCursor::ReadRow(std::vector<Variant>& row) {
       }
       case ValueKind::BigInt: {
         SQLBIGINT x = 0;
-        v = ReadFixed(col, SQL_C_SBIGINT, x) ? Variant(static_cast<std::int64_t>(x)) : Variant::Null();
+        v = ReadFixed(col, SQL_C_SBIGINT, x) ? Variant(static_cast<std::int64_t>(x))
+                                             : Variant::Null();
         break;
       }
       case ValueKind::Single: {
@@ -736,7 +763,8 @@ void OdbcCursor::ReadRow(std::vector<Variant>& row) {
       }
       case ValueKind::Date: {
         SQL_TIMESTAMP_STRUCT ts{};
-        v = ReadFixed(col, SQL_C_TYPE_TIMESTAMP, ts) ? Variant::Date(SerialOf(ts)) : Variant::Null();
+        v = ReadFixed(col, SQL_C_TYPE_TIMESTAMP, ts) ? Variant::Date(SerialOf(ts))
+                                                     : Variant::Null();
         break;
       }
       case ValueKind::Currency: {

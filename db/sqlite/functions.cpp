@@ -51,12 +51,14 @@ inline char32_t Decode(std::string_view s, size_t i, size_t& len) {
   }
   if ((c & 0xF0) == 0xE0 && cont(1) && cont(2)) {
     len = 3;
-    return (char32_t(c & 0x0F) << 12) | (char32_t(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
+    return (char32_t(c & 0x0F) << 12) |
+           (char32_t(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
            (static_cast<unsigned char>(s[i + 2]) & 0x3F);
   }
   if ((c & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
     len = 4;
-    return (char32_t(c & 0x07) << 18) | (char32_t(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 12) |
+    return (char32_t(c & 0x07) << 18) |
+           (char32_t(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 12) |
            (char32_t(static_cast<unsigned char>(s[i + 2]) & 0x3F) << 6) |
            (static_cast<unsigned char>(s[i + 3]) & 0x3F);
   }
@@ -73,7 +75,8 @@ inline char32_t Fold(char32_t c) {
 std::string_view TextOf(sqlite3_value* v) {
   const unsigned char* p = sqlite3_value_text(v);
   int n = sqlite3_value_bytes(v);
-  return p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+  return p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(n))
+           : std::string_view();
 }
 
 void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -120,7 +123,8 @@ void NzFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 template <bool Upper>
 void CaseFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
-  std::string s = Upper ? runtime::ToUpperText(TextOf(argv[0])) : runtime::ToLowerText(TextOf(argv[0]));
+  std::string s =
+      Upper ? runtime::ToUpperText(TextOf(argv[0])) : runtime::ToLowerText(TextOf(argv[0]));
   sqlite3_result_text64(ctx, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
@@ -190,14 +194,18 @@ int RegisterFunctions(sqlite3* db) {
     void (*fn)(sqlite3_context*, int, sqlite3_value**);
   };
   static const Fn kFunctions[] = {
-      {"like", 2, LikeFunction},           {"like", 3, LikeFunction},
-      {"len", 1, LenFunction},             {"nz", 1, NzFunction},
-      {"nz", 2, NzFunction},               {"ucase", 1, CaseFunction<true>},
+      {"like", 2, LikeFunction},
+      {"like", 3, LikeFunction},
+      {"len", 1, LenFunction},
+      {"nz", 1, NzFunction},
+      {"nz", 2, NzFunction},
+      {"ucase", 1, CaseFunction<true>},
       {"lcase", 1, CaseFunction<false>},
   };
   for (const Fn& f : kFunctions) {
     if (rc != SQLITE_OK) break;
-    rc = sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
+    rc = sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr,
+                                    nullptr);
   }
   return rc;
 }

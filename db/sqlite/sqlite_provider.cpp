@@ -61,7 +61,8 @@ inline void AssignStorage(sqlite3_value* val, int type, Variant& v) {
   switch (type) {
     case SQLITE_INTEGER: {
       sqlite3_int64 x = sqlite3_value_int64(val);
-      if (x >= std::numeric_limits<std::int32_t>::min() && x <= std::numeric_limits<std::int32_t>::max())
+      if (x >= std::numeric_limits<std::int32_t>::min() &&
+          x <= std::numeric_limits<std::int32_t>::max())
         v = Variant(static_cast<std::int32_t>(x));
       else
         v = Variant(static_cast<std::int64_t>(x));
@@ -70,7 +71,8 @@ inline void AssignStorage(sqlite3_value* val, int type, Variant& v) {
     case SQLITE_FLOAT: v = Variant(sqlite3_value_double(val)); return;
     case SQLITE_TEXT: {
       const unsigned char* p = sqlite3_value_text(val);
-      AssignText(v, reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(val)));
+      AssignText(v, reinterpret_cast<const char*>(p),
+                 static_cast<size_t>(sqlite3_value_bytes(val)));
       return;
     }
     case SQLITE_BLOB: {
@@ -110,7 +112,8 @@ inline void ReadCell(sqlite3_stmt* st, int i, ValueKind kind, Variant& v) {
     case ValueKind::Text:
       if (type != SQLITE_BLOB) {
         const unsigned char* p = sqlite3_value_text(val);
-        AssignText(v, reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(val)));
+        AssignText(v, reinterpret_cast<const char*>(p),
+                   static_cast<size_t>(sqlite3_value_bytes(val)));
         return;
       }
       break;
@@ -173,7 +176,8 @@ inline void ReadCell(sqlite3_stmt* st, int i, ValueKind kind, Variant& v) {
       if (type == SQLITE_TEXT) {
         double serial = 0;
         const unsigned char* p = sqlite3_value_text(val);
-        std::string_view text(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(val)));
+        std::string_view text(reinterpret_cast<const char*>(p),
+                              static_cast<size_t>(sqlite3_value_bytes(val)));
         if (sql::ParseIsoDate(text, serial)) {
           v = Variant::Date(serial);
           return;
@@ -204,7 +208,10 @@ class SqliteCursor : public Cursor {
   // `firstRc` is the result of the statement's first step, taken before the columns were
   // described (see SqliteProvider::Start).
   SqliteCursor(SqliteProvider& provider, Stmt stmt, std::vector<ColumnInfo> columns, int firstRc)
-      : provider_(provider), stmt_(std::move(stmt)), columns_(std::move(columns)), firstRc_(firstRc) {
+      : provider_(provider),
+        stmt_(std::move(stmt)),
+        columns_(std::move(columns)),
+        firstRc_(firstRc) {
     kinds_.reserve(columns_.size());
     for (const ColumnInfo& c : columns_) kinds_.push_back(c.kind);
   }
@@ -213,7 +220,8 @@ class SqliteCursor : public Cursor {
   void ReadRow(std::vector<Variant>& row) override {
     sqlite3_stmt* st = stmt_.get();
     const int n = static_cast<int>(kinds_.size());
-    for (int i = 0; i < n; ++i) ReadCell(st, i, kinds_[static_cast<size_t>(i)], row[static_cast<size_t>(i)]);
+    for (int i = 0; i < n; ++i)
+      ReadCell(st, i, kinds_[static_cast<size_t>(i)], row[static_cast<size_t>(i)]);
   }
 
  private:
@@ -348,7 +356,8 @@ class SqliteProvider : public Provider {
       std::visit(
           [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, runtime::EmptyValue> || std::is_same_v<T, runtime::NullValue>) {
+            if constexpr (std::is_same_v<T, runtime::EmptyValue> ||
+                          std::is_same_v<T, runtime::NullValue>) {
               rc = sqlite3_bind_null(st, i + 1);
             } else if constexpr (std::is_same_v<T, bool>) {
               rc = sqlite3_bind_int(st, i + 1, x ? -1 : 0);
@@ -364,7 +373,8 @@ class SqliteProvider : public Provider {
             } else if constexpr (std::is_same_v<T, runtime::DateValue>) {
               rc = sqlite3_bind_double(st, i + 1, x.serial);
             } else if constexpr (std::is_same_v<T, std::string>) {
-              rc = sqlite3_bind_text64(st, i + 1, x.data(), x.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+              rc =
+                  sqlite3_bind_text64(st, i + 1, x.data(), x.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
             } else {
               rc = -1;
             }
@@ -372,7 +382,8 @@ class SqliteProvider : public Provider {
           v.Raw());
       if (rc == -1)
         errors_.Raise(ErrorInfo{runtime::kErrTypeMismatch,
-                                runtime::RuntimeErrorText(runtime::kErrTypeMismatch), name_, "07006", 0});
+                                runtime::RuntimeErrorText(runtime::kErrTypeMismatch), name_,
+                                "07006", 0});
       if (rc != SQLITE_OK) Fail(rc);
     }
   }
@@ -397,7 +408,8 @@ class SqliteProvider : public Provider {
     Drain(st.get());
     if (reads) return -1;
     std::string verb = sql::StatementVerb(sql);
-    if (verb == "INSERT" || verb == "UPDATE" || verb == "DELETE" || verb == "REPLACE" || verb == "WITH")
+    if (verb == "INSERT" || verb == "UPDATE" || verb == "DELETE" || verb == "REPLACE" ||
+        verb == "WITH")
       return sqlite3_changes64(db_.get());
     return 0;
   }
@@ -429,7 +441,8 @@ class SqliteProvider : public Provider {
     for (int i = 0; i < n; ++i) {
       ColumnInfo& c = cols[static_cast<size_t>(i)];
       const char* table = sqlite3_column_table_name(st, i);
-      if (seen[runtime::ToLowerText(c.name)] > 1 && table) c.name = std::string(table) + "." + c.name;
+      if (seen[runtime::ToLowerText(c.name)] > 1 && table)
+        c.name = std::string(table) + "." + c.name;
     }
     return cols;
   }
@@ -443,7 +456,8 @@ class SqliteProvider : public Provider {
     return rc;
   }
 
-  std::unique_ptr<Cursor> Query(const std::string& sql, const std::vector<Variant>* params) override {
+  std::unique_ptr<Cursor> Query(const std::string& sql,
+                                const std::vector<Variant>* params) override {
     Stmt st = Prepare(sql, params);
     int first = Start(st.get());
     std::vector<ColumnInfo> cols = Describe(st.get());
@@ -524,7 +538,8 @@ class SqliteProvider : public Provider {
 
   static std::string Text(sqlite3_stmt* st, int i) {
     const unsigned char* p = sqlite3_column_text(st, i);
-    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, i)))
+    return p ? std::string(reinterpret_cast<const char*>(p),
+                           static_cast<size_t>(sqlite3_column_bytes(st, i)))
              : std::string();
   }
 
@@ -536,11 +551,13 @@ class SqliteProvider : public Provider {
   std::vector<SchemaTable> Tables(const std::optional<std::string>& name) override {
     std::vector<SchemaTable> out;
     ForEachRow(
-        "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') ORDER BY name COLLATE NOCASE_DE",
+        "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') ORDER BY name COLLATE "
+        "NOCASE_DE",
         {}, [&](sqlite3_stmt* st) {
           std::string n = Text(st, 0);
           if (name && sqlite::CompareNoCase(n, *name) != 0) return;
-          std::string type = Text(st, 1) == "view" ? "VIEW" : (IsSystemTable(n) ? "SYSTEM TABLE" : "TABLE");
+          std::string type =
+              Text(st, 1) == "view" ? "VIEW" : (IsSystemTable(n) ? "SYSTEM TABLE" : "TABLE");
           out.push_back({std::move(n), std::move(type)});
         });
     return out;
@@ -556,8 +573,8 @@ class SqliteProvider : public Provider {
 
   std::vector<TableColumn> TableColumns(const std::string& table) {
     std::vector<TableColumn> cols;
-    ForEachRow("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", {Variant(table)},
-               [&](sqlite3_stmt* st) {
+    ForEachRow("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)",
+               {Variant(table)}, [&](sqlite3_stmt* st) {
                  TableColumn c;
                  c.name = Text(st, 0);
                  c.declared = Text(st, 1);
@@ -579,7 +596,9 @@ class SqliteProvider : public Provider {
   std::vector<IndexEntry> IndexList(const std::string& table) {
     std::vector<IndexEntry> out;
     ForEachRow("SELECT name, \"unique\", origin FROM pragma_index_list(?)", {Variant(table)},
-               [&](sqlite3_stmt* st) { out.push_back({Text(st, 0), sqlite3_column_int(st, 1) != 0, Text(st, 2)}); });
+               [&](sqlite3_stmt* st) {
+                 out.push_back({Text(st, 0), sqlite3_column_int(st, 1) != 0, Text(st, 2)});
+               });
     return out;
   }
 
@@ -593,7 +612,9 @@ class SqliteProvider : public Provider {
         ++count;
         found = static_cast<int>(i);
       }
-    if (count != 1 || !runtime::EqualsIgnoreCase(cols[static_cast<size_t>(found)].declared, "INTEGER")) return -1;
+    if (count != 1 ||
+        !runtime::EqualsIgnoreCase(cols[static_cast<size_t>(found)].declared, "INTEGER"))
+      return -1;
     return found;
   }
 
@@ -601,7 +622,8 @@ class SqliteProvider : public Provider {
     std::vector<SchemaColumn> out;
     for (const SchemaTable& t : Tables(table)) {
       std::vector<TableColumn> cols = TableColumns(t.name);
-      std::vector<IndexEntry> indexes = t.type == "VIEW" ? std::vector<IndexEntry>{} : IndexList(t.name);
+      std::vector<IndexEntry> indexes =
+          t.type == "VIEW" ? std::vector<IndexEntry>{} : IndexList(t.name);
       int rowid = RowidColumn(cols, indexes);
       for (size_t i = 0; i < cols.size(); ++i) {
         TypeInfo info = TypeFromDeclared(cols[i].declared);
@@ -630,19 +652,22 @@ class SqliteProvider : public Provider {
       int rowid = RowidColumn(cols, indexes);
       std::vector<SchemaIndexColumn> rows;
       if (rowid >= 0)
-        rows.push_back({t.name, "PrimaryKey", cols[static_cast<size_t>(rowid)].name, 1, true, true});
+        rows.push_back(
+            {t.name, "PrimaryKey", cols[static_cast<size_t>(rowid)].name, 1, true, true});
       for (const IndexEntry& e : indexes) {
         bool pk = e.origin == "pk";
-        ForEachRow("SELECT seqno, name FROM pragma_index_info(?)", {Variant(e.name)}, [&](sqlite3_stmt* st) {
-          if (sqlite3_column_type(st, 1) == SQLITE_NULL) return;  // expression column
-          rows.push_back({t.name, pk ? std::string("PrimaryKey") : e.name, Text(st, 1),
-                          sqlite3_column_int(st, 0) + 1, pk, e.unique});
-        });
+        ForEachRow("SELECT seqno, name FROM pragma_index_info(?)", {Variant(e.name)},
+                   [&](sqlite3_stmt* st) {
+                     if (sqlite3_column_type(st, 1) == SQLITE_NULL) return;  // expression column
+                     rows.push_back({t.name, pk ? std::string("PrimaryKey") : e.name, Text(st, 1),
+                                     sqlite3_column_int(st, 0) + 1, pk, e.unique});
+                   });
       }
-      std::stable_sort(rows.begin(), rows.end(), [](const SchemaIndexColumn& a, const SchemaIndexColumn& b) {
-        int c = sqlite::CompareNoCase(a.index, b.index);
-        return c != 0 ? c < 0 : a.ordinal < b.ordinal;
-      });
+      std::stable_sort(rows.begin(), rows.end(),
+                       [](const SchemaIndexColumn& a, const SchemaIndexColumn& b) {
+                         int c = sqlite::CompareNoCase(a.index, b.index);
+                         return c != 0 ? c < 0 : a.ordinal < b.ordinal;
+                       });
       out.insert(out.end(), rows.begin(), rows.end());
     }
     return out;
@@ -651,9 +676,11 @@ class SqliteProvider : public Provider {
   // --- catalogue properties -------------------------------------------------------------------
 
   // Canonical table and column names, or error 3265.
-  std::pair<std::string, std::string> ResolveColumn(const std::string& table, const std::string& column) {
+  std::pair<std::string, std::string> ResolveColumn(const std::string& table,
+                                                    const std::string& column) {
     std::vector<SchemaTable> tables = Tables(table);
-    if (tables.empty()) errors_.RaiseOwn(kErrItemNotFound, kSourceCatalog, "Tabelle '" + table + "'");
+    if (tables.empty())
+      errors_.RaiseOwn(kErrItemNotFound, kSourceCatalog, "Tabelle '" + table + "'");
     for (const TableColumn& c : TableColumns(tables.front().name))
       if (sqlite::CompareNoCase(c.name, column) == 0) return {tables.front().name, c.name};
     errors_.RaiseOwn(kErrItemNotFound, kSourceCatalog, "Spalte '" + table + "." + column + "'");
@@ -661,8 +688,8 @@ class SqliteProvider : public Provider {
 
   bool IsAutoincrement(const std::string& table, const std::string& column) {
     int notNull = 0, pk = 0, autoinc = 0;
-    int rc = sqlite3_table_column_metadata(db_.get(), nullptr, table.c_str(), column.c_str(), nullptr,
-                                           nullptr, &notNull, &pk, &autoinc);
+    int rc = sqlite3_table_column_metadata(db_.get(), nullptr, table.c_str(), column.c_str(),
+                                           nullptr, nullptr, &notNull, &pk, &autoinc);
     if (rc != SQLITE_OK) Fail(rc);
     return autoinc != 0;
   }
@@ -692,7 +719,8 @@ class SqliteProvider : public Provider {
       std::int64_t seed = 1;
       ForEachRow("SELECT seq FROM sqlite_sequence WHERE name = ?", {Variant(t)},
                  [&](sqlite3_stmt* st) { seed = sqlite3_column_int64(st, 0) + 1; });
-      if (seed >= std::numeric_limits<std::int32_t>::min() && seed <= std::numeric_limits<std::int32_t>::max())
+      if (seed >= std::numeric_limits<std::int32_t>::min() &&
+          seed <= std::numeric_limits<std::int32_t>::max())
         return Variant(static_cast<std::int32_t>(seed));
       return Variant(seed);
     }
@@ -704,18 +732,19 @@ class SqliteProvider : public Provider {
     if (zeroLength || runtime::EqualsIgnoreCase(property, "Description")) {
       Variant result = zeroLength ? Variant(false) : Variant(std::string());
       if (!HasPropertiesTable()) return result;
-      ForEachRow(std::string("SELECT allow_zero_length, description FROM ") + kColumnPropertiesTable +
-                     " WHERE tname = ? COLLATE NOCASE_DE AND cname = ? COLLATE NOCASE_DE",
-                 {Variant(t), Variant(c)}, [&](sqlite3_stmt* st) {
-                   result = zeroLength ? Variant(sqlite3_column_int64(st, 0) != 0) : Variant(Text(st, 1));
-                 });
+      ForEachRow(
+          std::string("SELECT allow_zero_length, description FROM ") + kColumnPropertiesTable +
+              " WHERE tname = ? COLLATE NOCASE_DE AND cname = ? COLLATE NOCASE_DE",
+          {Variant(t), Variant(c)}, [&](sqlite3_stmt* st) {
+            result = zeroLength ? Variant(sqlite3_column_int64(st, 0) != 0) : Variant(Text(st, 1));
+          });
       return result;
     }
     errors_.RaiseOwn(kErrItemNotFound, kSourceCatalog, "Eigenschaft '" + property + "'");
   }
 
-  void SetColumnProperty(const std::string& table, const std::string& column, const std::string& property,
-                         const Variant& value) override {
+  void SetColumnProperty(const std::string& table, const std::string& column,
+                         const std::string& property, const Variant& value) override {
     auto [t, c] = ResolveColumn(table, column);
     if (runtime::EqualsIgnoreCase(property, "Seed")) {
       if (!IsAutoincrement(t, c))
@@ -732,16 +761,21 @@ class SqliteProvider : public Provider {
     }
     bool zeroLength = runtime::EqualsIgnoreCase(property, "Jet OLEDB:Allow Zero Length");
     if (zeroLength || runtime::EqualsIgnoreCase(property, "Description")) {
-      Variant stored = zeroLength ? Variant(static_cast<std::int32_t>(Convert(&Variant::ToBoolean, value) ? 1 : 0))
-                                  : Variant(Convert(&Variant::ToString, value));
+      Variant stored =
+          zeroLength
+              ? Variant(static_cast<std::int32_t>(Convert(&Variant::ToBoolean, value) ? 1 : 0))
+              : Variant(Convert(&Variant::ToString, value));
       const std::string table_ = kColumnPropertiesTable;
       const std::string column_ = zeroLength ? "allow_zero_length" : "description";
       Exec("CREATE TABLE IF NOT EXISTS " + table_ +
-           "(tname TEXT NOT NULL, cname TEXT NOT NULL, allow_zero_length INTEGER NOT NULL DEFAULT 0, "
+           "(tname TEXT NOT NULL, cname TEXT NOT NULL, allow_zero_length INTEGER NOT NULL DEFAULT "
+           "0, "
            "description TEXT NOT NULL DEFAULT '', PRIMARY KEY(tname, cname))");
       std::optional<std::int64_t> rowid;
-      ForEachRow("SELECT rowid FROM " + table_ + " WHERE tname = ? COLLATE NOCASE_DE AND cname = ? COLLATE NOCASE_DE",
-                 {Variant(t), Variant(c)}, [&](sqlite3_stmt* st) { rowid = sqlite3_column_int64(st, 0); });
+      ForEachRow("SELECT rowid FROM " + table_ +
+                     " WHERE tname = ? COLLATE NOCASE_DE AND cname = ? COLLATE NOCASE_DE",
+                 {Variant(t), Variant(c)},
+                 [&](sqlite3_stmt* st) { rowid = sqlite3_column_int64(st, 0); });
       if (rowid) {
         std::vector<Variant> p{stored, Variant(*rowid)};
         Exec("UPDATE " + table_ + " SET " + column_ + " = ? WHERE rowid = ?", &p);
@@ -751,9 +785,10 @@ class SqliteProvider : public Provider {
       }
       return;
     }
-    if (runtime::EqualsIgnoreCase(property, "Autoincrement") || runtime::EqualsIgnoreCase(property, "Nullable"))
-      Raise(kErrFeatureNotAvailable,
-            "Die Eigenschaft '" + property + "' einer bestehenden Spalte kann nicht geändert werden.");
+    if (runtime::EqualsIgnoreCase(property, "Autoincrement") ||
+        runtime::EqualsIgnoreCase(property, "Nullable"))
+      Raise(kErrFeatureNotAvailable, "Die Eigenschaft '" + property +
+                                         "' einer bestehenden Spalte kann nicht geändert werden.");
     errors_.RaiseOwn(kErrItemNotFound, kSourceCatalog, "Eigenschaft '" + property + "'");
   }
 
@@ -792,7 +827,8 @@ std::unique_ptr<Provider> OpenSqlite(const ConnectionTarget& target, ErrorSink& 
     RaiseOpen(errors, kErrFail, "Die Datei '" + path + "' wurde nicht gefunden.");
   sqlite3* raw = nullptr;
   // A connection is used by one thread at a time, so SQLite's own connection mutex is left out.
-  int flags = (target.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  int flags =
+      (target.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(PlainPath(path).c_str(), &raw, flags, nullptr);
   Db db(raw);
   if (rc != SQLITE_OK) {
@@ -802,13 +838,16 @@ std::unique_ptr<Provider> OpenSqlite(const ConnectionTarget& target, ErrorSink& 
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 5000);
   if (sqlite::RegisterFunctions(raw) != SQLITE_OK)
-    RaiseOpen(errors, kErrFail, std::string("Interner Fehler beim Einrichten der Verbindung: ") + sqlite3_errmsg(raw));
+    RaiseOpen(
+        errors, kErrFail,
+        std::string("Interner Fehler beim Einrichten der Verbindung: ") + sqlite3_errmsg(raw));
   // Reading the schema tells a database from any other file.
   rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     if ((rc & 0xFF) == SQLITE_NOTADB)
       RaiseOpen(errors, kErrFail, "Nicht erkennbares Datenbankformat '" + path + "'.");
-    RaiseOpen(errors, kErrFail, "Die Datei '" + path + "' kann nicht gelesen werden: " + sqlite3_errmsg(raw));
+    RaiseOpen(errors, kErrFail,
+              "Die Datei '" + path + "' kann nicht gelesen werden: " + sqlite3_errmsg(raw));
   }
   return std::make_unique<SqliteProvider>(std::move(db), errors);
 }
@@ -818,9 +857,11 @@ void CreateSqliteFile(const std::string& path, ErrorSink& errors) {
   if (std::filesystem::exists(path, ec))
     RaiseOpen(errors, kErrDuplicateDataSource, "Die Datenbank '" + path + "' existiert bereits.");
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(PlainPath(path).c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(PlainPath(path).c_str(), &raw,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   Db db(raw);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(raw, "PRAGMA user_version = 0; VACUUM", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_exec(raw, "PRAGMA user_version = 0; VACUUM", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     RaiseOpen(errors, kErrFail, "Die Datenbank '" + path + "' kann nicht angelegt werden: " + msg);

@@ -17,7 +17,8 @@ struct DbCloser {
 using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& why) {
-  throw runtime::AppError(runtime::kErrPathFileAccess, what + ": " + why, "dbtools.BackupSqliteDatabase");
+  throw runtime::AppError(runtime::kErrPathFileAccess, what + ": " + why,
+                          "dbtools.BackupSqliteDatabase");
 }
 
 DbHandle Open(const std::string& path, int flags, const std::string& what) {
@@ -34,7 +35,8 @@ DbHandle Open(const std::string& path, int flags, const std::string& what) {
 // Removes a partial copy unless released.
 class PartialFile {
  public:
-  PartialFile(platform::FileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
+  PartialFile(platform::FileSystem& files, std::string path)
+      : files_(files), path_(std::move(path)) {}
   ~PartialFile() {
     if (!path_.empty()) files_.RemoveFile(path_);
   }

@@ -65,10 +65,13 @@ TEST_F(BackupTest, CopiesBesideTheOriginalWithTimeStampAndNeverOverwrites) {
 
 TEST_F(BackupTest, CopyHoldsTheCommittedStateWhileAnotherConnectionWrites) {
   const std::string file = (dir / "wal.db").string();
-  Exec(file, "PRAGMA journal_mode=WAL; CREATE TABLE termine(nr INTEGER); INSERT INTO termine VALUES(1);");
+  Exec(file,
+       "PRAGMA journal_mode=WAL; CREATE TABLE termine(nr INTEGER); INSERT INTO termine VALUES(1);");
   sqlite3* writer = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(writer, "BEGIN; INSERT INTO termine VALUES(2);", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(writer, "BEGIN; INSERT INTO termine VALUES(2);", nullptr, nullptr, nullptr),
+      SQLITE_OK);
   const std::string copy = BackupSqliteDatabase(file, kNow);
   sqlite3_exec(writer, "COMMIT;", nullptr, nullptr, nullptr);
   sqlite3_close(writer);
@@ -107,7 +110,8 @@ TEST(BackupFileNameTest, StampGoesBetweenStemAndExtension) {
       {"/data/.kalivo", 1, "/data/.kalivo_Sicherung_20240315_103000"},
       {"/data/a.b.db", 1, "/data/a.b_Sicherung_20240315_103000.db"},
   };
-  for (const Case& c : cases) EXPECT_EQ(dbtools::BackupFileName(c.file, t, c.n), c.expected) << c.file;
+  for (const Case& c : cases)
+    EXPECT_EQ(dbtools::BackupFileName(c.file, t, c.n), c.expected) << c.file;
 }
 
 }  // namespace dbtools

@@ -38,9 +38,11 @@ std::string DbLocator::ConnectionString() const {
     }
   }
   if (value.empty()) {
-    if (auto reg = platform::ReadStringAt(*registry_, std::string("HKLM\\") + kRegistryKey + "\\" + kRegistryValue)) {
+    if (auto reg = platform::ReadStringAt(
+            *registry_, std::string("HKLM\\") + kRegistryKey + "\\" + kRegistryValue)) {
       value = runtime::Trim(*reg, runtime::kLineBlanks);
-      if (!value.empty()) origin_ = std::string("HKEY_LOCAL_MACHINE\\") + kRegistryKey + "\\" + kRegistryValue;
+      if (!value.empty())
+        origin_ = std::string("HKEY_LOCAL_MACHINE\\") + kRegistryKey + "\\" + kRegistryValue;
     }
   }
   if (value.empty()) {
@@ -49,7 +51,9 @@ std::string DbLocator::ConnectionString() const {
   }
   const bool isFile = files_->IsFile(value);
   if (!isFile && value.find('=') != std::string::npos) return value;
-  if (!isFile) errmgr::RaiseUserError(kMsgFileMissing, {}, {runtime::Variant(value), runtime::Variant(origin_)});
+  if (!isFile)
+    errmgr::RaiseUserError(kMsgFileMissing, {},
+                           {runtime::Variant(value), runtime::Variant(origin_)});
   const std::string path = files_->AbsolutePath(value);
   return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Quoted(path);
 }

@@ -97,7 +97,8 @@ std::vector<std::string> SplitNames(const std::string& names) {
   std::size_t start = 0;
   while (true) {
     auto pos = names.find(',', start);
-    out.push_back(runtime::Trim(names.substr(start, pos == std::string::npos ? pos : pos - start), runtime::kBlank));
+    out.push_back(runtime::Trim(names.substr(start, pos == std::string::npos ? pos : pos - start),
+                                runtime::kBlank));
     if (pos == std::string::npos) return out;
     start = pos + 1;
   }
@@ -155,13 +156,10 @@ std::string ValueText(const Variant& v) {
       case VarType::Double:
       case VarType::Currency:
       case VarType::Boolean:
-      case VarType::Byte:
-        return v.ToString();
+      case VarType::Byte: return v.ToString();
       case VarType::Date:
-      case VarType::String:
-        return "'" + v.ToString() + "'";
-      case VarType::Object:
-        return "{" + v.TypeName() + "}";
+      case VarType::String: return "'" + v.ToString() + "'";
+      case VarType::Object: return "{" + v.TypeName() + "}";
     }
   } catch (...) {  // any value that cannot be shown gives "{?}"
   }
@@ -201,7 +199,8 @@ std::string ParameterList(const std::vector<std::string>& names, const Values& v
     const std::string name = i < names.size() ? names[i] : std::string();
     std::string text = ValueText(values[i]);
     if (name.rfind("xml", 0) == 0 && text.rfind("'<", 0) == 0) text = XmlLayout(text);
-    if (runtime::CodePointCount(text) > kMaxInlineValue || text.find_first_of("\r\n") != std::string::npos) {
+    if (runtime::CodePointCount(text) > kMaxInlineValue ||
+        text.find_first_of("\r\n") != std::string::npos) {
       if (!s.longValues.empty()) s.longValues += kCrLf;
       s.longValues += "    Value Of " + name + ":" + kCrLf + "      " +
                       ReplaceAll(CrLf(text), kCrLf, std::string(kCrLf) + "      ");
@@ -331,8 +330,8 @@ void AppendAdoBlock(const std::shared_ptr<db::Connection>& cn, const std::string
   AppendLine("    ADO Version:   " + Host_AdoVersion());
   AppendLine("    DbObject:      " + objectType +
              (fromKept ? " (Connection wurde intern gesichert)" : ""));
-  AppendLine("    Conn. String: '" + ValueOr([&] { return WithoutSecrets(cn->ConnectionString()); }, "") +
-             "'");
+  AppendLine("    Conn. String: '" +
+             ValueOr([&] { return WithoutSecrets(cn->ConnectionString()); }, "") + "'");
   AppendLine("    Conn. State:   " + ValueOr([&] { return StateText(cn->State()); }, ""));
   Tolerant([&] {
     for (const auto& e : cn->Errors()) AppendLine("    Error:         " + e.description);
@@ -558,7 +557,9 @@ void Check(bool condition, std::int32_t number, const std::string& description,
         while (j < text.size() && text[j] >= '0' && text[j] <= '9' && n <= values.size())
           n = n * 10 + static_cast<std::size_t>(text[j++] - '0');
         if (n >= 1 && n <= values.size()) {
-          out += ValueOr([&] { return values[n - 1].IsNull() ? std::string() : values[n - 1].ToString(); }, "");
+          out += ValueOr(
+              [&] { return values[n - 1].IsNull() ? std::string() : values[n - 1].ToString(); },
+              "");
           i = j - 1;
           continue;
         }
@@ -580,13 +581,16 @@ void Check(bool condition, std::int32_t number, const std::string& description,
 std::string Messages() { return S().messages; }
 void Messages(const std::string& messages) { S().messages = messages; }
 std::shared_ptr<IMessageProvider> MessageProvider() { return S().provider; }
-void MessageProvider(std::shared_ptr<IMessageProvider> provider) { S().provider = std::move(provider); }
+void MessageProvider(std::shared_ptr<IMessageProvider> provider) {
+  S().provider = std::move(provider);
+}
 
 void RaiseUserError(std::int32_t messageNumber, const std::string& text, const Values& values) {
   std::string message = text.empty() ? UserMessageText(messageNumber) : text;
   for (std::size_t i = 0; i < values.size() && i < 3; ++i)
-    message = ReplaceAll(message, "[p" + std::to_string(i + 1) + "]",
-                         ValueOr([&] { return values[i].IsNull() ? std::string() : values[i].ToString(); }, ""));
+    message = ReplaceAll(
+        message, "[p" + std::to_string(i + 1) + "]",
+        ValueOr([&] { return values[i].IsNull() ? std::string() : values[i].ToString(); }, ""));
   throw AppError(runtime::kObjectErrorBase + 4096 + messageNumber, message, "ErrMgr");
 }
 
@@ -696,7 +700,7 @@ void WriteWarning(const std::string& text) {
       const std::string key =
           std::string("HKCU\\") + kWarningSettingKey + "\\" + ExeName() + "\\message";
       HostDialogs().MsgBox(text + kCrLf + kCrLf + ReplaceAll(kWarningHint, "[REGKEY]", key),
-                         platform::mbExclamation);
+                           platform::mbExclamation);
     });
   }
 }
@@ -729,7 +733,7 @@ bool StopOnErrorWith(bool debugSwitch) {
   platform::MsgBoxResult answer = platform::mrNo;
   Tolerant([&] {
     answer = HostDialogs().MsgBox(text, platform::mbYesNoCancel | platform::mbCritical,
-                                        "Stopped on Error");
+                                  "Stopped on Error");
   });
   if (answer == platform::mrYes) {
     ClearError();

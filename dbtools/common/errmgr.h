@@ -139,10 +139,10 @@ inline void CloseOne(std::FILE*& file) noexcept {
   file = nullptr;
 }
 template <class Stream>
-  requires requires(Stream& s) {
-    s.is_open();
-    s.close();
-  }
+requires requires(Stream& s) {
+  s.is_open();
+  s.close();
+}
 void CloseOne(Stream& stream) noexcept {
   try {
     if (stream.is_open()) stream.close();
@@ -156,8 +156,8 @@ void CloseOne(Stream& stream) noexcept {
 // report (a Recordset is detached from it) and sets each reference to null. The current error
 // is left as it was; errors are ignored.
 template <class... T>
-  requires(sizeof...(T) <= 8 && (std::derived_from<T, runtime::Object> && ...))
-void ReleaseObjects(std::shared_ptr<T>&... refs) {
+requires(sizeof...(T) <= 8 && (std::derived_from<T, runtime::Object> &&
+                               ...)) void ReleaseObjects(std::shared_ptr<T>&... refs) {
   detail::ReleaseBegin();
   ((refs ? (detail::ReleaseOne(refs), refs.reset()) : void()), ...);
   detail::ReleaseEnd();
@@ -198,15 +198,15 @@ bool StopOnErrorWith(bool debugSwitch);
 // gives the platform's Default() instances; tests put wrappers in their place. A facility that
 // is missing or throws gives "?" or an empty value in the report.
 struct Host {
-  platform::Clock* clock = nullptr;            // local now
-  platform::SystemInfo* system = nullptr;      // machine, user, program folder and name
+  platform::Clock* clock = nullptr;              // local now
+  platform::SystemInfo* system = nullptr;        // machine, user, program folder and name
   const platform::Registry* registry = nullptr;  // the per-user warning setting
-  platform::FileSystem* files = nullptr;       // the warning log
+  platform::FileSystem* files = nullptr;         // the warning log
   // Warning box and retry prompt; null: the dialogs of platform::MakeDialogs(), made on first
   // use.
   std::shared_ptr<platform::Dialogs> dialogs;
-  std::string programVersion;                  // "major.minor.revision"
-  std::function<std::string()> adoVersion;     // Version of a new db::Connection
+  std::string programVersion;               // "major.minor.revision"
+  std::function<std::string()> adoVersion;  // Version of a new db::Connection
 };
 // Where the per-user warning setting lives: the value "message" of this key plus "\<exe>".
 inline constexpr const char* kWarningSettingKey =

@@ -55,7 +55,8 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 // A throwing procedure whose handler reports and passes the error on, as every inner
 // procedure of the tools does.
-void Inner(const std::string& method, const errmgr::Values& values, const std::function<void()>& body) {
+void Inner(const std::string& method, const errmgr::Values& values,
+           const std::function<void()>& body) {
   try {
     body();
   } catch (...) {
@@ -132,7 +133,8 @@ TEST_F(ErrMgrTest, FirstCallWritesTheHeaderAndACallStackLine) {
       "  Nummer       : 13 (Hex D)  = vbObjErr + 2147221517 (Hex 7FFC000D) \r\n"
       "  Quelle       : clsX \r\n"
       "  Beschreibung : Typen unverträglich\r\n"
-      "  Call Stack: clsX.Proc(sName='abc', nCount=5) " + Dashes(18) + "\r\n";
+      "  Call Stack: clsX.Proc(sName='abc', nCount=5) " +
+      Dashes(18) + "\r\n";
   EXPECT_EQ(errmgr::ErrorReport(), expected);
   EXPECT_EQ(errmgr::Err().number, 13);
   EXPECT_EQ(errmgr::Err().source, "shmErrMgr.ErrorIn");
@@ -142,8 +144,9 @@ TEST_F(ErrMgrTest, FirstCallWritesTheHeaderAndACallStackLine) {
 TEST_F(ErrMgrTest, LostErrorIsReportedAs8004144E) {
   errmgr::ErrorIn("frmMain.Form_Load", {}, errmgr::errMarkHandled);
   const std::string report = errmgr::ErrorReport();
-  EXPECT_NE(report.find("  Nummer       : -2147216306 (Hex 8004144E)  = vbObjErr + 5198 (Hex 144E) \r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      report.find("  Nummer       : -2147216306 (Hex 8004144E)  = vbObjErr + 5198 (Hex 144E) \r\n"),
+      std::string::npos)
       << report;
   EXPECT_NE(report.find("  Beschreibung : ErrorIn: Fehlerinformation ging verloren!!\r\n"),
             std::string::npos);
@@ -153,9 +156,8 @@ TEST_F(ErrMgrTest, LostErrorIsReportedAs8004144E) {
 TEST_F(ErrMgrTest, NestedHandlersGiveOneHeaderAndCallStackInnermostFirst) {
   try {
     Inner("modA.Outer(n)", {std::int32_t{1}}, [] {
-      Inner("modA.Middle()", {}, [] {
-        Inner("modA.Deepest(s)", {"x"}, [] { throw AppError(9); });
-      });
+      Inner("modA.Middle()", {},
+            [] { Inner("modA.Deepest(s)", {"x"}, [] { throw AppError(9); }); });
     });
   } catch (...) {
     errmgr::ErrorIn("frmMain.cmdRunTest_Click", {}, errmgr::errMarkHandled);
@@ -163,7 +165,8 @@ TEST_F(ErrMgrTest, NestedHandlersGiveOneHeaderAndCallStackInnermostFirst) {
   const std::string report = errmgr::ErrorReport();
   EXPECT_EQ(Count(report, "Datum/Zeit"), 1u);
   EXPECT_NE(report.find("  Methode      : modA.Deepest \r\n"), std::string::npos);
-  EXPECT_NE(report.find("  Beschreibung : Index außerhalb des gültigen Bereichs\r\n"), std::string::npos);
+  EXPECT_NE(report.find("  Beschreibung : Index außerhalb des gültigen Bereichs\r\n"),
+            std::string::npos);
   const std::vector<std::string> expected = {
       "  Call Stack: modA.Deepest(s='x') " + Dashes(31),
       "  Call Stack: modA.Middle() " + Dashes(37),
@@ -236,10 +239,11 @@ TEST_F(ErrMgrTest, ValueTextsOfEveryKind) {
   try {
     throw AppError(5);
   } catch (...) {
-    errmgr::ErrorIn("m.P(a,b,c,d,e,f)",
-                    {Variant(), Variant::Null(), true, Variant::Date(runtime::DayNumberFromDate(2024, 1, 2)),
-                     Variant(std::shared_ptr<runtime::Object>(dict)), 2.5, "overflow"},
-                    errmgr::errMarkHandled);
+    errmgr::ErrorIn(
+        "m.P(a,b,c,d,e,f)",
+        {Variant(), Variant::Null(), true, Variant::Date(runtime::DayNumberFromDate(2024, 1, 2)),
+         Variant(std::shared_ptr<runtime::Object>(dict)), 2.5, "overflow"},
+        errmgr::errMarkHandled);
   }
   EXPECT_EQ(CallStackLines(errmgr::ErrorReport()).at(0),
             "  Call Stack: m.P(a={Empty}, b={Null}, c=Wahr, d='02.01.2024', e={Dictionary}, f=2.5, "
@@ -247,12 +251,13 @@ TEST_F(ErrMgrTest, ValueTextsOfEveryKind) {
 }
 
 TEST_F(ErrMgrTest, ValuesOver40CharactersMoveToValueOfBlocks) {
-  const std::string fits(38, 'a');    // value text with apostrophes: 40 characters
+  const std::string fits(38, 'a');     // value text with apostrophes: 40 characters
   const std::string tooLong(39, 'b');  // 41 characters
   try {
     throw AppError(5);
   } catch (...) {
-    errmgr::ErrorIn("m.P(sFits,sLong,sLines)", {fits, tooLong, "eins\r\nzwei"}, errmgr::errMarkHandled);
+    errmgr::ErrorIn("m.P(sFits,sLong,sLines)", {fits, tooLong, "eins\r\nzwei"},
+                    errmgr::errMarkHandled);
   }
   const auto lines = Lines(errmgr::ErrorReport());
   auto it = std::find_if(lines.begin(), lines.end(),
@@ -341,7 +346,8 @@ TEST_F(ErrMgrTest, SystemErrorLineUnlessCodeIs0Or203) {
     } catch (...) {
       errmgr::ErrorIn("m.P", {}, errmgr::errMarkHandled);
     }
-    const bool shown = errmgr::ErrorReport().find("  API Error: (2) Datei nichtgefunden\r\n") != std::string::npos;
+    const bool shown =
+        errmgr::ErrorReport().find("  API Error: (2) Datei nichtgefunden\r\n") != std::string::npos;
     EXPECT_EQ(shown, code == 2) << code;
     EXPECT_EQ(errmgr::ErrorReport().find("API Error") != std::string::npos, code == 2) << code;
   }
@@ -352,8 +358,8 @@ TEST_F(ErrMgrTest, EnvironmentAndRollbackWithoutConnection) {
     throw AppError(5);
   } catch (...) {
     errmgr::ErrorIn("m.P(n)", {std::int32_t{1}},
-                    errmgr::errMarkHandled | errmgr::errRollback | errmgr::errCloseConnection, nullptr,
-                    "nRow, sUser", {std::int32_t{3}, "anna"});
+                    errmgr::errMarkHandled | errmgr::errRollback | errmgr::errCloseConnection,
+                    nullptr, "nRow, sUser", {std::int32_t{3}, "anna"});
   }
   const auto lines = Lines(errmgr::ErrorReport());
   const std::vector<std::string> tail(lines.end() - 3, lines.end());
@@ -378,7 +384,8 @@ class ErrMgrDbTest : public ErrMgrTest {
   std::vector<std::string> AdoBlock() const {
     const auto lines = Lines(errmgr::ErrorReport());
     auto begin = std::find(lines.begin(), lines.end(), "  ADO Info: ");
-    auto end = std::find_if(begin, lines.end(), [](const std::string& l) { return l.rfind("  Call Stack", 0) == 0; });
+    auto end = std::find_if(begin, lines.end(),
+                            [](const std::string& l) { return l.rfind("  Call Stack", 0) == 0; });
     return {begin, end};
   }
   std::string Last() const { return Lines(errmgr::ErrorReport()).back(); }
@@ -398,7 +405,8 @@ TEST_F(ErrMgrDbTest, AdoBlockWithTheConnectionsErrors) {
   EXPECT_EQ(block[3], "    Conn. String: '" + cn_->ConnectionString() + "'");
   EXPECT_EQ(block[4], "    Conn. State:   adStateOpen");
   EXPECT_EQ(block[5].rfind("    Error:         ", 0), 0u);
-  EXPECT_EQ(Last().rfind("    Connection: Versuche RollbackTransaction  (fehlgeschlagen: '", 0), 0u) << Last();
+  EXPECT_EQ(Last().rfind("    Connection: Versuche RollbackTransaction  (fehlgeschlagen: '", 0), 0u)
+      << Last();
 }
 
 TEST_F(ErrMgrDbTest, RollbackAndCloseSucceed) {
@@ -407,7 +415,8 @@ TEST_F(ErrMgrDbTest, RollbackAndCloseSucceed) {
   try {
     throw AppError(5);
   } catch (...) {
-    errmgr::ErrorIn("m.P", {}, errmgr::errMarkHandled | errmgr::errRollback | errmgr::errCloseConnection, cn_);
+    errmgr::ErrorIn("m.P", {},
+                    errmgr::errMarkHandled | errmgr::errRollback | errmgr::errCloseConnection, cn_);
   }
   const auto lines = Lines(errmgr::ErrorReport());
   EXPECT_EQ(lines[lines.size() - 2], "    Connection: Versuche RollbackTransaction  (erfolgreich)");
@@ -521,7 +530,8 @@ TEST_F(ErrMgrTest, SaveRestoreAndClear) {
 }
 
 TEST_F(ErrMgrTest, ReportStaysInProgressWhileTheErrorIsPassedOn) {
-  EXPECT_THROW(Inner("m.Inner", {}, [] { errmgr::RaiseUserError(200, "Benutzerfehler"); }), AppError);
+  EXPECT_THROW(Inner("m.Inner", {}, [] { errmgr::RaiseUserError(200, "Benutzerfehler"); }),
+               AppError);
   EXPECT_FALSE(errmgr::ReportInProgress());  // a user error gets no report
   EXPECT_EQ(errmgr::ErrorReport(), "");
   EXPECT_THROW(Inner("m.Inner", {}, [] { throw AppError(5); }), AppError);
@@ -531,7 +541,9 @@ TEST_F(ErrMgrTest, ReportStaysInProgressWhileTheErrorIsPassedOn) {
 
 class Messages : public errmgr::IMessageProvider {
  public:
-  std::string GetMessage(const std::string& key) override { return key == "#db" ? "Datenbank %1||fehlt" : key; }
+  std::string GetMessage(const std::string& key) override {
+    return key == "#db" ? "Datenbank %1||fehlt" : key;
+  }
 };
 
 TEST_F(ErrMgrTest, CheckCollectsOrRaises) {
@@ -598,12 +610,13 @@ TEST_F(ErrMgrTest, WarningsLoggedAndShownWithoutSetting) {
             "'clsTestStructure.oStruc_Warning'\r\n");
   ASSERT_EQ(dialogs_.calls().size(), 1u);
   EXPECT_EQ(dialogs_.calls()[0].style, platform::mbExclamation);
-  EXPECT_EQ(dialogs_.calls()[0].text,
-            "Eine interne Zusicherung wurde verletzt: \r\nFalse in 'clsTestStructure.oStruc_Warning'"
-            "\r\n\r\nBitte melden Sie diese Warnung Ihrer Hotline, Sie helfen uns dabei, "
-            "Produktfehler schneller zu beheben. Diese Warnhinweise können Sie jederzeit "
-            "unterdrücken, indem Sie in der Registry den Schlüsselwert 'HKCU\\Software\\VB and VBA "
-            "Program Settings\\BugAssert\\Solvik3\\message' = '0' eintragen.");
+  EXPECT_EQ(
+      dialogs_.calls()[0].text,
+      "Eine interne Zusicherung wurde verletzt: \r\nFalse in 'clsTestStructure.oStruc_Warning'"
+      "\r\n\r\nBitte melden Sie diese Warnung Ihrer Hotline, Sie helfen uns dabei, "
+      "Produktfehler schneller zu beheben. Diese Warnhinweise können Sie jederzeit "
+      "unterdrücken, indem Sie in der Registry den Schlüsselwert 'HKCU\\Software\\VB and VBA "
+      "Program Settings\\BugAssert\\Solvik3\\message' = '0' eintragen.");
 }
 
 TEST_F(ErrMgrTest, WarningSettingZeroOnlyLogs) {
@@ -620,7 +633,8 @@ TEST_F(ErrMgrTest, WarningSettingFromThePerUserRegistry) {
     std::optional<std::string> value;
     bool shown;
   };
-  const Case cases[] = {{std::nullopt, true}, {"0", false}, {"1", true}, {"-1", true}, {"nein", false}};
+  const Case cases[] = {
+      {std::nullopt, true}, {"0", false}, {"1", true}, {"-1", true}, {"nein", false}};
   for (const auto& c : cases) {
     errmgr::ResetState();
     dialogs_.Clear();

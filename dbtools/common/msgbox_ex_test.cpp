@@ -70,7 +70,8 @@ TEST_F(MsgBoxExTest, HandlerReportGoesToTheErrorFileOnce) {
     throw AppError(5, "kaputt");
   } catch (...) {
     errmgr::ErrorIn("modMain.main", {}, errmgr::errMarkHandled);
-    EXPECT_EQ(msgbox_ex::MsgBoxEx("Unerwarteter Fehler 5: kaputt\r\n[modMain.main]", platform::mbCritical),
+    EXPECT_EQ(msgbox_ex::MsgBoxEx("Unerwarteter Fehler 5: kaputt\r\n[modMain.main]",
+                                  platform::mbCritical),
               platform::mrOK);
   }
   const std::string saved = ReadFile(folder_ / "Linkfix.err");
@@ -87,7 +88,8 @@ TEST_F(MsgBoxExTest, HandlerReportGoesToTheErrorFileOnce) {
   EXPECT_EQ(dialogs_.calls()[0].caption, "");  // the application title
 
   // Later plain messages save nothing more.
-  msgbox_ex::MsgBoxEx("Der Korrekturlauf wurde erfolgreich abgeschlossen.", platform::mbInformation);
+  msgbox_ex::MsgBoxEx("Der Korrekturlauf wurde erfolgreich abgeschlossen.",
+                      platform::mbInformation);
   EXPECT_EQ(ReadFile(folder_ / "Linkfix.err"), saved);
 }
 
@@ -109,7 +111,8 @@ TEST_F(MsgBoxExTest, NoErrorNoSave) {
 }
 
 TEST_F(MsgBoxExTest, ActiveTracerTakesTheReport) {
-  auto clock = std::make_shared<platform::FixedClock>(runtime::DayNumberFromDate(2024, 3, 15) + 0.5);
+  auto clock =
+      std::make_shared<platform::FixedClock>(runtime::DayNumberFromDate(2024, 3, 15) + 0.5);
   auto tracer = std::make_shared<Tracer>(clock);
   ASSERT_TRUE(tracer->Initialise("KVDBUTIL", folder_.string(), "Linkfix"));
   msgbox_ex::RegisterMsgBoxEx(tracer, "");
@@ -120,7 +123,8 @@ TEST_F(MsgBoxExTest, ActiveTracerTakesTheReport) {
     msgbox_ex::MsgBoxEx("Unerwarteter Fehler");
   }
   const std::string trace = ReadFile(folder_ / "Linkfix.trc");
-  EXPECT_EQ(trace.rfind("2024-03-15 12:00:00 [0] KVDBUTIL shmMsgboxEx.pMbxSaveError\n\n=====", 0), 0u)
+  EXPECT_EQ(trace.rfind("2024-03-15 12:00:00 [0] KVDBUTIL shmMsgboxEx.pMbxSaveError\n\n=====", 0),
+            0u)
       << trace;
   EXPECT_NE(trace.find("  Call Stack: frmMain.cmdOk_Click() "), std::string::npos);
   EXPECT_EQ(trace.find('\r'), std::string::npos);
@@ -138,7 +142,8 @@ using TracerTest = TempFolderTest;
 
 TEST_F(TracerTest, EntriesLevelsAndLines) {
   setenv("KALIVO_TRACE", "1", 1);
-  auto clock = std::make_shared<platform::FixedClock>(runtime::DayNumberFromDate(2024, 3, 15) + 0.25);
+  auto clock =
+      std::make_shared<platform::FixedClock>(runtime::DayNumberFromDate(2024, 3, 15) + 0.25);
   Tracer t(clock);
   ASSERT_TRUE(t.Initialise("KVDBUTIL", folder_.string() + "/", "Linkfix"));
   EXPECT_TRUE(t.IsActive());
@@ -157,10 +162,13 @@ TEST_F(TracerTest, ActivityFromTheEnvironment) {
     const char* value;
     int level;
   };
-  const Case cases[] = {{nullptr, 5}, {"off", -1}, {"-1", -1}, {"0", 0}, {"9", 9}, {"42", 9}, {"x", 5}};
+  const Case cases[] = {{nullptr, 5}, {"off", -1}, {"-1", -1}, {"0", 0},
+                        {"9", 9},     {"42", 9},   {"x", 5}};
   for (const auto& c : cases) {
-    if (c.value) setenv("KALIVO_TRACE", c.value, 1);
-    else unsetenv("KALIVO_TRACE");
+    if (c.value)
+      setenv("KALIVO_TRACE", c.value, 1);
+    else
+      unsetenv("KALIVO_TRACE");
     EXPECT_EQ(Tracer::LevelFromEnvironment(), c.level) << (c.value ? c.value : "(unset)");
   }
   setenv("KALIVO_TRACE", "off", 1);
@@ -185,7 +193,8 @@ TEST_F(DbLocatorTest, ExplicitThenEnvironmentThenRegistry) {
   setenv("KALIVO_REGISTRY_DIR", folder_.c_str(), 1);
   const auto file = folder_ / "kalivo.db";
   std::ofstream(file) << "";
-  ASSERT_EQ(platform::WriteString(platform::HKEY_LOCAL_MACHINE, "SOFTWARE\\OV\\KALIVO", "ConnectionString",
+  ASSERT_EQ(platform::WriteString(platform::HKEY_LOCAL_MACHINE, "SOFTWARE\\OV\\KALIVO",
+                                  "ConnectionString",
                                   "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=kalivo"),
             0);
   DbLocator locator;
@@ -194,7 +203,8 @@ TEST_F(DbLocatorTest, ExplicitThenEnvironmentThenRegistry) {
   EXPECT_EQ(locator.Origin(), "HKEY_LOCAL_MACHINE\\SOFTWARE\\OV\\KALIVO\\ConnectionString");
 
   setenv("KALIVO_DB", file.c_str(), 1);
-  EXPECT_EQ(locator.ConnectionString(), "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file.string());
+  EXPECT_EQ(locator.ConnectionString(),
+            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file.string());
   EXPECT_EQ(locator.Origin(), "KALIVO_DB");
 
   locator.ExplicitValue = "Provider=MSDASQL;DSN=kalivo";

@@ -21,7 +21,8 @@ TEST(RegistryTools, ReadsValuesByFullPathAndGivesEmptyTextOtherwise) {
   const char* key = "Software\\Pelisto";
   ASSERT_EQ(platform::WriteString(platform::HKEY_LOCAL_MACHINE, key, "ServerName", "qm-server"), 0);
   ASSERT_EQ(platform::WriteDword(platform::HKEY_LOCAL_MACHINE, key, "ApachePort", 8080), 0);
-  ASSERT_EQ(platform::WriteString(platform::HKEY_CURRENT_USER, key, "ServerName", "user-server"), 0);
+  ASSERT_EQ(platform::WriteString(platform::HKEY_CURRENT_USER, key, "ServerName", "user-server"),
+            0);
   ASSERT_EQ(platform::WriteValue(platform::HKEY_LOCAL_MACHINE, key, "Blob",
                                  platform::RegistryValue::Binary({1, 2})),
             0);

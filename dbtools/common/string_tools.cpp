@@ -38,12 +38,9 @@ using runtime::VarType;
 std::string PlainText(const Variant& v) {
   switch (v.Type()) {
     case VarType::Empty:
-    case VarType::Null:
-      return {};
-    case VarType::Object:
-      return v.TypeName();
-    default:
-      return v.ToString();
+    case VarType::Null: return {};
+    case VarType::Object: return v.TypeName();
+    default: return v.ToString();
   }
 }
 
@@ -231,12 +228,16 @@ std::string TextAfter(const std::string& text, const std::string& separator, int
 
 bool InList(const std::string& text, const std::string& list, const std::string& separator,
             int compare) {
-  if (separator.empty()) return Equal(runtime::Trim(text, runtime::kBlanks), runtime::Trim(list, runtime::kBlanks), compare);
+  if (separator.empty())
+    return Equal(runtime::Trim(text, runtime::kBlanks), runtime::Trim(list, runtime::kBlanks),
+                 compare);
   const std::string wanted = runtime::Trim(text, runtime::kBlanks);
   std::size_t start = 0;
   while (true) {
     auto pos = list.find(separator, start);
-    if (Equal(runtime::Trim(list.substr(start, pos == std::string::npos ? std::string::npos : pos - start), runtime::kBlanks),
+    if (Equal(runtime::Trim(
+                  list.substr(start, pos == std::string::npos ? std::string::npos : pos - start),
+                  runtime::kBlanks),
               wanted, compare))
       return true;
     if (pos == std::string::npos) return false;
@@ -271,8 +272,10 @@ std::string ShellPath(const std::string& path, int option) {
   if (!needsQuotes) return path;
   std::string out = "'";
   for (char c : path) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }

@@ -92,6 +92,6 @@ void Tracer::Write(const std::string& text, int level, const std::string& method
       entry += '\n';
     }
     file_->Append(entry);  // a full disk loses trace entries, never the program's work
-  } catch (...) {  // tracing must never disturb the traced program
+  } catch (...) {          // tracing must never disturb the traced program
   }
 }

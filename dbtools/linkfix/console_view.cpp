@@ -28,7 +28,8 @@ void ConsoleView::Run() {
   model_.Form_Load();
   out_ << platform::ConsoleText(model_.Hint()) << "\n\n";
   while (!model_.Closed()) {
-    std::optional<std::string> answer = dialogs_.InputBox(HeaderTextPlain(), kCaption, model_.BaseUrlText());
+    std::optional<std::string> answer =
+        dialogs_.InputBox(HeaderTextPlain(), kCaption, model_.BaseUrlText());
     if (!answer) {
       model_.cmdCancel_Click();
       break;

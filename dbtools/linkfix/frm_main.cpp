@@ -96,16 +96,18 @@ bool frmMain::BackupBeforeCorrection(const std::string& connectionString) {
     const double now = s_.clock ? s_.clock->Now() : 0;
     backupPath_ = s_.backupDatabase(file, now);
     if (s_.tracer) {
-      s_.tracer->Write(FillPlaceholders("backup copy of the database: '[*]'", {Variant(backupPath_)}), 1,
-                       "frmMain.cmdOk_Click", 0);
+      s_.tracer->Write(
+          FillPlaceholders("backup copy of the database: '[*]'", {Variant(backupPath_)}), 1,
+          "frmMain.cmdOk_Click", 0);
     }
     return true;
   } catch (const std::exception& e) {
     // MsgBoxEx saves the error's report to the trace before it shows the box.
     errorShown_ = true;
-    msgbox_ex::MsgBoxEx("Vor der Korrektur konnte keine Sicherungskopie der Datenbank angelegt werden:\r\n" +
-                            std::string(e.what()) + "\r\n\r\nDie Korrektur wurde nicht ausgeführt.",
-                        platform::mbExclamation);
+    msgbox_ex::MsgBoxEx(
+        "Vor der Korrektur konnte keine Sicherungskopie der Datenbank angelegt werden:\r\n" +
+            std::string(e.what()) + "\r\n\r\nDie Korrektur wurde nicht ausgeführt.",
+        platform::mbExclamation);
     errmgr::ClearCurrentError();
     return false;
   }
@@ -127,7 +129,8 @@ void frmMain::cmdOk_Click() {
     corrected_ = count;
     line = 50;
     std::string message = FillPlaceholders(
-        "Der Korrekturlauf wurde erfolgreich abgeschlossen. Es wurden [*] Dokumentenzuordnungen auf den "
+        "Der Korrekturlauf wurde erfolgreich abgeschlossen. Es wurden [*] Dokumentenzuordnungen "
+        "auf den "
         "angegebenen Server umgeschrieben.",
         {Variant(count)});
     if (!backupPath_.empty()) message += "\r\n\r\nSicherungskopie der Datenbank: " + backupPath_;

@@ -45,13 +45,13 @@ class frmMain {
   void SetView(frmMainView* view) { view_ = view; }
 
   // --- events -------------------------------------------------------------------------------
-  void Form_Load();      // hint and the base address found on this machine
-  void cmdOk_Click();    // corrects the links with the text box's address, then closes
+  void Form_Load();        // hint and the base address found on this machine
+  void cmdOk_Click();      // corrects the links with the text box's address, then closes
   void cmdCancel_Click();  // also Escape and the window's close button: closes without changes
   void SetBaseUrlText(const std::string& text);  // the user edits txtBaseURL
 
   // --- what the window shows ----------------------------------------------------------------
-  const std::string& Hint() const { return hint_; }          // lblHint (line breaks CR LF)
+  const std::string& Hint() const { return hint_; }            // lblHint (line breaks CR LF)
   const std::string& BaseUrlText() const { return baseUrl_; }  // txtBaseURL
 
   // --- how it ended -------------------------------------------------------------------------

@@ -20,17 +20,22 @@ using testing::LinkfixTest;
 namespace fs = std::filesystem;
 
 constexpr const char* kIntro =
-    "Dieses Programm korrigiert Pelisto-Dokumenten-URLs, welche ab KV 3.8 den Leistungen zugeordnet "
+    "Dieses Programm korrigiert Pelisto-Dokumenten-URLs, welche ab KV 3.8 den Leistungen "
+    "zugeordnet "
     "werden konnten. Diese URLs müssen für den KV 4.0 und höher intern korrigiert und einem "
-    "bestimmten Pelisto-Serversystem zugeordnet werden, um mit zukünftigen Pelisto-Versionen ab v1.1 "
+    "bestimmten Pelisto-Serversystem zugeordnet werden, um mit zukünftigen Pelisto-Versionen ab "
+    "v1.1 "
     "zusammenarbeiten zu können.";
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // --- start ---------------------------------------------------------------------------------------
 
 TEST_F(LinkfixTest, SetupTracingWritesTheStartLineAndSavesErrorReportsOfBoxesToTheTrace) {
-  EXPECT_TRUE(Has(Trace(), "[0] KVDBUTIL modMain.SetupTracing: ORV KALIVO Pelisto URL Korrektur, Version "))
+  EXPECT_TRUE(
+      Has(Trace(), "[0] KVDBUTIL modMain.SetupTracing: ORV KALIVO Pelisto URL Korrektur, Version "))
       << Trace();
   try {
     throw runtime::AppError(5, "Testfehler", "Test");
@@ -46,16 +51,18 @@ TEST_F(LinkfixTest, StartDecidesBetweenMessageAndWindow) {
     const char* name;
     std::function<void(LinkfixTest&)> setup;
     StartResult result;
-    int icon;                 // of the one box shown; -1 for no box
-    const char* box;          // part of its text
-    const char* traceLine;    // part of the trace
+    int icon;               // of the one box shown; -1 for no box
+    const char* box;        // part of its text
+    const char* traceLine;  // part of the trace
   };
   const Case cases[] = {
       {"version 32", [](LinkfixTest& t) { t.MakeDb(32); }, StartResult::VersionTooOld,
        platform::mbExclamation,
-       "Die aktuelle ORV KALIVO-Datenbank hat eine Version 'DBVersion 32, KV 3.8 (02/2008)'. Dieses "
+       "Die aktuelle ORV KALIVO-Datenbank hat eine Version 'DBVersion 32, KV 3.8 (02/2008)'. "
+       "Dieses "
        "Utility kann jedoch nur für Datenbanken ab Version 33 (KV 4.0, 10/2008) eingesetzt werden.",
-       "[5] KVDBUTIL modMain.main: actual DBVersion=32 ('DBVersion 32, KV 3.8 (02/2008)'), aborting"},
+       "[5] KVDBUTIL modMain.main: actual DBVersion=32 ('DBVersion 32, KV 3.8 (02/2008)'), "
+       "aborting"},
       {"empty praxis", [](LinkfixTest& t) { t.MakeDb(40, false); }, StartResult::VersionTooOld,
        platform::mbExclamation, "Version 'DBVersion -1, unbekannte Programmversion'",
        "actual DBVersion=-1 ('DBVersion -1, unbekannte Programmversion'), aborting"},
@@ -71,7 +78,8 @@ TEST_F(LinkfixTest, StartDecidesBetweenMessageAndWindow) {
          t.AddLink(std::string("http://qm:8080/b.pdf"));
        },
        StartResult::NoPlaceholders, platform::mbInformation,
-       "Alle Pelisto-Dokumentzuordnungen liegen bereits im korrekten Format vor. Eine Korrektur ist "
+       "Alle Pelisto-Dokumentzuordnungen liegen bereits im korrekten Format vor. Eine Korrektur "
+       "ist "
        "daher nicht erforderlich.",
        "[5] KVDBUTIL modMain.main: No QM Assignments with placeholders, aborting"},
       {"placeholder",
@@ -137,20 +145,22 @@ TEST_F(LinkfixWindowTest, LoadShowsTheFoundAddressOrTheHintThatNoneWasFound) {
   registry = {{testing::kServer, "qm-server"}, {testing::kPort, "8080"}};
   auto found = Loaded();
   EXPECT_EQ(found->BaseUrlText(), "http://qm-server:8080/");
-  EXPECT_EQ(found->Hint(), std::string(kIntro) +
-                               "\r\n\r\nDie unten angegebene Basis-URL zum Pelisto wurde für dieses "
-                               "System automatisch ermittelt. Bitte prüfen Sie, ob die URL korrekt ist "
-                               "und auf Ihren Pelisto-Server verweist. In Zweifelsfällen wenden Sie "
-                               "sich bitte an Ihren Vertriebs- und Servicepartner, um Hilfestellung zu "
-                               "erhalten.");
+  EXPECT_EQ(found->Hint(),
+            std::string(kIntro) +
+                "\r\n\r\nDie unten angegebene Basis-URL zum Pelisto wurde für dieses "
+                "System automatisch ermittelt. Bitte prüfen Sie, ob die URL korrekt ist "
+                "und auf Ihren Pelisto-Server verweist. In Zweifelsfällen wenden Sie "
+                "sich bitte an Ihren Vertriebs- und Servicepartner, um Hilfestellung zu "
+                "erhalten.");
   registry = {{testing::kServer, "qm-server"}};
   auto missing = Loaded();
   EXPECT_EQ(missing->BaseUrlText(), "");
-  EXPECT_EQ(missing->Hint(), std::string(kIntro) +
-                                 "\r\n\r\nLeider konnte auf diesem System keine Basis-URL zu einem "
-                                 "Pelisto-System ermittelt werden. Bitte wenden Sie sich an Ihren "
-                                 "Vertriebs- und Servicepartner, um Hilfestellung für diesen Fall zu "
-                                 "erhalten.");
+  EXPECT_EQ(missing->Hint(),
+            std::string(kIntro) +
+                "\r\n\r\nLeider konnte auf diesem System keine Basis-URL zu einem "
+                "Pelisto-System ermittelt werden. Bitte wenden Sie sich an Ihren "
+                "Vertriebs- und Servicepartner, um Hilfestellung für diesen Fall zu "
+                "erhalten.");
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -175,11 +185,14 @@ TEST_F(LinkfixWindowTest, OkCorrectsWithTheTrimmedAddressAfterABackupAndCloses) 
   rs->Close();
   cn->Close();
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].text,
-            "Der Korrekturlauf wurde erfolgreich abgeschlossen. Es wurden 2 Dokumentenzuordnungen auf "
-            "den angegebenen Server umgeschrieben.\r\n\r\nSicherungskopie der Datenbank: " + copy);
+  EXPECT_EQ(
+      Boxes()[0].text,
+      "Der Korrekturlauf wurde erfolgreich abgeschlossen. Es wurden 2 Dokumentenzuordnungen auf "
+      "den angegebenen Server umgeschrieben.\r\n\r\nSicherungskopie der Datenbank: " +
+          copy);
   EXPECT_EQ(Boxes()[0].style, platform::mbInformation);
-  EXPECT_TRUE(Has(Trace(), "[1] KVDBUTIL frmMain.cmdOk_Click: backup copy of the database: '" + copy + "'"));
+  EXPECT_TRUE(Has(Trace(),
+                  "[1] KVDBUTIL frmMain.cmdOk_Click: backup copy of the database: '" + copy + "'"));
 }
 
 TEST_F(LinkfixWindowTest, OkWithBlanksOnlyReplacesThePlaceholdersByNothing) {
@@ -195,7 +208,8 @@ TEST_F(LinkfixWindowTest, OkWithBlanksOnlyReplacesThePlaceholdersByNothing) {
 TEST_F(LinkfixWindowTest, NoCorrectionWhenTheBackupCopyFails) {
   auto services = Services();
   services.backupDatabase = [](const std::string&, double) -> std::string {
-    throw runtime::AppError(75, "Die Sicherungskopie konnte nicht geschrieben werden (Datenträger voll)", "Test");
+    throw runtime::AppError(
+        75, "Die Sicherungskopie konnte nicht geschrieben werden (Datenträger voll)", "Test");
   };
   frmMain form(services);
   form.Form_Load();
@@ -233,7 +247,8 @@ TEST_F(LinkfixWindowTest, AFailureInTheCorrectionIsShownAndTheWindowStaysForAnot
   EXPECT_EQ(Link(twice).ToString(), "http://neu:81/weiter?ziel=http://neu:81/a.pdf");
   EXPECT_EQ(Link(once).ToString(), "::QMURL::c.pdf");
   const std::string trace = Trace();
-  EXPECT_TRUE(Has(trace, "Call Stack: clsKalivoDb.CorrectAssignments(sBaseURL='http://neu:81/')")) << trace;
+  EXPECT_TRUE(Has(trace, "Call Stack: clsKalivoDb.CorrectAssignments(sBaseURL='http://neu:81/')"))
+      << trace;
   EXPECT_TRUE(Has(trace, "Call Stack: frmMain.cmdOk_Click()  in Zeile 40")) << trace;
 
   // The database takes the write again: the second OK corrects what is left.
@@ -268,8 +283,8 @@ TEST_F(LinkfixWindowTest, ConsoleFormPrintsTheHintAndTakesOneLineAsTheAnswer) {
   const Case cases[] = {
       {"\n", "http://qm-server:8080/c.pdf", kExitOk},  // the proposal
       {"  http://x:1/  \n", "http://x:1/c.pdf", kExitOk},
-      {"    \n", "c.pdf", kExitOk},                       // blanks: an empty address
-      {"", "::QMURL::c.pdf", kExitCancelled},              // end of input
+      {"    \n", "c.pdf", kExitOk},            // blanks: an empty address
+      {"", "::QMURL::c.pdf", kExitCancelled},  // end of input
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -278,15 +293,18 @@ TEST_F(LinkfixWindowTest, ConsoleFormPrintsTheHintAndTakesOneLineAsTheAnswer) {
     std::ostringstream out;
     platform::ConsoleDialogs console(in, out);
     // Not owned: the console lives on this test's stack.
-  errmgr::GetHost().dialogs = std::shared_ptr<platform::Dialogs>(std::shared_ptr<void>(), &console);
+    errmgr::GetHost().dialogs =
+        std::shared_ptr<platform::Dialogs>(std::shared_ptr<void>(), &console);
     frmMain form(Services());
     ConsoleView(form, console, out).Run();
     EXPECT_EQ(Link(once).ToString(), c.link);
     EXPECT_EQ(ExitStatusFor(StartResult::ShowWindow, &form), c.exit);
     const std::string text = out.str();
-    EXPECT_EQ(text.rfind(std::string(kIntro) + "\n\nDie unten angegebene Basis-URL", 0), 0u) << text;
-    EXPECT_TRUE(Has(text, "\n\n[Kalivo Pelisto URL Korrektur] (input; default: http://qm-server:8080/)\n"
-                          "Basis-URL Ihres Pelisto-Hauptsystems:\n> "))
+    EXPECT_EQ(text.rfind(std::string(kIntro) + "\n\nDie unten angegebene Basis-URL", 0), 0u)
+        << text;
+    EXPECT_TRUE(Has(text,
+                    "\n\n[Kalivo Pelisto URL Korrektur] (input; default: http://qm-server:8080/)\n"
+                    "Basis-URL Ihres Pelisto-Hauptsystems:\n> "))
         << text;
   }
 }
@@ -303,7 +321,8 @@ TEST_F(LinkfixWindowTest, ConsoleFormAsksAgainAfterAFailedCorrection) {
   const std::string text = out.str();
   EXPECT_TRUE(Has(text, "] (icon: critical; buttons: OK)\nUnerwarteter Fehler ")) << text;
   EXPECT_TRUE(Has(text, "[frmMain.cmdOk_Click]\n")) << text;
-  const auto second = text.find("[Kalivo Pelisto URL Korrektur]", text.find("[frmMain.cmdOk_Click]"));
+  const auto second =
+      text.find("[Kalivo Pelisto URL Korrektur]", text.find("[frmMain.cmdOk_Click]"));
   EXPECT_NE(second, std::string::npos) << text;
   EXPECT_EQ(ExitStatusFor(StartResult::ShowWindow, &form), kExitError);
 }
@@ -320,9 +339,12 @@ TEST(LinkfixCommandLine, TakesDbAndBaseUrlAndRefusesWhatItDoesNotKnow) {
   EXPECT_TRUE(ParseCommandLine({"--help"}).help);
   EXPECT_FALSE(ParseCommandLine({}).baseUrl);
 
-  const std::vector<std::vector<std::string>> wrong = {
-      {"--url", "x"}, {"--db"}, {"--db", "--base-url", "x"}, {"--db="}, {"--base-url", "a", "--base-url", "b"},
-      {"--help=ja"}};
+  const std::vector<std::vector<std::string>> wrong = {{"--url", "x"},
+                                                       {"--db"},
+                                                       {"--db", "--base-url", "x"},
+                                                       {"--db="},
+                                                       {"--base-url", "a", "--base-url", "b"},
+                                                       {"--help=ja"}};
   for (const auto& args : wrong) {
     try {
       ParseCommandLine(args);

@@ -34,12 +34,14 @@ constexpr VersionText kVersionTexts[] = {
 constexpr std::int32_t kFirstLaterVersion = 34;
 
 bool HoldsPlaceholder(const Variant& docurl) {
-  return StringTools::Contains(StringTools::NzText(docurl), kPlaceholder, StringTools::BinaryCompare);
+  return StringTools::Contains(StringTools::NzText(docurl), kPlaceholder,
+                               StringTools::BinaryCompare);
 }
 
 }  // namespace
 
-std::string ReplaceAll(const std::string& text, const std::string& part, const std::string& replacement) {
+std::string ReplaceAll(const std::string& text, const std::string& part,
+                       const std::string& replacement) {
   if (part.empty()) return text;
   std::string out;
   std::size_t from = 0;
@@ -52,7 +54,8 @@ std::string ReplaceAll(const std::string& text, const std::string& part, const s
   return out;
 }
 
-clsKalivoDb::clsKalivoDb(std::function<std::string()> locateDatabase, std::shared_ptr<Tracer> tracer)
+clsKalivoDb::clsKalivoDb(std::function<std::string()> locateDatabase,
+                         std::shared_ptr<Tracer> tracer)
     : locateDatabase_(std::move(locateDatabase)), tracer_(std::move(tracer)) {}
 
 clsKalivoDb::~clsKalivoDb() { CloseDB(); }
@@ -162,7 +165,7 @@ std::int32_t clsKalivoDb::CorrectAssignments(const std::string& sBaseURL) {
           5, method);
     line = 20;
     auto rs = Cn().OpenRecordset("SELECT * FROM treatqm", db::CursorType::Static,
-                                   db::LockType::Optimistic);
+                                 db::LockType::Optimistic);
     std::int32_t count = 0;
     line = 30;
     while (!rs->IsEOF()) {
@@ -171,8 +174,8 @@ std::int32_t clsKalivoDb::CorrectAssignments(const std::string& sBaseURL) {
         line = 40;
         const std::string oldUrl = docurl.ToString();
         const std::string newUrl = ReplaceAll(oldUrl, kPlaceholder, sBaseURL);
-        Trace(FillPlaceholders("Correcting URL '[*]' => '[*]'", {Variant(oldUrl), Variant(newUrl)}), 1,
-              method);
+        Trace(FillPlaceholders("Correcting URL '[*]' => '[*]'", {Variant(oldUrl), Variant(newUrl)}),
+              1, method);
         line = 50;
         rs->SetValue("docurl", Variant(newUrl));
         rs->Update();

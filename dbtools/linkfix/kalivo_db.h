@@ -23,7 +23,8 @@ inline constexpr std::int32_t kFirstCorrectableVersion = 33;
 
 // Every occurrence of `part` (exact case) in `text` replaced by `replacement`; the inserted
 // text is not searched again.
-std::string ReplaceAll(const std::string& text, const std::string& part, const std::string& replacement);
+std::string ReplaceAll(const std::string& text, const std::string& part,
+                       const std::string& replacement);
 
 class clsKalivoDb {
  public:

@@ -46,7 +46,8 @@ TEST(DBVersionToString, NamesEachKnownVersionAndTheRanges) {
 }
 
 TEST(ReplaceAll, ReplacesEveryOccurrenceWithExactCaseAndDoesNotRescan) {
-  EXPECT_EQ(ReplaceAll("::QMURL::a/::QMURL::b", kPlaceholder, "http://s/"), "http://s/a/http://s/b");
+  EXPECT_EQ(ReplaceAll("::QMURL::a/::QMURL::b", kPlaceholder, "http://s/"),
+            "http://s/a/http://s/b");
   EXPECT_EQ(ReplaceAll("::qmurl::a", kPlaceholder, "http://s/"), "::qmurl::a");
   EXPECT_EQ(ReplaceAll("::QMURL::a", kPlaceholder, "x::QMURL::"), "x::QMURL::a");
   EXPECT_EQ(ReplaceAll("::QMURL::a", kPlaceholder, ""), "a");
@@ -96,8 +97,9 @@ TEST_F(KalivoDbTest, CorrectsEveryPlaceholderOnceAndCountsLinks) {
   EXPECT_NE(trace.find("[1] KVDBUTIL clsKalivoDb.CorrectAssignments: Correcting URL "
                        "'::QMURL::pelisto/c.pdf' => 'http://qm:8080/pelisto/c.pdf'"),
             std::string::npos);
-  EXPECT_NE(trace.find("[1] KVDBUTIL clsKalivoDb.CorrectAssignments: assignments corrected, count=2"),
-            std::string::npos);
+  EXPECT_NE(
+      trace.find("[1] KVDBUTIL clsKalivoDb.CorrectAssignments: assignments corrected, count=2"),
+      std::string::npos);
 }
 
 TEST_F(KalivoDbTest, AFailureInTheMiddleKeepsEarlierRowsAndReportsTheAddress) {
@@ -112,13 +114,16 @@ TEST_F(KalivoDbTest, AFailureInTheMiddleKeepsEarlierRowsAndReportsTheAddress) {
     kdb->CorrectAssignments("http://qm:8080/");
     FAIL() << "no error";
   } catch (const runtime::AppError& e) {
-    EXPECT_NE(e.description.find("Schreibfehler der Testdatenbank"), std::string::npos) << e.description;
+    EXPECT_NE(e.description.find("Schreibfehler der Testdatenbank"), std::string::npos)
+        << e.description;
     EXPECT_EQ(e.source, "shmErrMgr.ErrorIn");
   }
   errmgr::ErrorIn("Test.Top", {}, errmgr::errMarkHandled);
   const std::string report = errmgr::ErrorReport();
-  EXPECT_NE(report.find("  Call Stack: clsKalivoDb.CorrectAssignments(sBaseURL='http://qm:8080/')  in Zeile 50 "),
-            std::string::npos)
+  EXPECT_NE(
+      report.find(
+          "  Call Stack: clsKalivoDb.CorrectAssignments(sBaseURL='http://qm:8080/')  in Zeile 50 "),
+      std::string::npos)
       << report;
   EXPECT_EQ(Link(first).ToString(), "http://qm:8080/a.pdf");
   EXPECT_EQ(Link(refused).ToString(), "::QMURL::b.pdf");
@@ -136,23 +141,29 @@ TEST_F(KalivoDbTest, OperationsReportTheirNamesWhenTheyFail) {
       {"clsKalivoDb.HasQmAssignments(", [](clsKalivoDb& k) { k.HasQmAssignments(); }},
       {"clsKalivoDb.HasQmAssignmentsWithPlaceholders(",
        [](clsKalivoDb& k) { k.HasQmAssignmentsWithPlaceholders(); }},
-      {"clsKalivoDb.CorrectAssignments(sBaseURL='x')", [](clsKalivoDb& k) { k.CorrectAssignments("x"); }},
+      {"clsKalivoDb.CorrectAssignments(sBaseURL='x')",
+       [](clsKalivoDb& k) { k.CorrectAssignments("x"); }},
   };
   for (const Case& c : cases) {
     errmgr::ResetState();
     auto kdb = Open();
     EXPECT_THROW(c.call(*kdb), runtime::AppError) << c.method;
     errmgr::ErrorIn("Test.Top", {}, errmgr::errMarkHandled);
-    EXPECT_NE(errmgr::ErrorReport().find(std::string("  Call Stack: ") + c.method), std::string::npos)
+    EXPECT_NE(errmgr::ErrorReport().find(std::string("  Call Stack: ") + c.method),
+              std::string::npos)
         << errmgr::ErrorReport();
   }
 
   errmgr::ResetState();
-  clsKalivoDb missing([this] { return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (dir / "fehlt.db").string(); },
-                      nullptr);
+  clsKalivoDb missing(
+      [this] {
+        return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (dir / "fehlt.db").string();
+      },
+      nullptr);
   EXPECT_THROW(missing.OpenDB(), runtime::AppError);
   errmgr::ErrorIn("Test.Top", {}, errmgr::errMarkHandled);
-  EXPECT_NE(errmgr::ErrorReport().find("  Call Stack: clsKalivoDb.OpenDB()  in Zeile 30"), std::string::npos)
+  EXPECT_NE(errmgr::ErrorReport().find("  Call Stack: clsKalivoDb.OpenDB()  in Zeile 30"),
+            std::string::npos)
       << errmgr::ErrorReport();
   missing.CloseDB();  // ignores that nothing is open
 }

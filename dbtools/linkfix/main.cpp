@@ -39,8 +39,8 @@ void UseDialogs(const std::shared_ptr<platform::Dialogs>& dialogs) {
 // Start, then the window as `showWindow` runs it.
 template <class ShowWindow>
 int Run(const CommandLine& cl, ShowWindow showWindow) {
-  LinkfixServices services =
-      MakeProgramServices(cl.db, SetupTracing(platform::ProgramFolder(), platform::ExecutableName()));
+  LinkfixServices services = MakeProgramServices(
+      cl.db, SetupTracing(platform::ProgramFolder(), platform::ExecutableName()));
   const StartResult start = Start(services);
   if (start != StartResult::ShowWindow) return ExitStatusFor(start, nullptr);
   frmMain model(services);
@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
   }
   if (cl.baseUrl) return RunWithBaseUrl(cl);
 #ifdef KALIVO_WITH_QT
-  if (platform::ChooseDialogsKind() == platform::DialogsKind::Qt) return RunQtWindow(cl, argc, argv);
+  if (platform::ChooseDialogsKind() == platform::DialogsKind::Qt)
+    return RunQtWindow(cl, argc, argv);
 #endif
   return RunConsoleWindow(cl);
 }

@@ -68,7 +68,8 @@ StartResult Start(const LinkfixServices& s) {
       if (!db.HasQmAssignmentsWithPlaceholders()) {
         trace("No QM Assignments with placeholders, aborting");
         msgbox_ex::MsgBoxEx(
-            "Alle Pelisto-Dokumentzuordnungen liegen bereits im korrekten Format vor. Eine Korrektur "
+            "Alle Pelisto-Dokumentzuordnungen liegen bereits im korrekten Format vor. Eine "
+            "Korrektur "
             "ist daher nicht erforderlich.",
             platform::mbInformation);
         return StartResult::NoPlaceholders;
@@ -76,11 +77,13 @@ StartResult Start(const LinkfixServices& s) {
       return StartResult::ShowWindow;
     }
     line = 60;
-    trace(FillPlaceholders("actual DBVersion=[*] ('[*]'), aborting", {Variant(version), Variant(versionText)}));
+    trace(FillPlaceholders("actual DBVersion=[*] ('[*]'), aborting",
+                           {Variant(version), Variant(versionText)}));
     msgbox_ex::MsgBoxEx(
-        FillPlaceholders("Die aktuelle ORV KALIVO-Datenbank hat eine Version '[*]'. Dieses Utility kann "
-                         "jedoch nur für Datenbanken ab Version 33 (KV 4.0, 10/2008) eingesetzt werden.",
-                         {Variant(versionText)}),
+        FillPlaceholders(
+            "Die aktuelle ORV KALIVO-Datenbank hat eine Version '[*]'. Dieses Utility kann "
+            "jedoch nur für Datenbanken ab Version 33 (KV 4.0, 10/2008) eingesetzt werden.",
+            {Variant(versionText)}),
         platform::mbExclamation);
     return StartResult::VersionTooOld;
   } catch (...) {

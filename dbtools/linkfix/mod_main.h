@@ -22,12 +22,12 @@ std::shared_ptr<Tracer> SetupTracing(const std::string& programFolder, const std
                                      std::shared_ptr<const platform::Clock> clock = nullptr);
 
 enum class StartResult {
-  ShowWindow,       // links with the placeholder exist: the window is to be shown
-  NoAssignments,    // treatqm is empty; the message was shown
-  NoPlaceholders,   // no link holds the placeholder; the message was shown
-  VersionTooOld,    // below version 33; the warning was shown
-  OpenFailed,       // the database could not be opened; the error was shown
-  Failed,           // another error; it was shown
+  ShowWindow,      // links with the placeholder exist: the window is to be shown
+  NoAssignments,   // treatqm is empty; the message was shown
+  NoPlaceholders,  // no link holds the placeholder; the message was shown
+  VersionTooOld,   // below version 33; the warning was shown
+  OpenFailed,      // the database could not be opened; the error was shown
+  Failed,          // another error; it was shown
 };
 
 // The start routine after SetupTracing: opens the database, reads its version and, from version

@@ -43,8 +43,7 @@ class LinkfixTest : public ::testing::Test {
     errmgr::ResetState();
     dialogs = std::make_shared<platform::FakeDialogs>();
     errmgr::GetHost().dialogs = dialogs;
-    tracer = SetupTracing(dir.string(), "Linkfix",
-                          std::make_shared<platform::FixedClock>(kNow));
+    tracer = SetupTracing(dir.string(), "Linkfix", std::make_shared<platform::FixedClock>(kNow));
   }
   ~LinkfixTest() override {
     errmgr::ResetHost();
@@ -59,8 +58,9 @@ class LinkfixTest : public ::testing::Test {
   }
   // Adds a document link and returns its id.
   std::int32_t AddLink(const runtime::Variant& docurl) {
-    db->Insert("treatqm", {{"fkleistung", std::int32_t{1}}, {"titel", std::string("Dokument")},
-                           {"docurl", docurl}});
+    db->Insert(
+        "treatqm",
+        {{"fkleistung", std::int32_t{1}}, {"titel", std::string("Dokument")}, {"docurl", docurl}});
     return db->Scalar("SELECT MAX(id) FROM treatqm").ToLong();
   }
   runtime::Variant Link(std::int32_t id) {

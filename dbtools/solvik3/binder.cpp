@@ -46,21 +46,36 @@ std::unique_ptr<ISolvikTest> Make() {
 // The catalogue in index order; the order is the grid's and the report's.
 using Factory = std::unique_ptr<ISolvikTest> (*)();
 constexpr Factory kCatalogue[] = {
-    Make<clsTestReportGeneral>,          Make<clsTestStructure>,
-    Make<clsTestNullable>,               Make<clsTestDoublePerformanceTime>,
-    Make<clsTestPhysicianSmallerNull>,   Make<clsTestPhysicianBiggerMax>,
-    Make<clsTestPhysicianBiggerMaxPrio2>, Make<clsTestPhysicianBiggerMaxTT>,
-    Make<clsTestInvalidRooms>,           Make<clsTestApptOutOfRange>,
-    Make<clsTestApptOverlappings>,       Make<clsTestAssistantWrong>,
-    Make<clsTestHolidays>,               Make<clsTestOrphanHolidays>,
-    Make<clsTestPhysicianTimetables>,    Make<clsTestBrokenChains>,
-    Make<clsTestAppointmentHistory>,     Make<clsTestPatientMinusTen>,
-    Make<clsTestWrongPatient>,           Make<clsTestOrphanedAppointment>,
-    Make<clsTestFixedChar>,              Make<clsTestAllowZeroLength>,
-    Make<clsTestWrongSeeds>,             Make<clsTestDuplicateApptNrs>,
-    Make<clsTestDuplicateJournalIDs>,    Make<clsTestDuplicateBDEBuchungIDs>,
-    Make<clsTestStrangeAppts>,           Make<clsTestStafftimeOrphans>,
-    Make<clsTestStafftimeClosings>,      Make<clsTestWrongStatus>,
+    Make<clsTestReportGeneral>,
+    Make<clsTestStructure>,
+    Make<clsTestNullable>,
+    Make<clsTestDoublePerformanceTime>,
+    Make<clsTestPhysicianSmallerNull>,
+    Make<clsTestPhysicianBiggerMax>,
+    Make<clsTestPhysicianBiggerMaxPrio2>,
+    Make<clsTestPhysicianBiggerMaxTT>,
+    Make<clsTestInvalidRooms>,
+    Make<clsTestApptOutOfRange>,
+    Make<clsTestApptOverlappings>,
+    Make<clsTestAssistantWrong>,
+    Make<clsTestHolidays>,
+    Make<clsTestOrphanHolidays>,
+    Make<clsTestPhysicianTimetables>,
+    Make<clsTestBrokenChains>,
+    Make<clsTestAppointmentHistory>,
+    Make<clsTestPatientMinusTen>,
+    Make<clsTestWrongPatient>,
+    Make<clsTestOrphanedAppointment>,
+    Make<clsTestFixedChar>,
+    Make<clsTestAllowZeroLength>,
+    Make<clsTestWrongSeeds>,
+    Make<clsTestDuplicateApptNrs>,
+    Make<clsTestDuplicateJournalIDs>,
+    Make<clsTestDuplicateBDEBuchungIDs>,
+    Make<clsTestStrangeAppts>,
+    Make<clsTestStafftimeOrphans>,
+    Make<clsTestStafftimeClosings>,
+    Make<clsTestWrongStatus>,
 };
 
 }  // namespace
@@ -102,11 +117,11 @@ std::string clsTESTBINDER::TestResultStr(std::int32_t result) const {
 ISolvikTest& clsTESTBINDER::GetTest(std::int16_t index) {
   try {
     if (index <= 0 || index > CountTests()) {
-      throw runtime::AppError(
-          kErrTestIndex,
-          StringTools::FillPlaceholders("clsTESTBINDER.GetTest([*]) => Index außerhalb des gültigen "
-                                        "Bereichs, Testindexe liegen zwischen 1 und [*]",
-                                        {runtime::Variant(index), runtime::Variant(CountTests())}));
+      throw runtime::AppError(kErrTestIndex,
+                              StringTools::FillPlaceholders(
+                                  "clsTESTBINDER.GetTest([*]) => Index außerhalb des gültigen "
+                                  "Bereichs, Testindexe liegen zwischen 1 und [*]",
+                                  {runtime::Variant(index), runtime::Variant(CountTests())}));
     }
     return *tests_[static_cast<std::size_t>(index - 1)];
   } catch (...) {

@@ -76,36 +76,71 @@ struct Entry {
 };
 
 const Entry kCatalogue[] = {
-    {Is<clsTestReportGeneral>, "clsTestReportGeneral", "Allgemeiner Kurzreport", Versions::From15, Prompt::None, false, false},
-    {Is<clsTestStructure>, "clsTestStructure", "Strukturprüfung Tabellen/Indexe", Versions::Reference, Prompt::None, false, false},
-    {Is<clsTestNullable>, "clsTestNullable", "Textfeld unerwartet NULLable", Versions::From15, Prompt::Plain, false, false},
-    {Is<clsTestDoublePerformanceTime>, "clsTestDoublePerformanceTime", "Doppelte LeistungsZeit-Definitionen", Versions::From15, Prompt::Critical, false, false},
-    {Is<clsTestPhysicianSmallerNull>, "clsTestPhysicianSmallerNull", "Behandlerindex < 0 ", Versions::From15, Prompt::None, false, false},
-    {Is<clsTestPhysicianBiggerMax>, "clsTestPhysicianBiggerMax", "Behandlerindex > MAX (Termine)", Versions::From15, Prompt::Critical, false, false},
-    {Is<clsTestPhysicianBiggerMaxPrio2>, "clsTestPhysicianBiggerMaxPrio2", "Behandlerindex > MAX (Prio2)", Versions::From29, Prompt::Plain, false, false},
-    {Is<clsTestPhysicianBiggerMaxTT>, "clsTestPhysicianBiggerMaxTT", "Behandlerindex > MAX (Leistungszeiten)", Versions::From15, Prompt::Critical, false, false},
-    {Is<clsTestInvalidRooms>, "clsTestInvalidRooms", "Zimmer < 0 oder > MAX", Versions::From15, Prompt::Critical, false, false},
-    {Is<clsTestApptOutOfRange>, "clsTestApptOutOfRange", "Termine außerhalb der Rahmenzeit", Versions::From15, Prompt::Critical, false, false},
-    {Is<clsTestApptOverlappings>, "clsTestApptOverlappings", "Terminüberlappungen im selben Raum", Versions::From15, Prompt::None, false, false},
-    {Is<clsTestAssistantWrong>, "clsTestAssistantWrong", "Ungültige Assistenzeinträge", Versions::From30, Prompt::Critical, false, false},
-    {Is<clsTestHolidays>, "clsTestHolidays", "Mehrfachgezählte Urlaube/I/K-Tage", Versions::From15, Prompt::Plain, false, false},
-    {Is<clsTestOrphanHolidays>, "clsTestOrphanHolidays", "Verwaiste Mitarbeiter-Urlaube", Versions::From15, Prompt::Plain, false, false},
-    {Is<clsTestPhysicianTimetables>, "clsTestPhysicianTimetables", "Ungültige Behandler in Zeittabellen", Versions::From15, Prompt::Critical, false, false},
-    {Is<clsTestBrokenChains>, "clsTestBrokenChains", "Unvollständige Kettendefinitionen/Terminketten", Versions::From15, Prompt::None, false, false},
-    {Is<clsTestAppointmentHistory>, "clsTestAppointmentHistory", "Termine in extremer Zukunft/Vergangenheit", Versions::From15, Prompt::None, false, false},
-    {Is<clsTestPatientMinusTen>, "clsTestPatientMinusTen", "Interner Patient -10", Versions::From15, Prompt::Plain, false, false},
-    {Is<clsTestWrongPatient>, "clsTestWrongPatient", "Falsche Patientennamen-Zuordnungen", Versions::From15, Prompt::None, true, false},
-    {Is<clsTestOrphanedAppointment>, "clsTestOrphanedAppointment", "Interne DB: Termine nichtexistierender Patienten", Versions::From15, Prompt::None, true, false},
-    {Is<clsTestFixedChar>, "clsTestFixedChar", "Access DB: Fixed Characters statt VarChars", Versions::Always, Prompt::None, false, true},
-    {Is<clsTestAllowZeroLength>, "clsTestAllowZeroLength", "Access DB: Fehler 'Leere Zeichenfolge nicht erlaubt'", Versions::Always, Prompt::Plain, false, true},
-    {Is<clsTestWrongSeeds>, "clsTestWrongSeeds", "Access DB: Ungültige Autoincrement-Seeds'", Versions::Always, Prompt::Plain, false, true},
-    {Is<clsTestDuplicateApptNrs>, "clsTestDuplicateApptNrs", "Doppelte Terminnummern/Schlüsselverletzung", Versions::From15, Prompt::Critical, false, false},
-    {Is<clsTestDuplicateJournalIDs>, "clsTestDuplicateJournalIDs", "Doppelte Journal-ID's/Schlüsselverletzung", Versions::From15, Prompt::Critical, false, false},
-    {Is<clsTestDuplicateBDEBuchungIDs>, "clsTestDuplicateBDEBuchungIDs", "Doppelte BDEBuchung-ID's/Schlüsselverletzung", Versions::From15, Prompt::Critical, false, false},
-    {Is<clsTestStrangeAppts>, "clsTestStrangeAppts", "Termine mit ungültigen/seltsamen Daten", Versions::From30, Prompt::Critical, false, false},
-    {Is<clsTestStafftimeOrphans>, "clsTestStafftimeOrphans", "Stafftime: Verwaiste Einträge", Versions::From32To35, Prompt::Plain, false, false},
-    {Is<clsTestStafftimeClosings>, "clsTestStafftimeClosings", "Stafftime: Inkonsistente Abschlüsse", Versions::From32To35, Prompt::Critical, false, false},
-    {Is<clsTestWrongStatus>, "clsTestWrongStatus", "Inkonsistente Wartestatuseinträge (MB#5401)", Versions::Always, Prompt::Plain, false, false},
+    {Is<clsTestReportGeneral>, "clsTestReportGeneral", "Allgemeiner Kurzreport", Versions::From15,
+     Prompt::None, false, false},
+    {Is<clsTestStructure>, "clsTestStructure", "Strukturprüfung Tabellen/Indexe",
+     Versions::Reference, Prompt::None, false, false},
+    {Is<clsTestNullable>, "clsTestNullable", "Textfeld unerwartet NULLable", Versions::From15,
+     Prompt::Plain, false, false},
+    {Is<clsTestDoublePerformanceTime>, "clsTestDoublePerformanceTime",
+     "Doppelte LeistungsZeit-Definitionen", Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestPhysicianSmallerNull>, "clsTestPhysicianSmallerNull", "Behandlerindex < 0 ",
+     Versions::From15, Prompt::None, false, false},
+    {Is<clsTestPhysicianBiggerMax>, "clsTestPhysicianBiggerMax", "Behandlerindex > MAX (Termine)",
+     Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestPhysicianBiggerMaxPrio2>, "clsTestPhysicianBiggerMaxPrio2",
+     "Behandlerindex > MAX (Prio2)", Versions::From29, Prompt::Plain, false, false},
+    {Is<clsTestPhysicianBiggerMaxTT>, "clsTestPhysicianBiggerMaxTT",
+     "Behandlerindex > MAX (Leistungszeiten)", Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestInvalidRooms>, "clsTestInvalidRooms", "Zimmer < 0 oder > MAX", Versions::From15,
+     Prompt::Critical, false, false},
+    {Is<clsTestApptOutOfRange>, "clsTestApptOutOfRange", "Termine außerhalb der Rahmenzeit",
+     Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestApptOverlappings>, "clsTestApptOverlappings", "Terminüberlappungen im selben Raum",
+     Versions::From15, Prompt::None, false, false},
+    {Is<clsTestAssistantWrong>, "clsTestAssistantWrong", "Ungültige Assistenzeinträge",
+     Versions::From30, Prompt::Critical, false, false},
+    {Is<clsTestHolidays>, "clsTestHolidays", "Mehrfachgezählte Urlaube/I/K-Tage", Versions::From15,
+     Prompt::Plain, false, false},
+    {Is<clsTestOrphanHolidays>, "clsTestOrphanHolidays", "Verwaiste Mitarbeiter-Urlaube",
+     Versions::From15, Prompt::Plain, false, false},
+    {Is<clsTestPhysicianTimetables>, "clsTestPhysicianTimetables",
+     "Ungültige Behandler in Zeittabellen", Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestBrokenChains>, "clsTestBrokenChains",
+     "Unvollständige Kettendefinitionen/Terminketten", Versions::From15, Prompt::None, false,
+     false},
+    {Is<clsTestAppointmentHistory>, "clsTestAppointmentHistory",
+     "Termine in extremer Zukunft/Vergangenheit", Versions::From15, Prompt::None, false, false},
+    {Is<clsTestPatientMinusTen>, "clsTestPatientMinusTen", "Interner Patient -10", Versions::From15,
+     Prompt::Plain, false, false},
+    {Is<clsTestWrongPatient>, "clsTestWrongPatient", "Falsche Patientennamen-Zuordnungen",
+     Versions::From15, Prompt::None, true, false},
+    {Is<clsTestOrphanedAppointment>, "clsTestOrphanedAppointment",
+     "Interne DB: Termine nichtexistierender Patienten", Versions::From15, Prompt::None, true,
+     false},
+    {Is<clsTestFixedChar>, "clsTestFixedChar", "Access DB: Fixed Characters statt VarChars",
+     Versions::Always, Prompt::None, false, true},
+    {Is<clsTestAllowZeroLength>, "clsTestAllowZeroLength",
+     "Access DB: Fehler 'Leere Zeichenfolge nicht erlaubt'", Versions::Always, Prompt::Plain, false,
+     true},
+    {Is<clsTestWrongSeeds>, "clsTestWrongSeeds", "Access DB: Ungültige Autoincrement-Seeds'",
+     Versions::Always, Prompt::Plain, false, true},
+    {Is<clsTestDuplicateApptNrs>, "clsTestDuplicateApptNrs",
+     "Doppelte Terminnummern/Schlüsselverletzung", Versions::From15, Prompt::Critical, false,
+     false},
+    {Is<clsTestDuplicateJournalIDs>, "clsTestDuplicateJournalIDs",
+     "Doppelte Journal-ID's/Schlüsselverletzung", Versions::From15, Prompt::Critical, false, false},
+    {Is<clsTestDuplicateBDEBuchungIDs>, "clsTestDuplicateBDEBuchungIDs",
+     "Doppelte BDEBuchung-ID's/Schlüsselverletzung", Versions::From15, Prompt::Critical, false,
+     false},
+    {Is<clsTestStrangeAppts>, "clsTestStrangeAppts", "Termine mit ungültigen/seltsamen Daten",
+     Versions::From30, Prompt::Critical, false, false},
+    {Is<clsTestStafftimeOrphans>, "clsTestStafftimeOrphans", "Stafftime: Verwaiste Einträge",
+     Versions::From32To35, Prompt::Plain, false, false},
+    {Is<clsTestStafftimeClosings>, "clsTestStafftimeClosings",
+     "Stafftime: Inkonsistente Abschlüsse", Versions::From32To35, Prompt::Critical, false, false},
+    {Is<clsTestWrongStatus>, "clsTestWrongStatus", "Inkonsistente Wartestatuseinträge (MB#5401)",
+     Versions::Always, Prompt::Plain, false, false},
 };
 
 const std::int32_t kVersions[] = {-1, 14, 15, 28, 29, 30, 31, 32, 35, 36, 59, 60};
@@ -131,12 +166,14 @@ TEST_F(BinderTest, CatalogueOrderNamesVersionsAndMarks) {
     if (repairable) {
       const std::string prompt = repairable->GetRepairQuestionPrompt();
       EXPECT_FALSE(prompt.empty());
-      EXPECT_EQ(prompt.find(" KRITISCH") != std::string::npos, e.prompt == Prompt::Critical) << prompt;
+      EXPECT_EQ(prompt.find(" KRITISCH") != std::string::npos, e.prompt == Prompt::Critical)
+          << prompt;
     }
     EXPECT_EQ(dynamic_cast<IOnlyForInternalDb*>(&t) != nullptr, e.internalOnly);
     EXPECT_EQ(dynamic_cast<IJetSpecific*>(&t) != nullptr, e.jetOnly);
     if (e.versions == Versions::Reference) continue;
-    for (std::int32_t v : kVersions) EXPECT_EQ(t.UsableForDBVersion(v), Usable(e.versions, v)) << "v=" << v;
+    for (std::int32_t v : kVersions)
+      EXPECT_EQ(t.UsableForDBVersion(v), Usable(e.versions, v)) << "v=" << v;
   }
   EXPECT_EQ(&binder.GetTest(7), &binder.GetTest(7));  // created once, handed out by index
 }
@@ -148,8 +185,8 @@ TEST_F(BinderTest, AppointmentChecksAreFineOnAnEmptyDatabase) {
     ISolvikTest& t = binder.GetTest(index);
     EXPECT_EQ(h.Run(t), trOk) << t.Name();
     // Only the waiting-status check writes its (empty) listing in any case.
-    EXPECT_EQ(h.ReportLines(), Is<clsTestWrongStatus>(t) ? std::vector<std::string>{""}
-                                                         : std::vector<std::string>{})
+    EXPECT_EQ(h.ReportLines(),
+              Is<clsTestWrongStatus>(t) ? std::vector<std::string>{""} : std::vector<std::string>{})
         << t.Name();
   }
 }
@@ -168,8 +205,8 @@ TEST_F(BinderTest, IndexOutOfRangeIsError1309) {
                                    "zwischen 1 und 30");
       EXPECT_EQ(e.source, "shmErrMgr.ErrorIn");
     }
-    EXPECT_NE(errmgr::ErrorReport().find("  Call Stack: clsBinder.GetTest(index=" +
-                                         std::to_string(index) + ") "),
+    EXPECT_NE(errmgr::ErrorReport().find(
+                  "  Call Stack: clsBinder.GetTest(index=" + std::to_string(index) + ") "),
               std::string::npos);
   }
   EXPECT_TRUE(Is<clsTestWrongStatus>(binder.GetTest(30)));
@@ -177,10 +214,14 @@ TEST_F(BinderTest, IndexOutOfRangeIsError1309) {
 
 TEST_F(BinderTest, ResultTexts) {
   clsTESTBINDER binder;
-  const std::pair<std::int32_t, const char*> cases[] = {
-      {trNotImplemented, "NOT IMPLEMENTED"}, {trNotDone, "NOT DONE"}, {trOk, "OK"},
-      {trWarning, "WARNING"}, {trSevere, "SEVERE"}, {trError, "ERROR OCCURRED"},
-      {20, "!! UNKNOWN RESULT !!"}, {-1, "!! UNKNOWN RESULT !!"}};
+  const std::pair<std::int32_t, const char*> cases[] = {{trNotImplemented, "NOT IMPLEMENTED"},
+                                                        {trNotDone, "NOT DONE"},
+                                                        {trOk, "OK"},
+                                                        {trWarning, "WARNING"},
+                                                        {trSevere, "SEVERE"},
+                                                        {trError, "ERROR OCCURRED"},
+                                                        {20, "!! UNKNOWN RESULT !!"},
+                                                        {-1, "!! UNKNOWN RESULT !!"}};
   for (const auto& [level, text] : cases) EXPECT_EQ(binder.TestResultStr(level), text) << level;
 }
 
@@ -197,24 +238,15 @@ TEST_F(BinderTest, FlagsAndInitialTicks) {
     bool ticked;
   };
   const Case cases[] = {
-      {1, -1, true, &jet, "[!DB(-1)]", false},
-      {21, -1, true, &jet, "[A]", true},
-      {22, -1, true, &jet, "[A]", true},
-      {23, -1, true, &jet, "[A]", true},
-      {30, -1, true, &jet, "", true},
-      {21, 35, true, &server, "[A]", false},
-      {22, 35, true, &server, "[A]", false},
-      {23, 35, true, &server, "[A]", false},
-      {30, 35, true, &server, "", true},
-      {28, 35, true, &jet, "", true},
-      {29, 35, true, &jet, "", true},
-      {28, 36, true, &jet, "[!DB(36)]", false},
-      {29, 36, true, &jet, "[!DB(36)]", false},
-      {27, 36, true, &jet, "", true},
-      {27, 60, true, &jet, "[!DB(60)]", false},
-      {19, 35, false, &jet, "[I]", false},
-      {19, 35, true, &jet, "[I]", true},
-      {20, 60, true, &jet, "[I][!DB(60)]", false},
+      {1, -1, true, &jet, "[!DB(-1)]", false},  {21, -1, true, &jet, "[A]", true},
+      {22, -1, true, &jet, "[A]", true},        {23, -1, true, &jet, "[A]", true},
+      {30, -1, true, &jet, "", true},           {21, 35, true, &server, "[A]", false},
+      {22, 35, true, &server, "[A]", false},    {23, 35, true, &server, "[A]", false},
+      {30, 35, true, &server, "", true},        {28, 35, true, &jet, "", true},
+      {29, 35, true, &jet, "", true},           {28, 36, true, &jet, "[!DB(36)]", false},
+      {29, 36, true, &jet, "[!DB(36)]", false}, {27, 36, true, &jet, "", true},
+      {27, 60, true, &jet, "[!DB(60)]", false}, {19, 35, false, &jet, "[I]", false},
+      {19, 35, true, &jet, "[I]", true},        {20, 60, true, &jet, "[I][!DB(60)]", false},
   };
   for (const auto& c : cases) {
     const ISolvikTest& t = binder.GetTest(c.index);

@@ -45,7 +45,8 @@ TEST(CheckHarness, RunRepairAndReportLines) {
   h.SetToday(2023, 12, 31);
   EchoCheck check;
   EXPECT_EQ(h.Run(check), trWarning);
-  const std::vector<std::string> afterRun = {"Kopf", "  eins", "zwei", "  31.12.2023", "  praxis=1"};
+  const std::vector<std::string> afterRun = {"Kopf", "  eins", "zwei", "  31.12.2023",
+                                             "  praxis=1"};
   EXPECT_EQ(h.ReportLines(), afterRun);
   EXPECT_EQ(h.ReportText().rfind("10:30:00 Kopf\r\n", 0), 0u);
 
@@ -64,7 +65,9 @@ TEST(CheckHarness, WarningsOfTheErrorManagerReachTheHarness) {
   testing::CheckHarness h;
   errmgr::Assert(false, "False in 'clsTestStructure.oStruc_Warning'");
   ASSERT_EQ(h.dialogs().calls().size(), 1u);
-  EXPECT_EQ(h.dialogs().calls()[0].text.rfind("Eine interne Zusicherung wurde verletzt: \r\nFalse in", 0), 0u);
+  EXPECT_EQ(
+      h.dialogs().calls()[0].text.rfind("Eine interne Zusicherung wurde verletzt: \r\nFalse in", 0),
+      0u);
 }
 
 TEST(CheckHarness, EmptyPraxisMeansVersionMinusOne) {

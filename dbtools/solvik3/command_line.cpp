@@ -13,8 +13,8 @@ namespace solvik3 {
 namespace {
 
 [[noreturn]] void UsageError(const std::string& text) {
-  throw runtime::AppError(runtime::kErrInvalidCall,
-                          text + " (Hilfe: Solvik3 --help)", "Solvik3.CommandLine");
+  throw runtime::AppError(runtime::kErrInvalidCall, text + " (Hilfe: Solvik3 --help)",
+                          "Solvik3.CommandLine");
 }
 
 // A row number as the options take it: decimal digits only, 1 to 9999.
@@ -32,7 +32,8 @@ std::int32_t ParseRow(const std::string& text, const std::string& option) {
 
 void SetMode(CommandLine& cl, RunMode mode, const std::string& option) {
   if (cl.mode != RunMode::Window && cl.mode != mode) {
-    UsageError("Die Option " + option + " lässt sich nicht mit --run, --repair oder "
+    UsageError("Die Option " + option +
+               " lässt sich nicht mit --run, --repair oder "
                "--build-reference kombinieren.");
   }
   cl.mode = mode;
@@ -76,8 +77,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       std::size_t start = 0;
       while (true) {
         std::size_t comma = list.find(',', start);
-        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                         : comma - start);
+        std::string item =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         std::int32_t row = ParseRow(item, "--only");
         if (std::find(cl.only.begin(), cl.only.end(), row) == cl.only.end()) {
           cl.only.push_back(row);
@@ -110,61 +111,62 @@ int ExitStatusForLevel(std::int32_t worstLevel) {
 }
 
 std::string UsageText() {
-  return
-      "Solvik3 - Logische Konsistenzprüfung der KALIVO-Datenbank\n"
-      "\n"
-      "Aufruf:\n"
-      "  Solvik3 [conf] [--db VERBINDUNG] [--refdb DATEI] [--report DATEI]\n"
-      "      Öffnet das Prüffenster (ohne Bildschirm die Konsolenform).\n"
-      "  Solvik3 --run [--only N,N,...]\n"
-      "      Lädt die Datenbank und führt die Tests einmal durch wie die Schaltfläche\n"
-      "      \"Tests durchführen\", ohne Fenster. Ohne --only sind die Tests markiert, die für\n"
-      "      die Datenbank sinnvoll sind; mit --only genau die genannten Zeilen. Danach steht\n"
-      "      je Zeile der Testliste eine Zeile auf der Standardausgabe: Test, Tabulator,\n"
-      "      1 oder 0 (markiert), Tabulator, Flags, Tabulator, Status.\n"
-      "  Solvik3 --repair N\n"
-      "      Führt Test N aus wie ein Testlauf und fragt, wenn eine Reparatur angeboten wird,\n"
-      "      auf der Konsole nach (Antworten von der Standardeingabe) und repariert.\n"
-      "  Solvik3 [conf] --build-reference\n"
-      "      Baut die Strukturreferenz aus der aktuellen Datenbank auf wie die Schaltfläche\n"
-      "      \"Solvik aufbauen\"; eine fehlende Referenzdatei wird erst nach der Freigabe\n"
-      "      angelegt und wieder entfernt, wenn der Aufbau nicht vollständig gelingt.\n"
-      "  Solvik3 --help\n"
-      "      Zeigt diese Hilfe.\n"
-      "\n"
-      "Optionen (für jede Aufrufform):\n"
-      "  --db VERBINDUNG   Verbindungszeichenfolge oder Pfad der Datenbankdatei. Ohne --db\n"
-      "                    gilt die Umgebungsvariable KALIVO_DB, danach der Registry-Wert\n"
-      "                    ConnectionString unter HKEY_LOCAL_MACHINE\\SOFTWARE\\OV\\KALIVO.\n"
-      "  --refdb DATEI     Datei der Strukturreferenz (sonst Solvik3.refdb neben dem Programm).\n"
-      "  --report DATEI    Reportdatei (sonst REPORT.TXT neben dem Programm).\n"
-      "  conf              Das Wort \"conf\" irgendwo im Aufruf zeigt die Schaltfläche\n"
-      "                    \"Solvik aufbauen\".\n"
-      "\n"
-      "Vor jeder Reparatur wird neben der Datenbankdatei eine Sicherungskopie mit Datum und\n"
-      "Uhrzeit im Namen angelegt; ihr Pfad steht im Report. Misslingt die Kopie, wird nicht\n"
-      "repariert. Bei einer ODBC-Verbindung wird keine Kopie angelegt; die Rückfrage sagt das.\n"
-      "\n"
-      "Rückgabewerte von --run:\n"
-      "  0  kein markierter Test über OK\n"
-      "  1  schlimmstes Ergebnis WARNING\n"
-      "  2  schlimmstes Ergebnis SEVERE\n"
-      "  3  mindestens ein Test mit ERROR OCCURRED\n"
-      "  4  die Datenbank konnte nicht geladen werden (die Fehlermeldung steht auf der Konsole)\n"
-      "  5  fehlerhafter Aufruf\n"
-      "Rückgabewerte von --repair:\n"
-      "  0, 1, 2  repariert oder nichts zu reparieren; die Zahl nennt das Ergebnis des Tests\n"
-      "           vor der Reparatur (OK, WARNING, SEVERE)\n"
-      "  3  der Test endete mit ERROR OCCURRED, oder die Reparatur selbst ist misslungen\n"
-      "     (Fehler bei der Reparatur, ERROR DURING REPAIR im Report, keine Sicherungskopie)\n"
-      "  4  die Datenbank konnte nicht geladen werden\n"
-      "  5  fehlerhafter Aufruf\n"
-      "  7  die Reparatur wurde abgelehnt (Nein oder Abbrechen)\n"
-      "Rückgabewerte von --build-reference: 0 aufgebaut, 4 Datenbank nicht geladen,\n"
-      "  5 fehlerhafter Aufruf, 6 nicht aufgebaut (abgelehnt, falscher Code oder Fehler).\n"
-      "\n"
-      "Ohne Bildschirm (oder mit KALIVO_UI=console) erscheinen Rückfragen auf der Konsole und\n"
-      "werden zeilenweise beantwortet: j/ja, n/nein, a/abbrechen, leere Zeile = Vorgabe.\n";
+  return "Solvik3 - Logische Konsistenzprüfung der KALIVO-Datenbank\n"
+         "\n"
+         "Aufruf:\n"
+         "  Solvik3 [conf] [--db VERBINDUNG] [--refdb DATEI] [--report DATEI]\n"
+         "      Öffnet das Prüffenster (ohne Bildschirm die Konsolenform).\n"
+         "  Solvik3 --run [--only N,N,...]\n"
+         "      Lädt die Datenbank und führt die Tests einmal durch wie die Schaltfläche\n"
+         "      \"Tests durchführen\", ohne Fenster. Ohne --only sind die Tests markiert, die für\n"
+         "      die Datenbank sinnvoll sind; mit --only genau die genannten Zeilen. Danach steht\n"
+         "      je Zeile der Testliste eine Zeile auf der Standardausgabe: Test, Tabulator,\n"
+         "      1 oder 0 (markiert), Tabulator, Flags, Tabulator, Status.\n"
+         "  Solvik3 --repair N\n"
+         "      Führt Test N aus wie ein Testlauf und fragt, wenn eine Reparatur angeboten wird,\n"
+         "      auf der Konsole nach (Antworten von der Standardeingabe) und repariert.\n"
+         "  Solvik3 [conf] --build-reference\n"
+         "      Baut die Strukturreferenz aus der aktuellen Datenbank auf wie die Schaltfläche\n"
+         "      \"Solvik aufbauen\"; eine fehlende Referenzdatei wird erst nach der Freigabe\n"
+         "      angelegt und wieder entfernt, wenn der Aufbau nicht vollständig gelingt.\n"
+         "  Solvik3 --help\n"
+         "      Zeigt diese Hilfe.\n"
+         "\n"
+         "Optionen (für jede Aufrufform):\n"
+         "  --db VERBINDUNG   Verbindungszeichenfolge oder Pfad der Datenbankdatei. Ohne --db\n"
+         "                    gilt die Umgebungsvariable KALIVO_DB, danach der Registry-Wert\n"
+         "                    ConnectionString unter HKEY_LOCAL_MACHINE\\SOFTWARE\\OV\\KALIVO.\n"
+         "  --refdb DATEI     Datei der Strukturreferenz (sonst Solvik3.refdb neben dem "
+         "Programm).\n"
+         "  --report DATEI    Reportdatei (sonst REPORT.TXT neben dem Programm).\n"
+         "  conf              Das Wort \"conf\" irgendwo im Aufruf zeigt die Schaltfläche\n"
+         "                    \"Solvik aufbauen\".\n"
+         "\n"
+         "Vor jeder Reparatur wird neben der Datenbankdatei eine Sicherungskopie mit Datum und\n"
+         "Uhrzeit im Namen angelegt; ihr Pfad steht im Report. Misslingt die Kopie, wird nicht\n"
+         "repariert. Bei einer ODBC-Verbindung wird keine Kopie angelegt; die Rückfrage sagt das.\n"
+         "\n"
+         "Rückgabewerte von --run:\n"
+         "  0  kein markierter Test über OK\n"
+         "  1  schlimmstes Ergebnis WARNING\n"
+         "  2  schlimmstes Ergebnis SEVERE\n"
+         "  3  mindestens ein Test mit ERROR OCCURRED\n"
+         "  4  die Datenbank konnte nicht geladen werden (die Fehlermeldung steht auf der "
+         "Konsole)\n"
+         "  5  fehlerhafter Aufruf\n"
+         "Rückgabewerte von --repair:\n"
+         "  0, 1, 2  repariert oder nichts zu reparieren; die Zahl nennt das Ergebnis des Tests\n"
+         "           vor der Reparatur (OK, WARNING, SEVERE)\n"
+         "  3  der Test endete mit ERROR OCCURRED, oder die Reparatur selbst ist misslungen\n"
+         "     (Fehler bei der Reparatur, ERROR DURING REPAIR im Report, keine Sicherungskopie)\n"
+         "  4  die Datenbank konnte nicht geladen werden\n"
+         "  5  fehlerhafter Aufruf\n"
+         "  7  die Reparatur wurde abgelehnt (Nein oder Abbrechen)\n"
+         "Rückgabewerte von --build-reference: 0 aufgebaut, 4 Datenbank nicht geladen,\n"
+         "  5 fehlerhafter Aufruf, 6 nicht aufgebaut (abgelehnt, falscher Code oder Fehler).\n"
+         "\n"
+         "Ohne Bildschirm (oder mit KALIVO_UI=console) erscheinen Rückfragen auf der Konsole und\n"
+         "werden zeilenweise beantwortet: j/ja, n/nein, a/abbrechen, leere Zeile = Vorgabe.\n";
 }
 
 }  // namespace solvik3

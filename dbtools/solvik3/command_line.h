@@ -22,11 +22,11 @@ enum class RunMode { Window, Run, Repair, BuildReference, Help };
 
 struct CommandLine {
   RunMode mode = RunMode::Window;
-  std::string rawText;         // the arguments after the program name, joined by blanks
-  bool conf = false;           // "conf" occurs in rawText
-  std::string db;              // --db: connection string or file path; empty = DbLocator
-  std::string refdb;           // --refdb: schema reference file; empty = the default place
-  std::string report;          // --report: report file; empty = REPORT.TXT beside the program
+  std::string rawText;             // the arguments after the program name, joined by blanks
+  bool conf = false;               // "conf" occurs in rawText
+  std::string db;                  // --db: connection string or file path; empty = DbLocator
+  std::string refdb;               // --refdb: schema reference file; empty = the default place
+  std::string report;              // --report: report file; empty = REPORT.TXT beside the program
   std::vector<std::int32_t> only;  // --only: rows to tick, in the order given, no duplicates
   bool onlyGiven = false;
   std::int32_t repairRow = 0;  // --repair N
@@ -41,14 +41,14 @@ std::string UsageText();
 
 // Exit statuses of the modes without a window.
 enum ExitStatus : int {
-  kExitOk = 0,            // no ticked check ended above trOk / reference built
+  kExitOk = 0,  // no ticked check ended above trOk / reference built
   kExitWarning = 1,
   kExitSevere = 2,
-  kExitError = 3,         // --repair also: the repair itself failed
-  kExitLoadFailed = 4,    // the database could not be opened or read
-  kExitUsage = 5,         // the command line is wrong
-  kExitNotBuilt = 6,      // --build-reference: declined, code rejected, or failed
-  kExitDeclined = 7,      // --repair: the user declined the repair
+  kExitError = 3,       // --repair also: the repair itself failed
+  kExitLoadFailed = 4,  // the database could not be opened or read
+  kExitUsage = 5,       // the command line is wrong
+  kExitNotBuilt = 6,    // --build-reference: declined, code rejected, or failed
+  kExitDeclined = 7,    // --repair: the user declined the repair
 };
 
 // The exit status for the worst level of the ticked checks of a run.

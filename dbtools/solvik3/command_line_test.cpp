@@ -22,9 +22,21 @@ TEST(CommandLine, ModesAndOptions) {
       {{"conf"}, RunMode::Window, true, "", "", "", {}, 0},
       {{"/Reconfigure", "egal"}, RunMode::Window, true, "", "", "", {}, 0},
       {{"--db", "/daten/kalivo.db", "--report", "/tmp/r.txt"},
-       RunMode::Window, false, "/daten/kalivo.db", "", "/tmp/r.txt", {}, 0},
+       RunMode::Window,
+       false,
+       "/daten/kalivo.db",
+       "",
+       "/tmp/r.txt",
+       {},
+       0},
       {{"--db=Provider=SQLOLEDB;Data Source=srv", "--refdb=/opt/ref.refdb"},
-       RunMode::Window, false, "Provider=SQLOLEDB;Data Source=srv", "/opt/ref.refdb", "", {}, 0},
+       RunMode::Window,
+       false,
+       "Provider=SQLOLEDB;Data Source=srv",
+       "/opt/ref.refdb",
+       "",
+       {},
+       0},
       {{"--db", "/home/CONF/k.db"}, RunMode::Window, true, "/home/CONF/k.db", "", "", {}, 0},
       {{"--run"}, RunMode::Run, false, "", "", "", {}, 0},
       {{"--run", "--only", "3,1,3,30"}, RunMode::Run, false, "", "", "", {3, 1, 30}, 0},
@@ -78,8 +90,13 @@ TEST(CommandLine, ExitStatusFollowsTheWorstLevel) {
     std::int32_t level;
     int status;
   };
-  for (const Case& c : std::vector<Case>{{trNotImplemented, 0}, {trNotDone, 0}, {trOk, 0},
-                                         {20, 1}, {trWarning, 1}, {trSevere, 2}, {trError, 3}}) {
+  for (const Case& c : std::vector<Case>{{trNotImplemented, 0},
+                                         {trNotDone, 0},
+                                         {trOk, 0},
+                                         {20, 1},
+                                         {trWarning, 1},
+                                         {trSevere, 2},
+                                         {trError, 3}}) {
     EXPECT_EQ(ExitStatusForLevel(c.level), c.status) << c.level;
   }
 }

@@ -54,10 +54,12 @@ std::string RowLine(const GridRow& row) {
 
 std::string GridTable(const frmMain& model) {
   std::size_t testWidth = runtime::CodePointCount(kColumnHeaders[0]);
-  for (int r = 1; r <= model.RowCount(); ++r) testWidth = std::max(testWidth, runtime::CodePointCount(model.Row(r).test));
+  for (int r = 1; r <= model.RowCount(); ++r)
+    testWidth = std::max(testWidth, runtime::CodePointCount(model.Row(r).test));
   std::ostringstream out;
   out << Pad(kColumnHeaders[0], testWidth) << "  " << Pad(kColumnHeaders[1], 8) << "  "
-      << Pad(kColumnHeaders[2], 16) << "  " << Pad(kColumnHeaders[3], 14) << "  " << kColumnHeaders[4] << "\n";
+      << Pad(kColumnHeaders[2], 16) << "  " << Pad(kColumnHeaders[3], 14) << "  "
+      << kColumnHeaders[4] << "\n";
   out << std::string(testWidth + 8 + 16 + 14 + 8 + 8, '-') << "\n";
   for (int r = 1; r <= model.RowCount(); ++r) {
     const GridRow& row = model.Row(r);
@@ -72,7 +74,8 @@ std::string GridTable(const frmMain& model) {
 
 // ---------------------------------------------------------------------------------------------
 
-ConsoleView::ConsoleView(frmMain& model, std::istream& in, std::ostream& out, std::ostream& progress)
+ConsoleView::ConsoleView(frmMain& model, std::istream& in, std::ostream& out,
+                         std::ostream& progress)
     : model_(model), in_(in), out_(out), progress_(progress) {
   model_.SetView(this);
 }
@@ -129,14 +132,16 @@ bool ConsoleView::Execute(const std::string& line) {
   if (line.empty()) return true;
   const auto space = line.find(' ');
   const std::string command = runtime::ToLowerText(line.substr(0, space));
-  const std::string rest = space == std::string::npos ? std::string() : runtime::Trim(line.substr(space + 1), runtime::kLineBlanks);
+  const std::string rest = space == std::string::npos
+                               ? std::string()
+                               : runtime::Trim(line.substr(space + 1), runtime::kLineBlanks);
   auto rowsOrComplain = [&]() {
     std::vector<int> rows = Rows(rest);
     bool ok = !rows.empty();
     for (int r : rows) ok = ok && r >= 1 && r <= model_.RowCount();
     if (!ok) {
-      out_ << "Bitte Zeilennummern von 1 bis " << model_.RowCount() << " angeben, z. B. \"" << command
-           << " 3\".\n";
+      out_ << "Bitte Zeilennummern von 1 bis " << model_.RowCount() << " angeben, z. B. \""
+           << command << " 3\".\n";
       rows.clear();
     }
     return rows;
@@ -203,7 +208,8 @@ int RunChecksScripted(frmMain& model, const CommandLine& cl, std::ostream& out, 
   if (cl.onlyGiven) {
     for (std::int32_t r : cl.only) {
       if (r > model.RowCount()) {
-        err << "Solvik3: Es gibt keinen Test " << r << " (Tests 1 bis " << model.RowCount() << ").\n";
+        err << "Solvik3: Es gibt keinen Test " << r << " (Tests 1 bis " << model.RowCount()
+            << ").\n";
         model.SetView(nullptr);
         return kExitUsage;
       }

@@ -63,9 +63,9 @@ void clsTestEnvironment::SetupOutput(const std::string& sFileName, bool blAppend
     const auto mode = blAppend ? platform::WriteMode::Append : platform::WriteMode::Truncate;
     if (files_.OpenForWriting(sFileName, mode, report_) != platform::ERROR_SUCCESS) {
       report_.reset();
-      throw runtime::AppError(runtime::kErrPathFileAccess,
-                              runtime::RuntimeErrorText(runtime::kErrPathFileAccess) + " (" +
-                                  sFileName + ")");
+      throw runtime::AppError(
+          runtime::kErrPathFileAccess,
+          runtime::RuntimeErrorText(runtime::kErrPathFileAccess) + " (" + sFileName + ")");
     }
   } catch (...) {
     errmgr::ErrorIn("clsTestEnvironment.SetupOutput(sFileName,blAppend)",
@@ -86,8 +86,9 @@ void clsTestEnvironment::CloseReport() {
       const long rc = report_->Close();
       report_.reset();
       if (rc != platform::ERROR_SUCCESS)
-        throw runtime::AppError(runtime::kErrDeviceIO, runtime::RuntimeErrorText(runtime::kErrDeviceIO) +
-                                                           " (" + reportPath_ + ")");
+        throw runtime::AppError(
+            runtime::kErrDeviceIO,
+            runtime::RuntimeErrorText(runtime::kErrDeviceIO) + " (" + reportPath_ + ")");
     }
     indent_ = 0;
   } catch (...) {
@@ -103,7 +104,9 @@ platform::Dialogs& clsTestEnvironment::dialogs() {
   return *dialogs_;
 }
 
-void clsTestEnvironment::SetDialogs(std::shared_ptr<platform::Dialogs> d) { dialogs_ = std::move(d); }
+void clsTestEnvironment::SetDialogs(std::shared_ptr<platform::Dialogs> d) {
+  dialogs_ = std::move(d);
+}
 
 const platform::Clock& clsTestEnvironment::clock() const { return *clock_; }
 

@@ -21,7 +21,7 @@ class EnvironmentTest : public ::testing::Test {
     folder_ = temp_.Path();
     report_ = (folder_ / "REPORT.TXT").string();
     clock_ = std::make_shared<platform::FixedClock>(runtime::DayNumberFromDate(2024, 3, 15) +
-                                                     (9 * 3600 + 5 * 60 + 7) / 86400.0);
+                                                    (9 * 3600 + 5 * 60 + 7) / 86400.0);
     env_.SetClock(clock_);
   }
   void TearDown() override {
@@ -111,7 +111,8 @@ TEST_F(EnvironmentTest, WriteFailureIsAnErrorOfLog) {
 }
 
 TEST_F(EnvironmentTest, ReportInAMissingFolderCannotBeOpened) {
-  EXPECT_THROW(env_.SetupOutput((folder_ / "fehlt" / "REPORT.TXT").string(), false), runtime::AppError);
+  EXPECT_THROW(env_.SetupOutput((folder_ / "fehlt" / "REPORT.TXT").string(), false),
+               runtime::AppError);
   EXPECT_FALSE(env_.ReportOpen());
 }
 

@@ -17,7 +17,8 @@
 
 namespace solvik3 {
 
-const char* const kColumnHeaders[kGridColumns] = {"Test", "Markiert", "Flags", "Status", "Repair?", ""};
+const char* const kColumnHeaders[kGridColumns] = {"Test",   "Markiert", "Flags",
+                                                  "Status", "Repair?",  ""};
 const int kColumnWidthsTwips[kGridColumns] = {4995, 960, 1290, 1575, 960, 960};
 
 const char* PictureKey(StatusPicture p) {
@@ -54,8 +55,8 @@ bool RepairOffered(std::int32_t level) {
 
 std::string AuthCodeDateFormatSetting(const platform::Registry& registry) {
   platform::RegistryKey key;
-  if (registry.OpenKey(platform::HKEY_LOCAL_MACHINE, kSettingsKey, platform::KEY_QUERY_VALUE, key) !=
-      platform::ERROR_SUCCESS) {
+  if (registry.OpenKey(platform::HKEY_LOCAL_MACHINE, kSettingsKey, platform::KEY_QUERY_VALUE,
+                       key) != platform::ERROR_SUCCESS) {
     return {};
   }
   platform::RegistryValue value;
@@ -92,13 +93,11 @@ void frmMain::Start() {
                                 {Variant(std::int32_t{runtime::kVersionMajor}),
                                  Variant(std::int32_t{runtime::kVersionMinor}),
                                  Variant(std::int32_t{runtime::kVersionRevision})});
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   try {
     buildVisible_ = StringTools::Contains(s_.commandLine, "conf", StringTools::TextCompare) ||
                     (s_.parts && s_.parts->Privileged());  // no parts: no context
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   NotifyState();
 }
 
@@ -182,9 +181,9 @@ void frmMain::FindBaseInfos() {
     }
     env_->nDBVersion = version;
     env_->blInternalPats = internalPats;
-    baseInfo_ = "DB-Typ .......... : " + type + "\n" + "DB-Version ...... : " +
-                std::to_string(version) + "\n" + "Interne Pat-DB .. : " +
-                (internalPats ? "Ja" : "Nein");
+    baseInfo_ = "DB-Typ .......... : " + type + "\n" +
+                "DB-Version ...... : " + std::to_string(version) + "\n" +
+                "Interne Pat-DB .. : " + (internalPats ? "Ja" : "Nein");
   } catch (...) {
     errmgr::ErrorIn("frmMain.FindBaseInfos", {}, errmgr::errReraise | errmgr::errMarkHandled);
   }
@@ -255,7 +254,8 @@ void frmMain::fg_RowColChange(int row, int col) {
 }
 
 MousePointer frmMain::fg_MouseMove(int row, int col) {
-  if (row >= 1 && row <= RowCount() && col == 4 && rows_[static_cast<std::size_t>(row - 1)].repairLink) {
+  if (row >= 1 && row <= RowCount() && col == 4 &&
+      rows_[static_cast<std::size_t>(row - 1)].repairLink) {
     return MousePointer::Hand;
   }
   return MousePointer::Default;
@@ -288,8 +288,8 @@ void frmMain::cmdRunTest_Click() {
       ISolvikTest& test = binder_->GetTest(static_cast<std::int16_t>(row));
       const std::string name = test.Name();
       ++n;
-      info_ = FillPlaceholders("Test [*] von [*] läuft ...", {Variant(std::int32_t{n}),
-                                                               Variant(std::int32_t{total})}) +
+      info_ = FillPlaceholders("Test [*] von [*] läuft ...",
+                               {Variant(std::int32_t{n}), Variant(std::int32_t{total})}) +
               "\n\n" + runtime::ToUpperText(name) + "\n\n" + test.Description();
       infoRow_ = -1;
       if (view_) view_->Progress(n, total, name);
@@ -428,10 +428,12 @@ bool frmMain::ConfirmRepair(IRepairable& repairable, const std::string& name) {
           : prompt + "\n\n" + "Möchten Sie das Problem wirklich reparieren?";
   const bool critical = StringTools::Contains(question, " KRITISCH", StringTools::BinaryCompare);
   if (!IsJetConnection(connectionString_)) {
-    question += "\n\nHinweis: Die Datenbank ist über ODBC angebunden; vor der Reparatur wird "
-                "keine Sicherungskopie angelegt.";
+    question +=
+        "\n\nHinweis: Die Datenbank ist über ODBC angebunden; vor der Reparatur wird "
+        "keine Sicherungskopie angelegt.";
   }
-  const int style = platform::mbYesNoCancel | (critical ? platform::mbCritical : platform::mbQuestion);
+  const int style =
+      platform::mbYesNoCancel | (critical ? platform::mbCritical : platform::mbQuestion);
   return s_.dialogs->MsgBox(question, style) == platform::mrYes;
 }
 
@@ -442,10 +444,11 @@ std::optional<std::string> frmMain::BackUpBeforeRepair() {
     return "Sicherungskopie der Datenbank: " + RepairBackup();
   } catch (const std::exception& e) {
     lastRepair_ = RepairResult::Failed;
-    s_.dialogs->MsgBox("Vor der Reparatur konnte keine Sicherungskopie der Datenbank "
-                       "angelegt werden:\n" + std::string(e.what()) +
-                           "\n\nDie Reparatur wurde nicht ausgeführt.",
-                       platform::mbExclamation);
+    s_.dialogs->MsgBox(
+        "Vor der Reparatur konnte keine Sicherungskopie der Datenbank "
+        "angelegt werden:\n" +
+            std::string(e.what()) + "\n\nDie Reparatur wurde nicht ausgeführt.",
+        platform::mbExclamation);
     return std::nullopt;
   }
 }
@@ -516,9 +519,10 @@ void frmMain::StartViewer(const std::string& file) {
   // shell, so that no path can change what is started.
   std::string error;
   if (!shell_.StartDetached({program, file}, &error)) {
-    throw runtime::AppError(runtime::kErrFileNotFound,
-                            "Das Programm '" + program + "' konnte nicht gestartet werden: " + error,
-                            "FileAssociation");
+    throw runtime::AppError(
+        runtime::kErrFileNotFound,
+        "Das Programm '" + program + "' konnte nicht gestartet werden: " + error,
+        "FileAssociation");
   }
 }
 
@@ -539,13 +543,14 @@ frmMain::BuildResult frmMain::cmdBuildDB_Click() {
         "vorliegenden Kalivo-DB. ";
     if (Parts().Privileged()) {
       const auto answer = s_.dialogs->MsgBox(
-          intro + "Sind Sie sicher, dass diese DB eine korrekte Vorlage ist (ggf. vorhandene "
-                  "Strukturdaten zu dieser DB-Version werden überschrieben)?",
+          intro +
+              "Sind Sie sicher, dass diese DB eine korrekte Vorlage ist (ggf. vorhandene "
+              "Strukturdaten zu dieser DB-Version werden überschrieben)?",
           platform::mbYesNoCancel | platform::mbQuestion);
       if (answer != platform::mrYes) return BuildResult::Declined;
     } else {
-      const auto code = s_.dialogs->InputBox(intro + "Bitte geben Sie den Berechtigungscode ein: ",
-                                             "Administrative Funktion", "");
+      const auto code = s_.dialogs->InputBox(
+          intro + "Bitte geben Sie den Berechtigungscode ein: ", "Administrative Funktion", "");
       if (!code || *code != ExpectedAuthCode()) {
         s_.dialogs->MsgBox("Diese Code ist leider nicht akzeptabel.", platform::mbExclamation,
                            "Passwort abgelehnt");

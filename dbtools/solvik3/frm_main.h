@@ -61,13 +61,13 @@ const char* PictureKey(StatusPicture p);
 enum class MousePointer { Default, Hourglass, Hand };
 
 struct GridRow {
-  std::string test;        // col 0: "07. Name"
-  std::int32_t tick = 0;   // col 1: -1 ticked, 0 not
-  std::string flags;       // col 2
-  std::string status;      // col 3: level text
+  std::string test;       // col 0: "07. Name"
+  std::int32_t tick = 0;  // col 1: -1 ticked, 0 not
+  std::string flags;      // col 2
+  std::string status;     // col 3: level text
   StatusPicture picture = StatusPicture::None;
-  std::string repair;      // col 4: "Repair" for repairable checks
-  bool repairLink = false; // col 4 underlined and blue: a repair is offered
+  std::string repair;       // col 4: "Repair" for repairable checks
+  bool repairLink = false;  // col 4 underlined and blue: a repair is offered
   // Level of the check's latest run in this grid, when it ran (not shown; for --run).
   std::optional<std::int32_t> lastLevel;
 };
@@ -82,12 +82,12 @@ extern const int kColumnWidthsTwips[kGridColumns];
 class frmMainView {
  public:
   virtual ~frmMainView() = default;
-  virtual void GridChanged() {}         // rows added or removed
+  virtual void GridChanged() {}  // rows added or removed
   virtual void RowChanged(int /*row*/) {}
-  virtual void StateChanged() {}        // caption, labels, buttons, busy state, current cell
+  virtual void StateChanged() {}  // caption, labels, buttons, busy state, current cell
   // A run is about to start check `name`, the n-th of m ticked checks.
   virtual void Progress(int /*n*/, int /*m*/, const std::string& /*name*/) {}
-  virtual void CloseRequested() {}      // the window is to be unloaded
+  virtual void CloseRequested() {}  // the window is to be unloaded
 };
 
 // The program's own parts that the window drives. The program's come from
@@ -113,17 +113,17 @@ class ProgramParts {
 struct FrmMainServices {
   std::shared_ptr<platform::Dialogs> dialogs;
   std::shared_ptr<platform::Clock> clock;
-  platform::FileSystem* files = nullptr;      // the report and the database file
-  platform::Shell* shell = nullptr;           // the viewer of the report
+  platform::FileSystem* files = nullptr;  // the report and the database file
+  platform::Shell* shell = nullptr;       // the viewer of the report
   // The setting of the authorisation code's date format (kSettingsKey, kAuthCodeFormatValue).
   const platform::Registry* registry = nullptr;
   std::shared_ptr<ProgramParts> parts;
-  std::function<void()> doEvents;             // lets pending window messages through
-  std::string commandLine;                    // the arguments, joined ("conf" shows the button)
-  std::string programFolder;                  // ending in "/"
-  std::string reportPath;                     // empty = programFolder + "REPORT.TXT"
-  std::string referenceDbPath;                // --refdb; empty = the default place
-  std::string fallbackViewer = "xdg-open";    // the program used without an association
+  std::function<void()> doEvents;           // lets pending window messages through
+  std::string commandLine;                  // the arguments, joined ("conf" shows the button)
+  std::string programFolder;                // ending in "/"
+  std::string reportPath;                   // empty = programFolder + "REPORT.TXT"
+  std::string referenceDbPath;              // --refdb; empty = the default place
+  std::string fallbackViewer = "xdg-open";  // the program used without an association
 };
 
 // Registry place of the setting that holds the date format of the maintenance authorisation
@@ -143,11 +143,11 @@ class frmMain {
   void SetView(frmMainView* view) { view_ = view; }
 
   // --- events -------------------------------------------------------------------------------
-  void Start();       // before the window is shown: caption, maintenance button
-  void Form_Load();   // catalogue, database, base information, rows
+  void Start();      // before the window is shown: caption, maintenance button
+  void Form_Load();  // catalogue, database, base information, rows
   void cmdRunTest_Click();
   void fg_Click(int row, int col);
-  void fg_RowColChange(int row, int col);  // the user moved the current cell
+  void fg_RowColChange(int row, int col);       // the user moved the current cell
   MousePointer fg_MouseMove(int row, int col);  // the pointer over a grid cell
   void cmdToggleTests_Click();
   void cmdShowReport_Click();
@@ -159,17 +159,19 @@ class frmMain {
   // --- what the window shows ----------------------------------------------------------------
   const std::string& Caption() const { return caption_; }
   bool BuildButtonVisible() const { return buildVisible_; }
-  const std::string& BaseInfo() const { return baseInfo_; }  // lblBaseInfo, three lines
-  const std::string& Info() const { return info_; }          // lblInfo
+  const std::string& BaseInfo() const { return baseInfo_; }        // lblBaseInfo, three lines
+  const std::string& Info() const { return info_; }                // lblInfo
   int RowCount() const { return static_cast<int>(rows_.size()); }  // check rows
-  const GridRow& Row(int row) const;  // row 1..RowCount()
+  const GridRow& Row(int row) const;                               // row 1..RowCount()
   int CurrentRow() const { return currentRow_; }
   int CurrentCol() const { return currentCol_; }
   bool RunEnabled() const { return !busy_; }
   // While busy (run, repair, build) the other commands are refused as well, so that the grid
   // cannot change under a run; only "Beenden" is taken (it ends the run first).
   bool Busy() const { return busy_; }
-  MousePointer ScreenPointer() const { return busy_ ? MousePointer::Hourglass : MousePointer::Default; }
+  MousePointer ScreenPointer() const {
+    return busy_ ? MousePointer::Hourglass : MousePointer::Default;
+  }
   bool ExitRequested() const { return exitRequested_; }
   bool LoadFailed() const { return loadFailed_; }
   bool RunFailed() const { return runFailed_; }

@@ -68,7 +68,9 @@ class StructInfoBuilder : public SchemaReferenceBuilder {
     created_.finished = false;
   }
   void OpenConfigDB() override { info_.OpenConfigDB(); }
-  void OpenKalivoDB(std::shared_ptr<db::Connection> cn) override { info_.OpenKalivoDB(std::move(cn)); }
+  void OpenKalivoDB(std::shared_ptr<db::Connection> cn) override {
+    info_.OpenKalivoDB(std::move(cn));
+  }
   void GetKalivoDbBaseData(std::int32_t& lVersion) override { info_.GetKalivoDbBaseData(lVersion); }
   void BuildTableInfo() override { info_.BuildTableInfo(); }
   void BuildIndexInfo() override {
@@ -122,7 +124,8 @@ std::shared_ptr<ProgramParts> MakeProgramParts(const CommandLine& cl) {
   return std::make_shared<SolvikParts>(cl.db);
 }
 
-FrmMainServices MakeProgramServices(const CommandLine& cl, std::shared_ptr<platform::Dialogs> dialogs) {
+FrmMainServices MakeProgramServices(const CommandLine& cl,
+                                    std::shared_ptr<platform::Dialogs> dialogs) {
   FrmMainServices s;
   s.dialogs = std::move(dialogs);
   s.clock = platform::MakeSystemClock();

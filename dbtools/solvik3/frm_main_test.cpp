@@ -87,13 +87,16 @@ struct FakeJet : FakeCheck, IJetSpecific {
 
 class FakeCatalogue : public TestCatalogue {
  public:
-  explicit FakeCatalogue(std::vector<std::unique_ptr<ISolvikTest>> tests) : tests_(std::move(tests)) {}
+  explicit FakeCatalogue(std::vector<std::unique_ptr<ISolvikTest>> tests)
+      : tests_(std::move(tests)) {}
   std::int32_t CountTests() const override { return static_cast<std::int32_t>(tests_.size()); }
   ISolvikTest& GetTest(std::int16_t index) override {
     if (index < 1 || index > CountTests()) throw runtime::AppError(kErrTestIndex, "Index");
     return *tests_[static_cast<std::size_t>(index - 1)];
   }
-  std::string TestResultStr(std::int32_t result) const override { return Texts().TestResultStr(result); }
+  std::string TestResultStr(std::int32_t result) const override {
+    return Texts().TestResultStr(result);
+  }
 
  private:
   static const clsTESTBINDER& Texts() {
@@ -209,8 +212,8 @@ class WindowTest : public ::testing::Test {
   void MakeDb(std::int32_t version = 35, int patients = 0) {
     w.reset();
     db.reset();
-    db = std::make_unique<dbgen::Fixture>((folder_ / "kalivo.db").string(), version < 0 ? 35 : version,
-                                          version >= 0);
+    db = std::make_unique<dbgen::Fixture>((folder_ / "kalivo.db").string(),
+                                          version < 0 ? 35 : version, version >= 0);
     for (int i = 1; i <= patients; ++i) db->Insert("patient", {{"patientnr", i}});
     located = db->ConnectionString();
   }
@@ -252,7 +255,8 @@ class WindowTest : public ::testing::Test {
     return texts;
   }
   static std::vector<std::string> Closing() {
-    return {"", "Dieser Bericht wurde erzeugt am 15.03.2024 10:30:00", "Ersteller: Kalivo Solvik3 Analyzer"};
+    return {"", "Dieser Bericht wurde erzeugt am 15.03.2024 10:30:00",
+            "Ersteller: Kalivo Solvik3 Analyzer"};
   }
   static std::vector<std::string> Header(const std::string& kind, const std::string& name) {
     return {std::string(48, '*'), "** " + kind + ": " + name, std::string(48, '*')};
@@ -393,7 +397,8 @@ TEST_F(WindowTest, MissingDatabaseReportsLoadErrorAndShowsNoRows) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / "fehlt.db")) << "no empty database may be created";
   ASSERT_EQ(dialogs->calls().size(), 1u);
   const DialogCall& box = dialogs->calls()[0];
-  EXPECT_EQ(box.text, "Unerwarteter Fehler 53: Die Datenbankdatei '" + (folder_ / "fehlt.db").string() +
+  EXPECT_EQ(box.text, "Unerwarteter Fehler 53: Die Datenbankdatei '" +
+                          (folder_ / "fehlt.db").string() +
                           "' wurde nicht gefunden.\n[frmMain.Form_Load]");
   EXPECT_EQ(box.style, platform::mbCritical);
 
@@ -418,7 +423,8 @@ TEST_F(WindowTest, FailingRowEndsTheGridWithAnEmptyRow) {
   EXPECT_EQ(m.Row(2).test, "");
   EXPECT_EQ(m.Row(2).tick, 0);
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0], "Unerwarteter Fehler 3044: Referenzdatenbank fehlt\n[frmMain.Form_Load]");
+  EXPECT_EQ(Messages()[0],
+            "Unerwarteter Fehler 3044: Referenzdatenbank fehlt\n[frmMain.Form_Load]");
   EXPECT_NE(errmgr::ErrorReport().find("frmMain.AddTest"), std::string::npos);
 }
 
@@ -585,7 +591,8 @@ TEST_F(WindowTest, ReportFillingTheDiskEndsTheRunAndKeepsWhatWasWritten) {
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], "Unerwarteter Fehler 61: Datenträger voll (" + ReportPath() +
                                ")\n[frmMain.cmdRunTest_Click]");
-  EXPECT_NE(errmgr::ErrorReport().find("  Call Stack: clsTestEnvironment.Log(s="), std::string::npos);
+  EXPECT_NE(errmgr::ErrorReport().find("  Call Stack: clsTestEnvironment.Log(s="),
+            std::string::npos);
 
   // With space again the next run writes the whole report.
   disk.FailAfterBytes(UINT64_MAX);
@@ -673,7 +680,8 @@ TEST_F(RepairTest, YesCopiesTheDatabaseThenRepairsAndAppendsToTheReport) {
   EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::Repaired);
   ASSERT_EQ(backups, std::vector<std::string>{db->Path()});
   ASSERT_EQ(dialogs->calls().size(), 2u);
-  EXPECT_EQ(dialogs->calls()[0].text, "Möchten Sie das Problem 'Doppelte Nummern' wirklich reparieren?");
+  EXPECT_EQ(dialogs->calls()[0].text,
+            "Möchten Sie das Problem 'Doppelte Nummern' wirklich reparieren?");
   EXPECT_EQ(dialogs->calls()[0].style, platform::mbYesNoCancel | platform::mbQuestion);
   EXPECT_EQ(dialogs->calls()[1].text,
             "Die Reparatur wurde durchgeführt. Bitte lassen Sie die Tests noch einmal durchlaufen, "
@@ -720,10 +728,11 @@ TEST_F(RepairTest, PromptPrecedesTheQuestionAndKritischMakesItCritical) {
     std::string prompt;
     int icon;
   };
-  for (const Case& c : std::vector<Case>{{"Achtung: Termine werden gelöscht.", platform::mbQuestion},
-                                         {"Dies ist KRITISCH!", platform::mbCritical},
-                                         {"KRITISCH am Anfang", platform::mbQuestion},
-                                         {"Das ist kritisch", platform::mbQuestion}}) {
+  for (const Case& c :
+       std::vector<Case>{{"Achtung: Termine werden gelöscht.", platform::mbQuestion},
+                         {"Dies ist KRITISCH!", platform::mbCritical},
+                         {"KRITISCH am Anfang", platform::mbQuestion},
+                         {"Das ist kritisch", platform::mbQuestion}}) {
     MakeDb(35);
     Faulty(c.prompt);
     frmMain& m = Load();
@@ -732,7 +741,8 @@ TEST_F(RepairTest, PromptPrecedesTheQuestionAndKritischMakesItCritical) {
     dialogs->QueueMsgBox(mrNo);
     m.fg_Click(1, 4);
     ASSERT_EQ(dialogs->calls().size(), 1u);
-    EXPECT_EQ(dialogs->calls()[0].text, c.prompt + "\n\nMöchten Sie das Problem wirklich reparieren?");
+    EXPECT_EQ(dialogs->calls()[0].text,
+              c.prompt + "\n\nMöchten Sie das Problem wirklich reparieren?");
     EXPECT_EQ(dialogs->calls()[0].style, platform::mbYesNoCancel | c.icon) << c.prompt;
   }
 }
@@ -763,7 +773,8 @@ TEST_F(RepairTest, OdbcConnectionNamesThatNoCopyIsTaken) {
   Add<FakeJet>("Jet").usable = [](std::int32_t) { return true; };
   frmMain& m = Load();
   ASSERT_FALSE(m.LoadFailed()) << (Messages().empty() ? "" : Messages()[0]);
-  EXPECT_EQ(m.BaseInfo(), "DB-Typ .......... : MSDASQL\nDB-Version ...... : 35\nInterne Pat-DB .. : Nein");
+  EXPECT_EQ(m.BaseInfo(),
+            "DB-Typ .......... : MSDASQL\nDB-Version ...... : 35\nInterne Pat-DB .. : Nein");
   EXPECT_EQ(m.Row(2).tick, 0) << "Jet-only checks are not ticked on a server connection";
   EXPECT_EQ(m.Row(2).flags, "[A]");
 
@@ -774,11 +785,13 @@ TEST_F(RepairTest, OdbcConnectionNamesThatNoCopyIsTaken) {
   EXPECT_EQ(c.repairs, 1);
   EXPECT_TRUE(backups.empty());
   ASSERT_FALSE(dialogs->calls().empty());
-  EXPECT_EQ(dialogs->calls()[0].text,
-            "Möchten Sie das Problem 'Doppelte Nummern' wirklich reparieren?\n\nHinweis: Die Datenbank "
-            "ist über ODBC angebunden; vor der Reparatur wird keine Sicherungskopie angelegt.");
+  EXPECT_EQ(
+      dialogs->calls()[0].text,
+      "Möchten Sie das Problem 'Doppelte Nummern' wirklich reparieren?\n\nHinweis: Die Datenbank "
+      "ist über ODBC angebunden; vor der Reparatur wird keine Sicherungskopie angelegt.");
   const auto lines = ReportLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Keine Sicherungskopie der Datenbank (ODBC-Verbindung)"),
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Keine Sicherungskopie der Datenbank (ODBC-Verbindung)"),
             lines.end());
 }
 
@@ -791,7 +804,8 @@ TEST_F(RepairTest, FailingRepairIsShownAndTheWindowStaysUsable) {
   dialogs->QueueMsgBox(mrYes);
   m.fg_Click(1, 4);
   ASSERT_EQ(dialogs->calls().size(), 2u);
-  EXPECT_EQ(dialogs->calls()[1].text, "Unerwarteter Fehler 3022: Schlüsselverletzung\n[frmMain.fg_Click]");
+  EXPECT_EQ(dialogs->calls()[1].text,
+            "Unerwarteter Fehler 3022: Schlüsselverletzung\n[frmMain.fg_Click]");
   EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::Failed);
   EXPECT_NE(errmgr::ErrorReport().find("frmMain.RunRepair(row=1)"), std::string::npos)
       << errmgr::ErrorReport();
@@ -837,7 +851,8 @@ TEST_F(WindowTest, ShowReportBeforeAnyRunNamesThePath) {
   frmMain& m = Load();
   m.cmdShowReport_Click();
   ASSERT_EQ(dialogs->calls().size(), 1u);
-  EXPECT_EQ(dialogs->calls()[0].text, "Derzeit gibt es noch keine Reportdatei unter '" + ReportPath() +
+  EXPECT_EQ(dialogs->calls()[0].text, "Derzeit gibt es noch keine Reportdatei unter '" +
+                                          ReportPath() +
                                           "'. Bitte führen Sie zunächst die Tests durch.");
   EXPECT_EQ(dialogs->calls()[0].style, platform::mbInformation);
   EXPECT_TRUE(started.empty());
@@ -874,17 +889,20 @@ TEST_F(WindowTest, BuildReferenceAsksInPrivilegedContext) {
   dialogs->QueueMsgBox(mrYes);
   dialogs->QueueMsgBox(mrOK);
   EXPECT_EQ(m.cmdBuildDB_Click(), frmMain::BuildResult::Built);
-  EXPECT_EQ(trace, (std::vector<std::string>{"builder(/tmp/ref.refdb)", "CreateIfMissing", "OpenConfigDB",
-                                             "OpenKalivoDB(cn)", "GetKalivoDbBaseData", "BuildTableInfo",
-                                             "BuildIndexInfo"}));
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"builder(/tmp/ref.refdb)", "CreateIfMissing", "OpenConfigDB",
+                                      "OpenKalivoDB(cn)", "GetKalivoDbBaseData", "BuildTableInfo",
+                                      "BuildIndexInfo"}));
   const auto& calls = dialogs->calls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].text,
-            "Diese Funktion erstellt eine neue Konfigurationsdatenbank auf Basis der aktuell vorliegenden "
+            "Diese Funktion erstellt eine neue Konfigurationsdatenbank auf Basis der aktuell "
+            "vorliegenden "
             "Kalivo-DB. Sind Sie sicher, dass diese DB eine korrekte Vorlage ist (ggf. vorhandene "
             "Strukturdaten zu dieser DB-Version werden überschrieben)?");
   EXPECT_EQ(calls[0].style & 7, platform::mbYesNoCancel);
-  EXPECT_EQ(calls[2].text, "Strukturen der aktuellen Kalivo-Datenbank wurden erfolgreich importiert.");
+  EXPECT_EQ(calls[2].text,
+            "Strukturen der aktuellen Kalivo-Datenbank wurden erfolgreich importiert.");
   EXPECT_EQ(calls[2].style, platform::mbInformation);
 }
 
@@ -940,7 +958,8 @@ TEST_F(WindowTest, FailingBuildIsReported) {
   frmMain& m = Load();
   dialogs->QueueMsgBox(mrYes);
   EXPECT_EQ(m.cmdBuildDB_Click(), frmMain::BuildResult::Failed);
-  EXPECT_EQ(Messages().back(), "Unerwarteter Fehler 3021: Tabellen kaputt\n[frmMain.cmdBuildDB_Click]");
+  EXPECT_EQ(Messages().back(),
+            "Unerwarteter Fehler 3021: Tabellen kaputt\n[frmMain.cmdBuildDB_Click]");
   EXPECT_FALSE(m.Busy());
 }
 

@@ -40,7 +40,8 @@ void UseDialogsForErrors(const std::shared_ptr<platform::Dialogs>& dialogs) {
 // Forwards to a target that can change between two calls.
 class SwitchedDialogs : public platform::Dialogs {
  public:
-  platform::MsgBoxResult MsgBox(const std::string& text, int style, const std::string& caption) override {
+  platform::MsgBoxResult MsgBox(const std::string& text, int style,
+                                const std::string& caption) override {
     return target->MsgBox(text, style, caption);
   }
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
@@ -157,7 +158,8 @@ int main(int argc, char** argv) {
   }
   if (cl.mode != RunMode::Window) return RunScripted(cl);
 #ifdef KALIVO_WITH_QT
-  if (platform::ChooseDialogsKind() == platform::DialogsKind::Qt) return RunQtWindow(cl, argc, argv);
+  if (platform::ChooseDialogsKind() == platform::DialogsKind::Qt)
+    return RunQtWindow(cl, argc, argv);
 #endif
   return RunConsoleWindow(cl);
 }

@@ -6,7 +6,8 @@
 namespace solvik3 {
 
 bool PrivilegeCheck(const platform::Registry& registry) {
-  const auto flag = registry.ReadDword(platform::HKEY_LOCAL_MACHINE, "SOFTWARE\\OV\\KALIVO\\Solvik3", "Wartung");
+  const auto flag =
+      registry.ReadDword(platform::HKEY_LOCAL_MACHINE, "SOFTWARE\\OV\\KALIVO\\Solvik3", "Wartung");
   return flag.has_value() && *flag != 0;
 }
 

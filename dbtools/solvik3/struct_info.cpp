@@ -31,7 +31,8 @@ std::string Text(const Variant& v) { return StringTools::NzText(v, ""); }
 // The stored query TabellenFelder cannot expose the qualified column "tabellen.dbversion" on
 // SQLite: a view's columns are addressed by their own names. The lookups therefore filter on
 // the view's column "dbversion", which is tabellen.dbversion.
-//   original: "SELECT * FROM TabellenFelder WHERE tabellen.dbversion=[*] AND fname LIKE '[*]' AND tname LIKE '[*]'"
+//   original: "SELECT * FROM TabellenFelder WHERE tabellen.dbversion=[*] AND fname LIKE '[*]' AND
+//   tname LIKE '[*]'"
 constexpr const char* kSqlColumnRef =
     "SELECT * FROM TabellenFelder WHERE dbversion=[*] AND fname LIKE '[*]' AND tname LIKE '[*]'";
 //   original: "SELECT fname FROM TabellenFelder WHERE tabellen.dbversion=[*] AND tname LIKE '[*]'"
@@ -71,10 +72,10 @@ CREATE VIEW IF NOT EXISTS TabellenFelder AS
 
 clsAdoComp::clsAdoComp() {
   static const std::pair<int, const char*> kNames[] = {
-      {2, "SmallInt"},   {3, "Integer"},     {4, "Single"},        {7, "Date"},
-      {8, "BSTR"},       {11, "Boolean"},    {17, "UnsignedTinyInt"}, {20, "BigInt"},
-      {72, "GUID"},      {129, "Char"},      {130, "WChar"},       {133, "DBDate"},
-      {135, "DBTimeStamp"}, {200, "VarChar"}, {201, "LongVarChar"}, {202, "VarWChar"},
+      {2, "SmallInt"},       {3, "Integer"},   {4, "Single"},           {7, "Date"},
+      {8, "BSTR"},           {11, "Boolean"},  {17, "UnsignedTinyInt"}, {20, "BigInt"},
+      {72, "GUID"},          {129, "Char"},    {130, "WChar"},          {133, "DBDate"},
+      {135, "DBTimeStamp"},  {200, "VarChar"}, {201, "LongVarChar"},    {202, "VarWChar"},
       {203, "LongWVarChar"}, {8192, "Array"}};
   for (const auto& [type, name] : kNames) names_["#" + std::to_string(type)] = name;
 }
@@ -126,9 +127,10 @@ void CreateReferenceDbIfMissing(const std::string& path, platform::FileSystem& f
     sqlite3_free(msg);
     dbh.reset();
     files.RemoveFile(path);
-    throw runtime::AppError(runtime::kErrPathFileAccess,
-                            "Die Referenzdatenbank '" + path + "' kann nicht angelegt werden: " + why,
-                            "clsCreateStructInfo");
+    throw runtime::AppError(
+        runtime::kErrPathFileAccess,
+        "Die Referenzdatenbank '" + path + "' kann nicht angelegt werden: " + why,
+        "clsCreateStructInfo");
   }
 }
 
@@ -195,8 +197,9 @@ bool clsCreateStructInfo::ExistDBVersion(std::int32_t nDBVers) {
 
 bool clsCreateStructInfo::TableDefined(const std::string& sTable) {
   try {
-    auto rs = cnConfig_->OpenRecordset(FillPlaceholders(
-        "SELECT * FROM tabellen WHERE dbversion=[*] AND tname LIKE '[*]'", {version_, SqlText(sTable)}));
+    auto rs = cnConfig_->OpenRecordset(
+        FillPlaceholders("SELECT * FROM tabellen WHERE dbversion=[*] AND tname LIKE '[*]'",
+                         {version_, SqlText(sTable)}));
     return !rs->IsEOF();
   } catch (...) {
     ErrorIn("clsCreateStructInfo.TableDefined(sTable)", {sTable}, kPassUp, cnConfig_);
@@ -207,7 +210,8 @@ bool clsCreateStructInfo::TableDefined(const std::string& sTable) {
 void clsCreateStructInfo::CheckTables() {
   try {
     stop_ = false;
-    auto rsTables = cnKalivo_->OpenSchema(db::Schema::Tables, {Variant(), Variant(), Variant(), "TABLE"});
+    auto rsTables =
+        cnKalivo_->OpenSchema(db::Schema::Tables, {Variant(), Variant(), Variant(), "TABLE"});
     for (; !rsTables->IsEOF() && !stop_; rsTables->MoveNext()) {
       const std::string table = Text((*rsTables)["TABLE_NAME"]);
       if (!TableDefined(table)) {
@@ -259,22 +263,27 @@ void clsCreateStructInfo::CheckColInfo(const std::string& sTable) {
         const std::int32_t len = NzValue((*rsCols)["CHARACTER_MAXIMUM_LENGTH"], 0).ToLong();
         const std::int32_t expected = (*rsRef)["max_charlen"].ToLong();
         if (len > expected)
-          Raise(8, sTable, runtime::ToUpperText(col), std::to_string(len), std::to_string(expected));
+          Raise(8, sTable, runtime::ToUpperText(col), std::to_string(len),
+                std::to_string(expected));
         else if (len < expected)
-          Raise(7, sTable, runtime::ToUpperText(col), std::to_string(len), std::to_string(expected));
+          Raise(7, sTable, runtime::ToUpperText(col), std::to_string(len),
+                std::to_string(expected));
       }
       const bool allowsNull = (*rsCols)["IS_NULLABLE"].ToBoolean();
       const bool refAllowsNull = (*rsRef)["Nullable"].ToBoolean();
-      if (allowsNull != refAllowsNull) Raise(allowsNull ? 11 : 12, sTable, runtime::ToUpperText(col));
+      if (allowsNull != refAllowsNull)
+        Raise(allowsNull ? 11 : 12, sTable, runtime::ToUpperText(col));
     }
   } catch (...) {
-    ErrorIn("clsCreateStructInfo.CheckColumn(sTable)", {sTable}, kPassUp, cnKalivo_, "sPlace", {sPlace});
+    ErrorIn("clsCreateStructInfo.CheckColumn(sTable)", {sTable}, kPassUp, cnKalivo_, "sPlace",
+            {sPlace});
   }
 }
 
 void clsCreateStructInfo::CheckColInfoRev(const std::string& sTable) {
   try {
-    auto rsRef = cnConfig_->OpenRecordset(FillPlaceholders(kSqlColumnsOfTable, {version_, SqlText(sTable)}));
+    auto rsRef =
+        cnConfig_->OpenRecordset(FillPlaceholders(kSqlColumnsOfTable, {version_, SqlText(sTable)}));
     for (; !rsRef->IsEOF() && !stop_; rsRef->MoveNext()) {
       const std::string fname = Text((*rsRef)["fname"]);
       auto rs = cnKalivo_->OpenSchema(db::Schema::Columns, {Variant(), Variant(), sTable, fname});
@@ -296,10 +305,12 @@ void clsCreateStructInfo::CheckIndexInfo(const std::string& sTable) {
       // Names go through SqlText here as everywhere: an apostrophe in a name must not end
       // the literal.
       sSQL = FillPlaceholders(
-          "SELECT * FROM indexe WHERE dbversion=[*] AND FkTableName LIKE '[*]' AND iname LIKE '[*]'",
+          "SELECT * FROM indexe WHERE dbversion=[*] AND FkTableName LIKE '[*]' AND iname LIKE "
+          "'[*]'",
           {version_, SqlText(sTable), SqlText(iname)});
       auto rsRef = cnConfig_->OpenRecordset(sSQL);
-      if (rsRef->IsEOF()) Raise(10, sTable, runtime::ToUpperText(iname) + "(" + Text((*rsIdx)["COLUMN_NAME"]) + ")");
+      if (rsRef->IsEOF())
+        Raise(10, sTable, runtime::ToUpperText(iname) + "(" + Text((*rsIdx)["COLUMN_NAME"]) + ")");
     }
   } catch (...) {
     ErrorIn("clsCreateStructInfo.CheckIndex(sTable)", {sTable}, kPassUp, cnKalivo_, "sIdxInfo,sSQL",
@@ -309,8 +320,9 @@ void clsCreateStructInfo::CheckIndexInfo(const std::string& sTable) {
 
 void clsCreateStructInfo::CheckIndexInfoRev(const std::string& sTable) {
   try {
-    auto rsRef = cnConfig_->OpenRecordset(FillPlaceholders(
-        "SELECT * FROM indexe WHERE dbversion=[*] AND FkTableName LIKE '[*]'", {version_, SqlText(sTable)}));
+    auto rsRef = cnConfig_->OpenRecordset(
+        FillPlaceholders("SELECT * FROM indexe WHERE dbversion=[*] AND FkTableName LIKE '[*]'",
+                         {version_, SqlText(sTable)}));
     for (; !rsRef->IsEOF() && !stop_; rsRef->MoveNext()) {
       const std::string iname = Text((*rsRef)["iname"]);
       auto rs = cnKalivo_->OpenSchema(db::Schema::Indexes,
@@ -336,18 +348,21 @@ void clsCreateStructInfo::BuildTableInfo() {
       auto rs = cnConfig_->OpenRecordset("SELECT MAX(id) AS maxid FROM tabellen");
       if (!rs->IsEOF()) m = NzValue((*rs)["maxid"], 0).ToLong();
     }
-    auto rsTables = cnKalivo_->OpenSchema(db::Schema::Tables, {Variant(), Variant(), Variant(), "TABLE"});
+    auto rsTables =
+        cnKalivo_->OpenSchema(db::Schema::Tables, {Variant(), Variant(), Variant(), "TABLE"});
     std::int32_t k = 0;
     for (; !rsTables->IsEOF(); rsTables->MoveNext()) {
       ++k;
       sTable = Text((*rsTables)["TABLE_NAME"]);
-      cnConfig_->Execute(FillPlaceholders("INSERT INTO tabellen(id,dbversion,tname) VALUES([*],[*],'[*]')",
-                                          {m + k, v, SqlText(sTable)}));
+      cnConfig_->Execute(
+          FillPlaceholders("INSERT INTO tabellen(id,dbversion,tname) VALUES([*],[*],'[*]')",
+                           {m + k, v, SqlText(sTable)}));
       CreateColInfo(sTable, m + k, v);
     }
     cnConfig_->CommitTrans();
   } catch (...) {
-    ErrorIn("clsCreateStructInfo.BuildTableInfo", {}, kPassUp | errmgr::errRollback, cnConfig_, "sTable", {sTable});
+    ErrorIn("clsCreateStructInfo.BuildTableInfo", {}, kPassUp | errmgr::errRollback, cnConfig_,
+            "sTable", {sTable});
   }
 }
 
@@ -359,9 +374,11 @@ void clsCreateStructInfo::CreateColInfo(const std::string& sTableName, std::int3
       Pump();
       const bool nullable = (*rsCols)["IS_NULLABLE"].ToBoolean();
       cnConfig_->Execute(FillPlaceholders(
-          std::string("INSERT INTO felder(FkTableID,fname,dbversion,adotype,max_charlen, nullable) ") +
+          std::string(
+              "INSERT INTO felder(FkTableID,fname,dbversion,adotype,max_charlen, nullable) ") +
               "VALUES([*],'[*]',[*],[*],[*],[*])",
-          {nFkTable, SqlText(Text((*rsCols)["COLUMN_NAME"])), nDbVersion, (*rsCols)["DATA_TYPE"].ToLong(),
+          {nFkTable, SqlText(Text((*rsCols)["COLUMN_NAME"])), nDbVersion,
+           (*rsCols)["DATA_TYPE"].ToLong(),
            NzValue((*rsCols)["CHARACTER_MAXIMUM_LENGTH"], 0).ToLong(), nullable ? -1 : 0}));
     }
   } catch (...) {
@@ -387,8 +404,8 @@ void clsCreateStructInfo::BuildIndexInfo() {
     }
     cnConfig_->CommitTrans();
   } catch (...) {
-    ErrorIn("clsCreateStructInfo.BuildIndexInfo", {}, kPassUp | errmgr::errRollback, cnConfig_, "sInsert",
-            {sInsert});
+    ErrorIn("clsCreateStructInfo.BuildIndexInfo", {}, kPassUp | errmgr::errRollback, cnConfig_,
+            "sInsert", {sInsert});
   }
 }
 

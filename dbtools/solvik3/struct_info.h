@@ -46,9 +46,9 @@ void CreateReferenceDbIfMissing(const std::string& path,
 
 class clsCreateStructInfo {
  public:
-  using WarningHandler =
-      std::function<void(std::int32_t WarnType, const std::string& sTable, const std::string& sParam1,
-                         const std::string& sParam2, const std::string& sParam3)>;
+  using WarningHandler = std::function<void(std::int32_t WarnType, const std::string& sTable,
+                                            const std::string& sParam1, const std::string& sParam2,
+                                            const std::string& sParam3)>;
 
   // `referenceDbPath` as for ReferenceDbPath (empty = the default place).
   explicit clsCreateStructInfo(std::string referenceDbPath = {});

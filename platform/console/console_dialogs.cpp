@@ -17,8 +17,10 @@ struct ButtonSet {
 
 ButtonSet ButtonsOf(int style) {
   ButtonSet set{MsgBoxButtons(style), mrCancel};
-  if (set.buttons.size() == 1) set.onEndOfInput = mrOK;
-  else if (set.buttons.front() == mrAbort) set.onEndOfInput = mrAbort;
+  if (set.buttons.size() == 1)
+    set.onEndOfInput = mrOK;
+  else if (set.buttons.front() == mrAbort)
+    set.onEndOfInput = mrAbort;
   return set;
 }
 
@@ -139,7 +141,9 @@ MsgBoxResult ConsoleDialogs::MsgBox(const std::string& text, int style,
     if (int r = AnswerToResult(word, set)) return static_cast<MsgBoxResult>(r);
     out_ << "Bitte antworten Sie mit ";
     for (size_t i = 0; i < set.buttons.size(); ++i)
-      out_ << (i == 0 ? "" : i + 1 == set.buttons.size() ? " oder " : ", ")
+      out_ << (i == 0                        ? ""
+               : i + 1 == set.buttons.size() ? " oder "
+                                             : ", ")
            << GermanWord(set.buttons[i]);
     out_ << " (leer: " << GermanWord(defaultButton) << ").\n";
   }

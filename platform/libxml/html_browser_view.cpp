@@ -111,8 +111,8 @@ bool ParseFirstStyleRule(std::string_view cssText, std::optional<std::string>& w
 
 void HtmlBrowserView::ShowHtml(const std::string& html, const std::string& address,
                                const std::string& baseFolder) {
-  document_.reset(htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr,
-                                 kParseOptions));
+  document_.reset(
+      htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr, kParseOptions));
   baseFolder_ = baseFolder;
   if (!baseFolder_.empty() && baseFolder_.back() != '/') baseFolder_ += '/';
   Complete(address);

@@ -22,9 +22,10 @@ TEST(FirstStyleRuleTest, ReadsWidthAndHeightOfTheFirstRuleOnly) {
   };
   const Case cases[] = {
       {"body { width: 640px; height: 480px }\n#x { width: 1px }", true, "640px", "480px"},
-      {"/* Fenster */ @charset \"utf-8\";\nhtml,body{HEIGHT:1000px ; Width : 50em !important}", true,
-       "50em", "1000px"},
-      {"body { margin: 0 }\nbody { width: 640px; height: 480px }", true, std::nullopt, std::nullopt},
+      {"/* Fenster */ @charset \"utf-8\";\nhtml,body{HEIGHT:1000px ; Width : 50em !important}",
+       true, "50em", "1000px"},
+      {"body { margin: 0 }\nbody { width: 640px; height: 480px }", true, std::nullopt,
+       std::nullopt},
       {"body { width: ; height: 480px", true, std::nullopt, "480px"},
       {"@import url(other.css);\nbody { width: 640px; height: 480px }", false, std::nullopt,
        std::nullopt},
@@ -50,7 +51,9 @@ class Recorder : public BrowserEvents {
 class HtmlBrowserViewTest : public ::testing::Test {
  protected:
   void SetUp() override { view_.SetEvents(&events_); }
-  std::string Write(const std::string& name, const std::string& text) { return temp_.Write(name, text); }
+  std::string Write(const std::string& name, const std::string& text) {
+    return temp_.Write(name, text);
+  }
 
   platform::testing::TempDir temp_{"kalivo-html"};
   const fs::path& dir_ = temp_.path();
@@ -67,8 +70,9 @@ TEST_F(HtmlBrowserViewTest, WithoutDocumentEverySearchFails) {
 
 TEST_F(HtmlBrowserViewTest, ChangesElementsOfALoadedFileAndReportsItsAddress) {
   std::string page = Write("seite.html",
-      "<html><head><title>\n  Meine   Seite </title></head><body>"
-      "<div id=\"layout\" class=\"alt\"><p id=\"Btn_B_Label\">Alt <b>fett</b></p></div></body></html>");
+                           "<html><head><title>\n  Meine   Seite </title></head><body>"
+                           "<div id=\"layout\" class=\"alt\"><p id=\"Btn_B_Label\">Alt "
+                           "<b>fett</b></p></div></body></html>");
   view_.NavigateToFile(page);
   EXPECT_EQ(events_.completed, std::vector<std::string>{page});
   EXPECT_EQ(view_.DocumentTitle(), "Meine Seite");

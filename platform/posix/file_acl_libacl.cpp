@@ -50,7 +50,8 @@ std::string WriteFailure(const std::string& path) {
 bool ToEntries(acl_t acl, std::vector<AclEntry>& out) {
   out.clear();
   acl_entry_t entry;
-  for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+  for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
+       which = ACL_NEXT_ENTRY) {
     acl_tag_t tag;
     acl_permset_t permset;
     if (acl_get_tag_type(entry, &tag) != 0 || acl_get_permset(entry, &permset) != 0) return false;

@@ -216,8 +216,7 @@ class NamedObject {
         case OpenOutcome::kNotFound:
         case OpenOutcome::kGone:
           continue;  // vanished meanwhile, or unlinked by Open: create it anew
-        case OpenOutcome::kFailed:
-          return nullptr;
+        case OpenOutcome::kFailed: return nullptr;
       }
     }
     error = KernelObjects::kErrorAccessDenied;
@@ -225,8 +224,8 @@ class NamedObject {
   }
 
   // Opens an existing live object. A gone one (all holders ended) is unlinked on the way.
-  static OpenOutcome Open(const std::string& shmName, Kind kind,
-                          std::unique_ptr<NamedObject>& out, long& error) {
+  static OpenOutcome Open(const std::string& shmName, Kind kind, std::unique_ptr<NamedObject>& out,
+                          long& error) {
     int fd = shm_open(shmName.c_str(), O_RDWR, 0);
     if (fd < 0) {
       if (errno == ENOENT) {
@@ -298,8 +297,8 @@ class NamedObject {
   NamedObject(void* base, std::size_t mapSize, std::string shmName, const struct stat& st)
       : base_(base),
         mapSize_(mapSize),
-        header_(reinterpret_cast<Header*>(static_cast<std::uint8_t*>(base) + mapSize -
-                                          sizeof(Header))),
+        header_(
+            reinterpret_cast<Header*>(static_cast<std::uint8_t*>(base) + mapSize - sizeof(Header))),
         shmName_(std::move(shmName)),
         dev_(st.st_dev),
         ino_(st.st_ino),
@@ -345,8 +344,10 @@ class NamedObject {
     int live = 0;
     for (Holder& holder : header_->holders) {
       if (holder.handles == 0) continue;
-      if (Alive(holder.process)) ++live;
-      else holder = Holder{};
+      if (Alive(holder.process))
+        ++live;
+      else
+        holder = Holder{};
     }
     return live;
   }
@@ -500,16 +501,12 @@ class PosixMutex : public Mutex {
       r = pthread_mutex_clocklock(mutex_, CLOCK_MONOTONIC, &deadline);
     }
     switch (r) {
-      case 0:
-        return WaitResult::kSignalled;
+      case 0: return WaitResult::kSignalled;
       case EOWNERDEAD:
         // The next lock would give ENOTRECOVERABLE without this; the caller owns it now.
-        return pthread_mutex_consistent(mutex_) == 0 ? WaitResult::kAbandoned
-                                                     : WaitResult::kFailed;
-      case ETIMEDOUT:
-        return WaitResult::kTimeout;
-      default:
-        return WaitResult::kFailed;
+        return pthread_mutex_consistent(mutex_) == 0 ? WaitResult::kAbandoned : WaitResult::kFailed;
+      case ETIMEDOUT: return WaitResult::kTimeout;
+      default: return WaitResult::kFailed;
     }
   }
 
@@ -531,8 +528,7 @@ bool ShmNameFor(std::string_view name, std::string& shmName, long& error) {
   return true;
 }
 
-std::unique_ptr<NamedObject> CreateByName(std::string_view name, Kind kind,
-                                          std::size_t payloadSize,
+std::unique_ptr<NamedObject> CreateByName(std::string_view name, Kind kind, std::size_t payloadSize,
                                           const std::function<bool(std::uint8_t*)>& init,
                                           bool& existed, long& error) {
   std::string shmName;

@@ -1,8 +1,8 @@
 // The ODBC installer on unixODBC's odbcinst.
 
 #include <dlfcn.h>
-#include <sql.h>
 #include <odbcinst.h>
+#include <sql.h>
 
 #include <array>
 #include <filesystem>
@@ -28,9 +28,8 @@ struct LibraryCloser {
 
 class UnixOdbcInstaller : public OdbcInstaller {
  public:
-  bool InstallDriverEx(std::string_view driver, const std::string& /*pathIn*/,
-                       std::string& pathOut, std::uint16_t request,
-                       std::uint32_t& usageCount) override {
+  bool InstallDriverEx(std::string_view driver, const std::string& /*pathIn*/, std::string& pathOut,
+                       std::uint16_t request, std::uint32_t& usageCount) override {
     std::string spec(driver);
     std::array<char, 1024> out{};
     WORD outLength = 0;
@@ -60,12 +59,13 @@ class UnixOdbcInstaller : public OdbcInstaller {
     SQLGetPrivateProfileString(driver.c_str(), "Setup", "", setup.data(), setup.size(),
                                "ODBCINST.INI");
     if (setup[0] == '\0') {
-      SQLPostInstallerError(ODBC_ERROR_LOAD_LIB_FAILED, "Der ODBC-Treiber hat keine Setup-Bibliothek");
+      SQLPostInstallerError(ODBC_ERROR_LOAD_LIB_FAILED,
+                            "Der ODBC-Treiber hat keine Setup-Bibliothek");
       return false;
     }
     std::unique_ptr<void, LibraryCloser> library(dlopen(setup.data(), RTLD_NOW | RTLD_LOCAL));
-    auto fn = library ? reinterpret_cast<ConfigDriverFn>(dlsym(library.get(), "ConfigDriver"))
-                      : nullptr;
+    auto fn =
+        library ? reinterpret_cast<ConfigDriverFn>(dlsym(library.get(), "ConfigDriver")) : nullptr;
     if (fn == nullptr) {
       SQLPostInstallerError(ODBC_ERROR_LOAD_LIB_FAILED,
                             "Die Setup-Bibliothek des ODBC-Treibers kann nicht geladen werden");
@@ -121,8 +121,8 @@ class UnixOdbcInstaller : public OdbcInstaller {
     std::array<char, kMessageSize> text{};
     DWORD code = 0;
     WORD length = 0;
-    RETCODE rc = SQLInstallerError(static_cast<WORD>(index), &code, text.data(), text.size() - 1,
-                                   &length);
+    RETCODE rc =
+        SQLInstallerError(static_cast<WORD>(index), &code, text.data(), text.size() - 1, &length);
     if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
       error.code = code;
       error.message = text.data();

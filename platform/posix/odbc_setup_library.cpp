@@ -3,8 +3,8 @@
 // ConfigDriver when a driver is configured. Data sources are written with the installer's
 // profile functions into the odbc.ini of the current configuration mode.
 
-#include <sql.h>
 #include <odbcinst.h>
+#include <sql.h>
 
 #include <array>
 #include <filesystem>
@@ -32,8 +32,9 @@ Attributes ParseAttributes(const char* list) {
   for (const char* p = list; *p != '\0'; p += std::string_view(p).size() + 1) {
     std::string_view entry(p);
     size_t eq = entry.find('=');
-    result.emplace_back(std::string(entry.substr(0, eq)),
-                        eq == std::string_view::npos ? std::string() : std::string(entry.substr(eq + 1)));
+    result.emplace_back(std::string(entry.substr(0, eq)), eq == std::string_view::npos
+                                                              ? std::string()
+                                                              : std::string(entry.substr(eq + 1)));
   }
   return result;
 }
@@ -73,13 +74,15 @@ BOOL WriteDataSource(const char* driver, const Attributes& attributes, bool repl
   }
   EnsureSystemOdbcIni();
   if (replace && !SQLWriteDSNToIni(dsn.c_str(), driver)) {
-    SQLPostInstallerError(ODBC_ERROR_REQUEST_FAILED, "Die Datenquelle kann nicht geschrieben werden");
+    SQLPostInstallerError(ODBC_ERROR_REQUEST_FAILED,
+                          "Die Datenquelle kann nicht geschrieben werden");
     return kFalse;
   }
   for (const auto& [key, value] : attributes) {
     if (SameKey(key, "DSN")) continue;
     if (!SQLWritePrivateProfileString(dsn.c_str(), key.c_str(), value.c_str(), "ODBC.INI")) {
-      SQLPostInstallerError(ODBC_ERROR_REQUEST_FAILED, "Die Datenquelle kann nicht geschrieben werden");
+      SQLPostInstallerError(ODBC_ERROR_REQUEST_FAILED,
+                            "Die Datenquelle kann nicht geschrieben werden");
       return kFalse;
     }
   }
@@ -95,11 +98,9 @@ __attribute__((visibility("default"))) BOOL ConfigDSN(HWND, WORD request, LPCSTR
   Attributes list = ParseAttributes(attributes);
   switch (request) {
     case ODBC_ADD_DSN:
-    case ODBC_ADD_SYS_DSN:
-      return WriteDataSource(driver, list, true);
+    case ODBC_ADD_SYS_DSN: return WriteDataSource(driver, list, true);
     case ODBC_CONFIG_DSN:
-    case ODBC_CONFIG_SYS_DSN:
-      return WriteDataSource(driver, list, false);
+    case ODBC_CONFIG_SYS_DSN: return WriteDataSource(driver, list, false);
     case ODBC_REMOVE_DSN:
     case ODBC_REMOVE_SYS_DSN: {
       std::string dsn = FindAttribute(list, "DSN");

@@ -34,7 +34,8 @@ class ProcProcessTable : public ProcessTable {
     std::string path(target, static_cast<size_t>(n));
     // A program file replaced or removed while it runs keeps its name with this mark.
     const std::string deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+    if (path.size() > deleted.size() &&
+        path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
       path.resize(path.size() - deleted.size());
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -123,8 +123,8 @@ long IoFailure(State& s, const std::string& what, const std::string& path, int e
                   "): " + std::strerror(err);
     return ERROR_ACCESS_DENIED;
   }
-  s.lastError = "Die Registrierungsdatei \"" + path + "\" kann nicht " + what + " werden: " +
-                std::strerror(err);
+  s.lastError = "Die Registrierungsdatei \"" + path + "\" kann nicht " + what +
+                " werden: " + std::strerror(err);
   return ERROR_REGISTRY_IO_FAILED;
 }
 
@@ -251,7 +251,8 @@ long Modify(State& s, Hive& h, const std::function<long(Key&, bool&)>& change) {
   if (tmp.get() < 0) return IoFailure(s, "geschrieben", path, errno);
   mode_t mode = old.st_mode != 0 ? (old.st_mode & 07777) : h.newFileMode;
   bool ok = ::fchmod(tmp.get(), mode) == 0;
-  if (ok && old.st_mode != 0 && ::geteuid() == 0 && ::fchown(tmp.get(), old.st_uid, old.st_gid) != 0)
+  if (ok && old.st_mode != 0 && ::geteuid() == 0 &&
+      ::fchown(tmp.get(), old.st_uid, old.st_gid) != 0)
     ok = false;
   ok = ok && WriteAll(tmp.get(), text) && ::fsync(tmp.get()) == 0;
   struct stat written {};
@@ -405,8 +406,8 @@ std::string HiveRegistry::LastErrorMessage() const { return state_->lastError; }
 
 // --- RegistryKey ------------------------------------------------------------------------------
 
-long HiveRegistry::OpenSubKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
-                              RegistryKey& out) const {
+long HiveRegistry::OpenSubKey(const RegistryKey& parent, std::string_view subKey,
+                              std::uint32_t access, RegistryKey& out) const {
   if (!parent.IsOpen()) return ERROR_INVALID_HANDLE;
   std::vector<std::string> path = Joined(parent.PathParts(), subKey);
   View view;
@@ -415,8 +416,8 @@ long HiveRegistry::OpenSubKey(const RegistryKey& parent, std::string_view subKey
   if ((access & kWriteAccess) != 0) {
     Target t = WriteTarget(*state_, parent.Root(), path, view);
     if (!CanReplace(*t.hive)) {
-      state_->lastError = "Keine Schreibberechtigung für die Registrierungsdatei \"" +
-                          t.hive->path + "\".";
+      state_->lastError =
+          "Keine Schreibberechtigung für die Registrierungsdatei \"" + t.hive->path + "\".";
       return ERROR_ACCESS_DENIED;
     }
   }
@@ -576,7 +577,8 @@ long HiveRegistry::SubKeyNamesOf(const RegistryKey& key, std::vector<std::string
   std::map<std::string, std::string> merged;  // folded -> first spelling
   for (const Key* key : view.keys) {
     if (key == nullptr) continue;
-    for (const Key* child : key->Children()) merged.emplace(regtext::FoldName(child->Name()), child->Name());
+    for (const Key* child : key->Children())
+      merged.emplace(regtext::FoldName(child->Name()), child->Name());
   }
   for (auto& [folded, name] : merged) names.push_back(std::move(name));
   return ERROR_SUCCESS;
@@ -623,8 +625,9 @@ class EnvironmentRegistry : public Registry {
   }
   long CreateSubKey(const RegistryKey& parent, std::string_view subKey, std::uint32_t access,
                     RegistryKey& out, bool* created) const override {
-    const long rc = With(
-        [&](const FileRegistry& r) { return r.CreateSubKey(parent, subKey, access, out, created); });
+    const long rc = With([&](const FileRegistry& r) {
+      return r.CreateSubKey(parent, subKey, access, out, created);
+    });
     out.Rebind(*this);
     return rc;
   }

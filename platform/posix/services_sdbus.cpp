@@ -167,8 +167,8 @@ class SystemdServices : public Services {
                        std::string& out) {
     BusError error;
     char* text = nullptr;
-    if (sd_bus_get_property_string(&bus, kDestination, path.c_str(), kUnit, property,
-                                   &error.error, &text) < 0)
+    if (sd_bus_get_property_string(&bus, kDestination, path.c_str(), kUnit, property, &error.error,
+                                   &text) < 0)
       return false;
     out = text;
     FreeText(text);

@@ -138,8 +138,7 @@ NetRun RunNet(const std::vector<std::string>& args) {
   }
   if (timedOut) ::kill(pid, SIGKILL);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (timedOut) {
     run.startError = "keine Antwort innerhalb einer Minute";
   } else if (!WIFEXITED(status)) {
@@ -205,10 +204,14 @@ long QueryInfo(std::string_view name, ShareInfo* info, std::string* reason) {
     size_t eq = line.find('=');
     if (!found || eq == std::string::npos) continue;
     std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "path") read.path = value;
-    else if (key == "comment") read.comment = value;
-    else if (key == "usershare_acl") read.acl = value.ends_with(',') ? value.substr(0, value.size() - 1) : value;
-    else if (key == "guest_ok") read.guestOk = value == "y";
+    if (key == "path")
+      read.path = value;
+    else if (key == "comment")
+      read.comment = value;
+    else if (key == "usershare_acl")
+      read.acl = value.ends_with(',') ? value.substr(0, value.size() - 1) : value;
+    else if (key == "guest_ok")
+      read.guestOk = value == "y";
   }
   if (!found) {
     SetReason(reason, "Die Freigabe \"" + std::string(name) + "\" existiert nicht.");

@@ -121,8 +121,7 @@ std::optional<std::string> RunAndCapture(const std::vector<std::string>& argv,
   ::close(fds[0]);
   if (timedOut) ::kill(pid, SIGKILL);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return out;
 }
@@ -131,10 +130,13 @@ std::vector<std::string> ApplicationFolders() {
   std::vector<std::string> dirs;
   const char* dataHome = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
-  if (dataHome != nullptr && dataHome[0] == '/') dirs.push_back(dataHome);
-  else if (home != nullptr && *home != '\0') dirs.push_back(std::string(home) + "/.local/share");
+  if (dataHome != nullptr && dataHome[0] == '/')
+    dirs.push_back(dataHome);
+  else if (home != nullptr && *home != '\0')
+    dirs.push_back(std::string(home) + "/.local/share");
   const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-  std::string list = dataDirs != nullptr && *dataDirs != '\0' ? dataDirs : "/usr/local/share:/usr/share";
+  std::string list =
+      dataDirs != nullptr && *dataDirs != '\0' ? dataDirs : "/usr/local/share:/usr/share";
   std::istringstream parts(list);
   std::string dir;
   while (std::getline(parts, dir, ':'))
@@ -176,7 +178,8 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
   std::string program;
   if (line[i] == '"') {
     size_t close = line.find('"', i + 1);
-    program = std::string(line.substr(i + 1, close == std::string_view::npos ? close : close - i - 1));
+    program =
+        std::string(line.substr(i + 1, close == std::string_view::npos ? close : close - i - 1));
     i = close == std::string_view::npos ? line.size() : close + 1;
   }
   while (i < line.size() && !isBlank(line[i])) program += line[i++];
@@ -336,7 +339,8 @@ std::string DesktopEntryProgram(std::string_view text) {
 std::string PosixShell::AssociatedProgramForFile(const std::string& path) {
   using namespace std::chrono_literals;
   std::string mime;
-  if (auto type = RunAndCapture({"xdg-mime", "query", "filetype", path}, 5s)) mime = std::string(runtime::TrimEndView(*type, "\r\n "));
+  if (auto type = RunAndCapture({"xdg-mime", "query", "filetype", path}, 5s))
+    mime = std::string(runtime::TrimEndView(*type, "\r\n "));
   if (mime.empty() || mime == "application/octet-stream") {
     if (!IsTextExtension(path)) return {};
     mime = "text/plain";

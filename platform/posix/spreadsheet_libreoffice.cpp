@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ProcessResult {
-  int exitCode = -1;  // -1: could not be started
+  int exitCode = -1;   // -1: could not be started
   std::string output;  // standard output and standard error together
 };
 
@@ -51,8 +51,7 @@ ProcessResult Run(const std::vector<std::string>& argv) {
     ssize_t n;
     while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, n);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
   }
   close(pipeFds[0]);
@@ -83,9 +82,9 @@ Description ReadDescription(const std::string& file) {
   Description description;
   ProcessResult xml = Run({"unzip", "-p", file, "description.xml"});
   if (xml.exitCode != 0) return description;
-  xmlDoc* doc = xmlReadMemory(xml.output.data(), static_cast<int>(xml.output.size()),
-                              "description.xml", nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                              XML_PARSE_NOWARNING);
+  xmlDoc* doc =
+      xmlReadMemory(xml.output.data(), static_cast<int>(xml.output.size()), "description.xml",
+                    nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (doc == nullptr) return description;
   for (xmlNode* n = xmlDocGetRootElement(doc) ? xmlDocGetRootElement(doc)->children : nullptr;
        n != nullptr; n = n->next) {
@@ -156,8 +155,10 @@ class LibreOfficeSpreadsheet : public Spreadsheet {
     // unopkg may report a refusal on its error output and still exit 0.
     if (r.exitCode != 0 || r.output.find("ERROR") != std::string::npos)
       throw SpreadsheetError("unopkg: " + r.output);
-    if (installed) deployed_.insert(id);
-    else deployed_.erase(id);
+    if (installed)
+      deployed_.insert(id);
+    else
+      deployed_.erase(id);
   }
 
   int AddAddIn(const std::string& file, bool copyFile) override {

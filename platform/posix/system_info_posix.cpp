@@ -101,11 +101,23 @@ double MemInfoMB(std::string_view field) {
 
 bool IsTokenLetter(char c) {
   switch (c) {
-    case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y': case 'h': case 'H':
-    case 'n': case 'N': case 's': case 'S': case 'a': case 'A': case 'p': case 'P':
-      return true;
-    default:
-      return false;
+    case 'd':
+    case 'D':
+    case 'm':
+    case 'M':
+    case 'y':
+    case 'Y':
+    case 'h':
+    case 'H':
+    case 'n':
+    case 'N':
+    case 's':
+    case 'S':
+    case 'a':
+    case 'A':
+    case 'p':
+    case 'P': return true;
+    default: return false;
   }
 }
 
@@ -117,7 +129,9 @@ bool EndsWith(const std::string& s, std::string_view tail) {
 
 class PosixSystemInfo : public SystemInfo {
  public:
-  std::string MessagesLocaleName() override { return FirstSetEnv({"LC_ALL", "LC_MESSAGES", "LANG"}); }
+  std::string MessagesLocaleName() override {
+    return FirstSetEnv({"LC_ALL", "LC_MESSAGES", "LANG"});
+  }
   std::string TimeLocaleName() override { return FirstSetEnv({"LC_ALL", "LC_TIME", "LANG"}); }
   std::optional<std::string> EnvironmentVariable(const std::string& name) override {
     const char* value = std::getenv(name.c_str());

@@ -29,9 +29,10 @@ class LogindSystemPower : public SystemPower {
                             "org.freedesktop.login1.Manager", "Reboot", &busError, nullptr, "b", 0);
     long result = 0;
     if (rc < 0) {
-      bool denied = sd_bus_error_has_name(&busError, SD_BUS_ERROR_ACCESS_DENIED) ||
-                    sd_bus_error_has_name(&busError, "org.freedesktop.PolicyKit1.Error.NotAuthorized") ||
-                    rc == -EACCES || rc == -EPERM;
+      bool denied =
+          sd_bus_error_has_name(&busError, SD_BUS_ERROR_ACCESS_DENIED) ||
+          sd_bus_error_has_name(&busError, "org.freedesktop.PolicyKit1.Error.NotAuthorized") ||
+          rc == -EACCES || rc == -EPERM;
       bool noService = sd_bus_error_has_name(&busError, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
                        sd_bus_error_has_name(&busError, SD_BUS_ERROR_NAME_HAS_NO_OWNER);
       result = denied ? 5 : noService ? 2 : 1;

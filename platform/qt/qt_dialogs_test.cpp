@@ -58,7 +58,8 @@ TEST_F(QtDialogsTest, MessageBoxButtonsIconAndAnswer) {
     for (QAbstractButton* b : box->buttons()) buttons << b->text();
     ButtonWithText(w, "&Nein")->click();
   });
-  EXPECT_EQ(dialogs.MsgBox("Sind Sie sicher?\r\nWirklich?", mbYesNoCancel + mbQuestion, "Solvik3"), mrNo);
+  EXPECT_EQ(dialogs.MsgBox("Sind Sie sicher?\r\nWirklich?", mbYesNoCancel + mbQuestion, "Solvik3"),
+            mrNo);
   EXPECT_EQ(title, "Solvik3");
   EXPECT_EQ(text, "Sind Sie sicher?\nWirklich?");
   EXPECT_EQ(icon, QMessageBox::Question);

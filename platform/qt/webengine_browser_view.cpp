@@ -94,7 +94,8 @@ void WebEngineBrowserView::InstallBridge() {
   script.setWorldId(kWorld);
   script.setRunsOnSubFrames(false);
   QWebEngineScriptCollection& scripts = view_->page()->scripts();
-  for (const QWebEngineScript& old : scripts.find(QStringLiteral("kalivo-bridge"))) scripts.remove(old);
+  for (const QWebEngineScript& old : scripts.find(QStringLiteral("kalivo-bridge")))
+    scripts.remove(old);
   scripts.insert(script);
 }
 
@@ -126,9 +127,12 @@ void WebEngineBrowserView::OnLoadFinished(bool ok) {
   if (events_ == nullptr || !ok) return;
   const QUrl url = view_->page()->url();
   std::string address;
-  if (url.isLocalFile() && url.toString() != builtInBase_) address = url.toLocalFile().toStdString();
-  else if (url.scheme() == QLatin1String("data") || url.toString() == builtInBase_) address = builtInAddress_;
-  else address = url.toString().toStdString();
+  if (url.isLocalFile() && url.toString() != builtInBase_)
+    address = url.toLocalFile().toStdString();
+  else if (url.scheme() == QLatin1String("data") || url.toString() == builtInBase_)
+    address = builtInAddress_;
+  else
+    address = url.toString().toStdString();
   events_->DocumentComplete(address);
 }
 
@@ -160,7 +164,8 @@ std::string WebEngineBrowserView::DocumentTitle() {
 
 // Runs `body` with `e` bound to the element of that id. The script answers 1 for an absent
 // element, otherwise [0, value].
-long WebEngineBrowserView::ElementScript(const std::string& id, const QString& body, QVariant* value) {
+long WebEngineBrowserView::ElementScript(const std::string& id, const QString& body,
+                                         QVariant* value) {
   QVariant result = RunScript(
       QStringLiteral("(function(){ var e = document.getElementById(%1); if (!e) return 1; %2 })()")
           .arg(JsString(id), body));
@@ -178,7 +183,8 @@ long WebEngineBrowserView::FindElement(const std::string& id) {
 }
 
 long WebEngineBrowserView::SetElementClass(const std::string& id, const std::string& className) {
-  return ElementScript(id, QStringLiteral("e.className = %1; return [0];").arg(JsString(className)));
+  return ElementScript(id,
+                       QStringLiteral("e.className = %1; return [0];").arg(JsString(className)));
 }
 
 long WebEngineBrowserView::SetElementText(const std::string& id, const std::string& text) {

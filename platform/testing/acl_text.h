@@ -15,11 +15,12 @@ namespace platform::testing {
 // Long text form of an ACL as the file system holds it ("user::rwx,group::r-x,...", "" when
 // there is none, "error: ..." when it cannot be read).
 inline std::string AclText(const std::filesystem::path& path, acl_type_t type) {
-  std::unique_ptr<std::remove_pointer_t<acl_t>, int (*)(void*)> acl(acl_get_file(path.c_str(), type),
-                                                                      &acl_free);
+  std::unique_ptr<std::remove_pointer_t<acl_t>, int (*)(void*)> acl(
+      acl_get_file(path.c_str(), type), &acl_free);
   if (!acl) return "error: " + std::string(std::strerror(errno));
   if (acl_entries(acl.get()) == 0) return {};
-  std::unique_ptr<char, int (*)(void*)> text(acl_to_any_text(acl.get(), nullptr, ',', 0), &acl_free);
+  std::unique_ptr<char, int (*)(void*)> text(acl_to_any_text(acl.get(), nullptr, ',', 0),
+                                             &acl_free);
   return text ? text.get() : "";
 }
 

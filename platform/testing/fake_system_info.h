@@ -28,9 +28,13 @@ class FakeSystemInfo : public SystemInfoWrapper {
     auto it = environment.find(name);
     return it != environment.end() ? it->second : target().EnvironmentVariable(name);
   }
-  std::string ComputerName() override { return Get("ComputerName", computerName, &SystemInfo::ComputerName); }
+  std::string ComputerName() override {
+    return Get("ComputerName", computerName, &SystemInfo::ComputerName);
+  }
   std::string UserName() override { return Get("UserName", userName, &SystemInfo::UserName); }
-  std::string ProgramPath() override { return Get("ProgramPath", programPath, &SystemInfo::ProgramPath); }
+  std::string ProgramPath() override {
+    return Get("ProgramPath", programPath, &SystemInfo::ProgramPath);
+  }
   std::string ProgramFolder() override {
     return Get("ProgramFolder", programFolder, &SystemInfo::ProgramFolder);
   }
@@ -40,7 +44,9 @@ class FakeSystemInfo : public SystemInfoWrapper {
   std::string CurrentDirectory() override {
     return Get("CurrentDirectory", currentDirectory, &SystemInfo::CurrentDirectory);
   }
-  std::string TempFolder() override { return Get("TempFolder", tempFolder, &SystemInfo::TempFolder); }
+  std::string TempFolder() override {
+    return Get("TempFolder", tempFolder, &SystemInfo::TempFolder);
+  }
   std::string WindowsFolder() override {
     return Get("WindowsFolder", windowsFolder, &SystemInfo::WindowsFolder);
   }
@@ -51,7 +57,9 @@ class FakeSystemInfo : public SystemInfoWrapper {
   double InstalledMemoryMB() override {
     return Get("InstalledMemoryMB", installedMemoryMB, &SystemInfo::InstalledMemoryMB);
   }
-  double FreeMemoryMB() override { return Get("FreeMemoryMB", freeMemoryMB, &SystemInfo::FreeMemoryMB); }
+  double FreeMemoryMB() override {
+    return Get("FreeMemoryMB", freeMemoryMB, &SystemInfo::FreeMemoryMB);
+  }
   double FreeDiskMB(const std::string& path) override {
     Throw("FreeDiskMB");
     return freeDiskMB ? *freeDiskMB : target().FreeDiskMB(path);

@@ -54,11 +54,13 @@ class MockSystemBus {
               "if args[0] not in self.units: raise dbus.exceptions.DBusException("
               "'Unit ' + args[0] + ' not found.', name='org.freedesktop.systemd1.NoSuchUnit')\n"
               "ret = self.units[args[0]]");
-    AddMethod("org.freedesktop.DBus.Mock", "AddTestUnit", "ss", "",
-              "path = '/org/freedesktop/systemd1/unit/' + ''.join(c if c.isalnum() else '_' for c in args[0])\n"
-              "self.units[args[0]] = path\n"
-              "self.AddObject(path, 'org.freedesktop.systemd1.Unit', {'Id': args[0], 'Names': [args[0]],"
-              " 'LoadState': 'loaded', 'ActiveState': args[1]}, [])");
+    AddMethod(
+        "org.freedesktop.DBus.Mock", "AddTestUnit", "ss", "",
+        "path = '/org/freedesktop/systemd1/unit/' + ''.join(c if c.isalnum() else '_' for c in "
+        "args[0])\n"
+        "self.units[args[0]] = path\n"
+        "self.AddObject(path, 'org.freedesktop.systemd1.Unit', {'Id': args[0], 'Names': [args[0]],"
+        " 'LoadState': 'loaded', 'ActiveState': args[1]}, [])");
   }
   ~MockSystemBus() {
     for (pid_t pid : {mock_, daemon_}) {
@@ -86,9 +88,10 @@ class MockSystemBus {
     sd_bus_error err = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
     std::string state;
-    if (bus.bus && sd_bus_call_method(bus.bus, "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
-                                      "org.freedesktop.systemd1.Manager", "LoadUnit", &err, &reply,
-                                      "s", unit.c_str()) >= 0) {
+    if (bus.bus &&
+        sd_bus_call_method(bus.bus, "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+                           "org.freedesktop.systemd1.Manager", "LoadUnit", &err, &reply, "s",
+                           unit.c_str()) >= 0) {
       const char* path = nullptr;
       char* text = nullptr;
       if (sd_bus_message_read(reply, "o", &path) >= 0 &&
@@ -114,7 +117,9 @@ class MockSystemBus {
         bus = nullptr;
       }
     }
-    ~Bus() { if (bus) sd_bus_flush_close_unref(bus); }
+    ~Bus() {
+      if (bus) sd_bus_flush_close_unref(bus);
+    }
     sd_bus* bus = nullptr;
   };
 

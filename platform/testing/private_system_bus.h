@@ -49,8 +49,10 @@ class PrivateSystemBus {
       ::kill(*it, SIGTERM);
       ::waitpid(*it, nullptr, 0);
     }
-    if (hadAddress_) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", savedAddress_.c_str(), 1);
-    else ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    if (hadAddress_)
+      ::setenv("DBUS_SYSTEM_BUS_ADDRESS", savedAddress_.c_str(), 1);
+    else
+      ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
   }
 
   // "" when the daemon could not be started.
@@ -63,8 +65,8 @@ class PrivateSystemBus {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = Spawn({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template",
-                       templateName, "-l", logFile},
+    pid_t pid = Spawn({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", templateName,
+                       "-l", logFile},
                       &actions);
     posix_spawn_file_actions_destroy(&actions);
     if (pid <= 0) return false;

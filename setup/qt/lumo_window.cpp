@@ -44,14 +44,17 @@ QIcon MainIcon() {
 
 LumoWindowQt::LumoWindowQt() : browser_(new platform::qt::WebEngineBrowserView(this)) {
   setWindowTitle(QStringLiteral("Setup"));
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   resize(kInitialWidth, kInitialHeight);
   browser_->widget()->setGeometry(rect());
 }
 
 void LumoWindowQt::resizeEvent(QResizeEvent*) { browser_->widget()->setGeometry(rect()); }
 
-void LumoWindowQt::SetTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+void LumoWindowQt::SetTitle(const std::string& title) {
+  setWindowTitle(QString::fromStdString(title));
+}
 
 void LumoWindowQt::SetIcons() { setWindowIcon(MainIcon()); }
 

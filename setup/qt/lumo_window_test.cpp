@@ -26,10 +26,13 @@ class NoDialogs : public platform::Dialogs {
     messages.push_back(text);
     return platform::mrOK;
   }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
+  std::optional<std::string> InputBox(const std::string&, const std::string&,
+                                      const std::string&) override {
     return std::nullopt;
   }
-  int Choose(const std::string&, const std::string&, const std::vector<std::string>&) override { return -1; }
+  int Choose(const std::string&, const std::string&, const std::vector<std::string>&) override {
+    return -1;
+  }
   std::vector<std::string> messages;
 };
 
@@ -86,7 +89,11 @@ TEST_F(LumoWindowTest, DemoMediumInTheBrowser) {
   testing::FakeProbe probe;
   testing::FakePower power;
   std::vector<std::string> opened;
-  LumoServices services{dialogs, window.browser(), window, probe, power,
+  LumoServices services{dialogs,
+                        window.browser(),
+                        window,
+                        probe,
+                        power,
                         [&](const std::string& path) { opened.push_back(path); },
                         [](const std::string&) {}};
   CLumoDlg dlg(std::move(services), medium);
@@ -120,7 +127,8 @@ TEST_F(LumoWindowTest, DemoMediumInTheBrowser) {
   ASSERT_NE(page, nullptr);
   QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
   QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10), page->mapToGlobal(QPoint(10, 10)));
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10),
+                         page->mapToGlobal(QPoint(10, 10)));
   QCoreApplication::sendEvent(page, &f5);
   QCoreApplication::sendEvent(page, &back);
   QCoreApplication::sendEvent(page, &menu);

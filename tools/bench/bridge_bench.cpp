@@ -34,10 +34,14 @@ int main(int argc, char** argv) {
   int calls = 1000, cpu = 0, task = 1000;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
-    if (a == "--calls") calls = std::atoi(argv[i + 1]);
-    else if (a == "--cpu") cpu = std::atoi(argv[i + 1]);
-    else if (a == "--task") task = std::atoi(argv[i + 1]);
-    else Die("unbekanntes Argument " + a);
+    if (a == "--calls")
+      calls = std::atoi(argv[i + 1]);
+    else if (a == "--cpu")
+      cpu = std::atoi(argv[i + 1]);
+    else if (a == "--task")
+      task = std::atoi(argv[i + 1]);
+    else
+      Die("unbekanntes Argument " + a);
   }
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -53,14 +57,14 @@ int main(int argc, char** argv) {
   if (!sim.ready()) Die("der Simulator meldet sich nicht");
 
   void* library = dlopen(VL2KA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  auto registerServer = library ? reinterpret_cast<automation::HRESULT (*)()>(
-                                      dlsym(library, "DllRegisterServer"))
-                                : nullptr;
+  auto registerServer =
+      library ? reinterpret_cast<automation::HRESULT (*)()>(dlsym(library, "DllRegisterServer"))
+              : nullptr;
   if (!registerServer || automation::Failed(registerServer())) Die("Registrierung fehlgeschlagen");
 
   try {
-    auto bridge = automation::CreateObject("vl2ka.clsVelmora",
-                                           platform::Registry::FromEnvironment());
+    auto bridge =
+        automation::CreateObject("vl2ka.clsVelmora", platform::Registry::FromEnvironment());
     automation::Call(*bridge, "setSrvTaskNr", {runtime::Variant(task)});
     std::vector<double> ms;
     ms.reserve(static_cast<std::size_t>(calls));
@@ -74,9 +78,10 @@ int main(int argc, char** argv) {
     }
     automation::Call(*bridge, "endSrvTask");
     std::sort(ms.begin(), ms.end());
-    std::printf("GetPatientData, %d Aufrufe auf CPU %d: Median %.3f ms, 90 %% %.3f ms, schnellster "
-                "%.3f ms\n",
-                calls, cpu, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.front());
+    std::printf(
+        "GetPatientData, %d Aufrufe auf CPU %d: Median %.3f ms, 90 %% %.3f ms, schnellster "
+        "%.3f ms\n",
+        calls, cpu, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.front());
   } catch (const runtime::AppError& e) {
     Die("Fehler " + std::to_string(e.number) + ": " + e.description);
   }

@@ -26,16 +26,18 @@
 namespace {
 
 constexpr const char* kSelect =
-    "SELECT nr, datum, von, bis, behandler, zimmer, leistungsnr, patientnr, patientname, status, komm "
+    "SELECT nr, datum, von, bis, behandler, zimmer, leistungsnr, patientnr, patientname, status, "
+    "komm "
     "FROM termine";
-constexpr const char* kFields[] = {"nr",          "datum",     "von",         "bis",    "behandler", "zimmer",
-                                   "leistungsnr", "patientnr", "patientname", "status", "komm"};
+constexpr const char* kFields[] = {"nr",          "datum",  "von",         "bis",
+                                   "behandler",   "zimmer", "leistungsnr", "patientnr",
+                                   "patientname", "status", "komm"};
 
 struct Sqlite {
   sqlite3* db = nullptr;
   explicit Sqlite(const std::string& file, int extraFlags = 0) {
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | extraFlags, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | extraFlags,
+                        nullptr) != SQLITE_OK)
       Die(sqlite3_errmsg(db));
   }
   ~Sqlite() { sqlite3_close(db); }
@@ -63,18 +65,21 @@ std::int64_t RowsIn(const std::string& file) {
 void Generate(const std::string& file, std::int64_t rows) {
   std::filesystem::remove(file);
   Sqlite s(file);
-  s.Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-         "CREATE TABLE termine(nr LONG NOT NULL, datum LONG, von SHORT, bis SHORT, behandler SHORT,"
-         " zimmer SHORT, leistungsnr LONG, patientnr LONG, patientname TEXT(50), status TEXT(1), komm TEXT(100));"
-         "BEGIN");
+  s.Exec(
+      "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
+      "CREATE TABLE termine(nr LONG NOT NULL, datum LONG, von SHORT, bis SHORT, behandler SHORT,"
+      " zimmer SHORT, leistungsnr LONG, patientnr LONG, patientname TEXT(50), status TEXT(1), komm "
+      "TEXT(100));"
+      "BEGIN");
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(s.db, "INSERT INTO termine VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(s.db, "INSERT INTO termine VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &st,
+                         nullptr) != SQLITE_OK)
     Sqlite::Die(sqlite3_errmsg(s.db));
-  static const char* kNames[] = {"Müller, Hans",          "Schmidt, Anna-Lena",   "Özdemir, Ayşe",
-                                 "Weber, Jürgen",         "Schäfer-Hoffmann, Karl", "Wagner, Eva",
-                                 "Becker, Maximilian",    "Klein, Zoë"};
-  static const char* kComments[] = {"08:15 angemeldet", "Kontrolle nach Operation, bitte Röntgenbild mitbringen",
-                                    "OK", ""};
+  static const char* kNames[] = {
+      "Müller, Hans",           "Schmidt, Anna-Lena", "Özdemir, Ayşe",      "Weber, Jürgen",
+      "Schäfer-Hoffmann, Karl", "Wagner, Eva",        "Becker, Maximilian", "Klein, Zoë"};
+  static const char* kComments[] = {
+      "08:15 angemeldet", "Kontrolle nach Operation, bitte Röntgenbild mitbringen", "OK", ""};
   std::uint64_t seed = 12345;
   auto next = [&seed](std::uint32_t range) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -107,7 +112,8 @@ void Generate(const std::string& file, std::int64_t rows) {
 std::uint64_t PlainRead(const std::string& file, int extraFlags) {
   Sqlite s(file, extraFlags);
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(s.db, kSelect, -1, &st, nullptr) != SQLITE_OK) Sqlite::Die(sqlite3_errmsg(s.db));
+  if (sqlite3_prepare_v2(s.db, kSelect, -1, &st, nullptr) != SQLITE_OK)
+    Sqlite::Die(sqlite3_errmsg(s.db));
   std::uint64_t sum = 0;
   const int n = sqlite3_column_count(st);
   while (sqlite3_step(st) == SQLITE_ROW) {
@@ -115,7 +121,9 @@ std::uint64_t PlainRead(const std::string& file, int extraFlags) {
       switch (sqlite3_column_type(st, i)) {
         case SQLITE_INTEGER: sum += static_cast<std::uint64_t>(sqlite3_column_int64(st, i)); break;
         case SQLITE_TEXT:
-          sum += sqlite3_column_text(st, i) ? static_cast<std::uint64_t>(sqlite3_column_bytes(st, i)) : 0;
+          sum += sqlite3_column_text(st, i)
+                     ? static_cast<std::uint64_t>(sqlite3_column_bytes(st, i))
+                     : 0;
           break;
         case SQLITE_NULL: sum += 1; break;
         default: sum += static_cast<std::uint64_t>(sqlite3_column_double(st, i)); break;
@@ -137,8 +145,12 @@ std::uint64_t RecordsetRead(const std::string& file) {
       switch (v.Type()) {
         case runtime::VarType::Null: sum += 1; break;
         case runtime::VarType::String: sum += std::get<std::string>(v.Raw()).size(); break;
-        case runtime::VarType::Integer: sum += static_cast<std::uint64_t>(std::get<std::int16_t>(v.Raw())); break;
-        case runtime::VarType::Long: sum += static_cast<std::uint64_t>(std::get<std::int32_t>(v.Raw())); break;
+        case runtime::VarType::Integer:
+          sum += static_cast<std::uint64_t>(std::get<std::int16_t>(v.Raw()));
+          break;
+        case runtime::VarType::Long:
+          sum += static_cast<std::uint64_t>(std::get<std::int32_t>(v.Raw()));
+          break;
         default: sum += static_cast<std::uint64_t>(v.ToLongLong()); break;
       }
     }
@@ -198,8 +210,8 @@ int main(int argc, char** argv) {
   // "plain" is the straightforward loop (default open), "plain nm" the same loop on a handle
   // opened without the connection mutex, as the data layer opens its connections. The three
   // reads take turns in every round; each figure is the best of its rounds.
-  std::printf("%10s %8s %10s %12s %14s %7s %9s %16s\n", "rows", "time", "plain ms", "plain nm ms", "recordset ms",
-              "ratio", "ratio nm", "rs peak RSS kB");
+  std::printf("%10s %8s %10s %12s %14s %7s %9s %16s\n", "rows", "time", "plain ms", "plain nm ms",
+              "recordset ms", "ratio", "ratio nm", "rs peak RSS kB");
   int status = 0;
   try {
     for (std::int64_t rows : sizes) {
@@ -214,11 +226,13 @@ int main(int argc, char** argv) {
         Measure(recordset, [&] { return RecordsetRead(file); });
         peak = std::max(peak, PeakRssKb());
       }
-      std::printf("%10lld %8s %10.1f %12.1f %14.1f %7.2f %9.2f %16ld\n", static_cast<long long>(rows), "wall",
-                  plain.wallMs, plainNm.wallMs, recordset.wallMs, recordset.wallMs / plain.wallMs,
+      std::printf("%10lld %8s %10.1f %12.1f %14.1f %7.2f %9.2f %16ld\n",
+                  static_cast<long long>(rows), "wall", plain.wallMs, plainNm.wallMs,
+                  recordset.wallMs, recordset.wallMs / plain.wallMs,
                   recordset.wallMs / plainNm.wallMs, peak);
-      std::printf("%10s %8s %10.1f %12.1f %14.1f %7.2f %9.2f\n", "", "cpu", plain.cpuMs, plainNm.cpuMs,
-                  recordset.cpuMs, recordset.cpuMs / plain.cpuMs, recordset.cpuMs / plainNm.cpuMs);
+      std::printf("%10s %8s %10.1f %12.1f %14.1f %7.2f %9.2f\n", "", "cpu", plain.cpuMs,
+                  plainNm.cpuMs, recordset.cpuMs, recordset.cpuMs / plain.cpuMs,
+                  recordset.cpuMs / plainNm.cpuMs);
       if (plain.checksum != recordset.checksum || plainNm.checksum != recordset.checksum) {
         std::fprintf(stderr, "db_bench: Prüfsummen weichen ab (%llu / %llu)\n",
                      static_cast<unsigned long long>(plain.checksum),

@@ -126,8 +126,10 @@ Figures XswapRoundTrips(std::size_t n, std::int16_t task) {
       if (ok == 'x') std::fprintf(stderr, "%s\n", error.c_str());
       g_host = &host;
       signal(SIGTERM, StopHost);
-      if (write(ready[1], &ok, 1) == 1 && ok == 'r') host.Serve();
-      else code = 1;
+      if (write(ready[1], &ok, 1) == 1 && ok == 'r')
+        host.Serve();
+      else
+        code = 1;
       g_host = nullptr;
     }  // closes the objects: nothing stays in /dev/shm
     _exit(code);
@@ -215,8 +217,7 @@ Figures MutexCondvarRoundTrips(std::size_t n) {
 // --- baseline: bare futex ---
 
 long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t value) {
-  return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), op, value, nullptr, nullptr,
-                 0);
+  return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), op, value, nullptr, nullptr, 0);
 }
 
 Figures FutexRoundTrips(std::size_t n) {
@@ -264,14 +265,16 @@ int main(int argc, char** argv) {
     if ((arg == "--exchanges" || arg == "--task") && i + 1 < argc) {
       char* end = nullptr;
       long value = std::strtol(argv[++i], &end, 10);
-      bool valid = *end == '\0' && (arg == "--exchanges" ? value >= 100 : value >= -32768 &&
-                                                                             value <= 32767);
+      bool valid =
+          *end == '\0' && (arg == "--exchanges" ? value >= 100 : value >= -32768 && value <= 32767);
       if (!valid) {
         std::fprintf(stderr, "xswap_bench: ungültiger Wert für %s\n", arg.c_str());
         return 2;
       }
-      if (arg == "--exchanges") n = static_cast<std::size_t>(value);
-      else task = value;
+      if (arg == "--exchanges")
+        n = static_cast<std::size_t>(value);
+      else
+        task = value;
       continue;
     }
     std::fprintf(stderr, "xswap_bench: unbekannte Option %s (Hilfe mit --help)\n", arg.c_str());
@@ -280,8 +283,10 @@ int main(int argc, char** argv) {
 
   std::printf("xswap_bench: %zu Umläufe je Messung\n", n);
   for (bool pinned : {true, false}) {
-    if (pinned) PinToFirstCpu();
-    else Unpin();
+    if (pinned)
+      PinToFirstCpu();
+    else
+      Unpin();
     std::printf("%s\n", pinned ? "Beide Prozesse auf CPU 0:" : "Ohne CPU-Bindung:");
     Figures xswap = XswapRoundTrips(n, static_cast<std::int16_t>(task));
     Figures condvar = MutexCondvarRoundTrips(n);

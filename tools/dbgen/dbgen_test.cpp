@@ -660,7 +660,8 @@ TEST(DbgenGenerate, FaultsAreTheOnesDescribed) {
       // The link-correction tool's cases (GLOB compares with exact case).
       {"link with two placeholders",
        "SELECT COUNT(*) FROM treatqm WHERE docurl GLOB '*::QMURL::*::QMURL::*'", 1},
-      {"placeholder in lower case", "SELECT COUNT(*) FROM treatqm WHERE docurl GLOB '*::qmurl::*'", 1},
+      {"placeholder in lower case", "SELECT COUNT(*) FROM treatqm WHERE docurl GLOB '*::qmurl::*'",
+       1},
   };
   for (const Case& c : cases) EXPECT_EQ(Count(db, c.sql), c.expected) << c.check;
   // The nullable fault is a column that allows Null.

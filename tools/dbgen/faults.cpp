@@ -347,7 +347,8 @@ class Seeder {
     const std::int64_t service = db_.ScalarInt("SELECT MIN(leistungsnr) FROM leistung");
     Statement ins(db_, "INSERT INTO treatqm (fkleistung, titel, docurl) VALUES (?1, ?2, ?3)");
     ins.Run(service, std::string("Hygieneplan (Spiegelserver)"),
-            std::string("::QMURL::pelisto/weiterleitung?ziel=::QMURL::pelisto/dokumente/Hygieneplan.pdf"));
+            std::string(
+                "::QMURL::pelisto/weiterleitung?ziel=::QMURL::pelisto/dokumente/Hygieneplan.pdf"));
     ins.Run(service, std::string("Notfallplan (Kleinschreibung)"),
             std::string("::qmurl::pelisto/dokumente/Notfallplan.pdf"));
   }

@@ -457,14 +457,10 @@ class Generator {
 
   static std::string_view AbsenceName(Absence a) {
     switch (a) {
-      case Absence::Holiday:
-        return "Urlaub";
-      case Absence::AbsentI:
-        return "Fortbildung";
-      case Absence::AbsentK:
-        return "Krank";
-      case Absence::None:
-        break;
+      case Absence::Holiday: return "Urlaub";
+      case Absence::AbsentI: return "Fortbildung";
+      case Absence::AbsentK: return "Krank";
+      case Absence::None: break;
     }
     return "";
   }

@@ -105,31 +105,18 @@ void Statement::Bind(int index, const runtime::Variant& value) {
   using runtime::VarType;
   switch (value.Type()) {
     case VarType::Empty:
-    case VarType::Null:
-      Bind(index, kNull);
-      return;
-    case VarType::Boolean:
-      Bind(index, std::int64_t{value.ToBoolean() ? 1 : 0});
-      return;
+    case VarType::Null: Bind(index, kNull); return;
+    case VarType::Boolean: Bind(index, std::int64_t{value.ToBoolean() ? 1 : 0}); return;
     case VarType::Byte:
     case VarType::Integer:
     case VarType::Long:
-    case VarType::LongLong:
-      Bind(index, value.ToLongLong());
-      return;
+    case VarType::LongLong: Bind(index, value.ToLongLong()); return;
     case VarType::Single:
     case VarType::Double:
-    case VarType::Currency:
-      Bind(index, value.ToDouble());
-      return;
-    case VarType::Date:
-      Bind(index, value.ToDate().serial);
-      return;
-    case VarType::String:
-      Bind(index, std::string_view(std::get<std::string>(value.Raw())));
-      return;
-    case VarType::Object:
-      break;
+    case VarType::Currency: Bind(index, value.ToDouble()); return;
+    case VarType::Date: Bind(index, value.ToDate().serial); return;
+    case VarType::String: Bind(index, std::string_view(std::get<std::string>(value.Raw()))); return;
+    case VarType::Object: break;
   }
   throw runtime::AppError(runtime::kErrTypeMismatch);
 }
@@ -149,8 +136,7 @@ void Statement::Reset() {
 }
 
 void Statement::Finish() {
-  while (Step()) {
-  }
+  while (Step()) {}
   // Bindings stay: Run binds every parameter anew.
   sqlite3_reset(stmt_);
 }
@@ -171,8 +157,7 @@ std::string Statement::Text(int column) const {
 
 runtime::Variant Statement::Value(int column) const {
   switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_NULL:
-      return runtime::Variant::Null();
+    case SQLITE_NULL: return runtime::Variant::Null();
     case SQLITE_INTEGER: {
       const std::int64_t v = Int(column);
       if (v >= std::numeric_limits<std::int32_t>::min() &&
@@ -181,10 +166,8 @@ runtime::Variant Statement::Value(int column) const {
       }
       return runtime::Variant(v);
     }
-    case SQLITE_FLOAT:
-      return runtime::Variant(Real(column));
-    default:
-      return runtime::Variant(Text(column));
+    case SQLITE_FLOAT: return runtime::Variant(Real(column));
+    default: return runtime::Variant(Text(column));
   }
 }
 

@@ -38,8 +38,7 @@ bool ContainsIgnoringCase(const std::string& text, std::string_view part) {
 
 // "$PLD" [patient ["-" practice]]: makes the patient current. Alone it keeps the current one.
 Reply LoadPatient(HostState& state, std::string_view argument) {
-  if (argument.empty())
-    return std::string(state.Current() ? kReplyOk : kReplyNoPatient);
+  if (argument.empty()) return std::string(state.Current() ? kReplyOk : kReplyNoPatient);
   std::int32_t pnr = 0, prx = 0;
   std::size_t dash = argument.find('-');
   if (!ParseNumber(argument.substr(0, dash), pnr) ||

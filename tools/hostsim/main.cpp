@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
       if (!ParseInteger(value, 0, 600000, n)) return Usage("Ungültige Wartezeit.");
       options.delayMs = static_cast<std::uint32_t>(n);
     } else if (arg == "--stop-after" || arg == "--crash-after") {
-      if (!ParseInteger(value, 0, 1LL << 40, n)) return Usage("Ungültige Anzahl bei " +
-                                                              std::string(arg) + ".");
+      if (!ParseInteger(value, 0, 1LL << 40, n))
+        return Usage("Ungültige Anzahl bei " + std::string(arg) + ".");
       (arg == "--stop-after" ? options.stopAfter : options.crashAfter) =
           static_cast<std::uint64_t>(n);
     } else if (arg == "--log") {

@@ -16,8 +16,8 @@ namespace {
   throw std::runtime_error("Patientendatei: " + what);
 }
 
-std::int32_t Number(const QJsonObject& object, const char* key, std::int32_t low,
-                    std::int32_t high, const std::string& where) {
+std::int32_t Number(const QJsonObject& object, const char* key, std::int32_t low, std::int32_t high,
+                    const std::string& where) {
   QJsonValue value = object.value(key);
   if (!value.isDouble() || value.toDouble() != static_cast<double>(value.toInt()) ||
       value.toInt() < low || value.toInt() > high)

@@ -40,16 +40,16 @@ bool VelmoraHost::Open(std::string& error) {
     return false;
   };
   // The area last, so that a client that finds it finds everything else too.
-  startEvent_ = objects_.CreateEvent(TaskObjectName(task, TaskObject::kStartEvent), true, false,
-                                     code);
+  startEvent_ =
+      objects_.CreateEvent(TaskObjectName(task, TaskObject::kStartEvent), true, false, code);
   if (!startEvent_ || code != 0) return fail(TaskObject::kStartEvent);
-  readyEvent_ = objects_.CreateEvent(TaskObjectName(task, TaskObject::kReadyEvent), false, false,
-                                     code);
+  readyEvent_ =
+      objects_.CreateEvent(TaskObjectName(task, TaskObject::kReadyEvent), false, false, code);
   if (!readyEvent_ || code != 0) return fail(TaskObject::kReadyEvent);
   hostMutex_ = objects_.CreateMutex(TaskObjectName(task, TaskObject::kHostMutex), false, code);
   if (!hostMutex_ || code != 0) return fail(TaskObject::kHostMutex);
-  mapping_ = objects_.CreateSharedMemory(TaskObjectName(task, TaskObject::kArea),
-                                         xswap::kAreaSize, code);
+  mapping_ =
+      objects_.CreateSharedMemory(TaskObjectName(task, TaskObject::kArea), xswap::kAreaSize, code);
   if (!mapping_ || code != 0) return fail(TaskObject::kArea);
   area_ = reinterpret_cast<xswap::TransferArea*>(mapping_->Data());
 

@@ -27,15 +27,15 @@ namespace hostsim {
 struct HostOptions {
   std::int16_t task = 0;
   std::uint16_t protocolMark = xswap::kProtocolMark;
-  std::uint32_t delayMs = 0;      // before each reply
-  bool lockBusy = false;          // "$LCK" answers "EAccessLCK"
+  std::uint32_t delayMs = 0;  // before each reply
+  bool lockBusy = false;      // "$LCK" answers "EAccessLCK"
   // After this many commands have been answered, the next one is received (and logged) but not
   // answered: the host clears the host-active word and stops serving.
   std::optional<std::uint64_t> stopAfter;
   // As stopAfter, but the process ends at once, keeping the host mutex and the host-active word
   // as they are (a crash). Only for a host in a process of its own.
   std::optional<std::uint64_t> crashAfter;
-  std::string logPath;            // every received command on a line of its own, flushed
+  std::string logPath;  // every received command on a line of its own, flushed
 };
 
 class VelmoraHost {

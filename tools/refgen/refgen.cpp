@@ -21,9 +21,11 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--refdb") == 0 && i + 1 < argc) {
       refPath = argv[++i];
     } else {
-      std::cerr << "Aufruf: kalivo-refgen --db DATENBANK --refdb REFERENZDATEI\n"
-                   "Schreibt die Tabellen-, Feld- und Indexstruktur der Datenbank als Referenz für\n"
-                   "deren Version (praxis.version) in die Referenzdatenbank; sie wird bei Bedarf angelegt.\n";
+      std::cerr
+          << "Aufruf: kalivo-refgen --db DATENBANK --refdb REFERENZDATEI\n"
+             "Schreibt die Tabellen-, Feld- und Indexstruktur der Datenbank als Referenz für\n"
+             "deren Version (praxis.version) in die Referenzdatenbank; sie wird bei Bedarf "
+             "angelegt.\n";
       return 2;
     }
   }

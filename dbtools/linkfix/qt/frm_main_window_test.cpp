@@ -68,17 +68,23 @@ TEST_F(LinkfixWindowViewTest, LaysOutTheControlsAndShowsHintAndAddress) {
     QRect geometry;
   };
   const Case cases[] = {
-      {window->fraURL(), QRect(4, 4, 633, 269)},       {window->lblHint(), QRect(12, 16, 605, 233)},
-      {window->lblHeader(), QRect(12, 216, 589, 13)},  {window->txtBaseURL(), QRect(12, 232, 605, 25)},
-      {window->cmdOk(), QRect(8, 284, 91, 25)},        {window->cmdCancel(), QRect(104, 284, 91, 25)},
+      {window->fraURL(), QRect(4, 4, 633, 269)},
+      {window->lblHint(), QRect(12, 16, 605, 233)},
+      {window->lblHeader(), QRect(12, 216, 589, 13)},
+      {window->txtBaseURL(), QRect(12, 232, 605, 25)},
+      {window->cmdOk(), QRect(8, 284, 91, 25)},
+      {window->cmdCancel(), QRect(104, 284, 91, 25)},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.widget->geometry(), c.geometry) << c.widget->objectName().toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(c.widget->geometry(), c.geometry) << c.widget->objectName().toStdString();
   EXPECT_EQ(window->lblHint()->parentWidget(), window->fraURL());
 
   EXPECT_EQ(window->txtBaseURL()->text(), QStringLiteral("http://qm-server:8080/"));
   const QString hint = window->lblHint()->text();
-  EXPECT_TRUE(hint.startsWith(QStringLiteral("Dieses Programm korrigiert Pelisto-Dokumenten-URLs")));
-  EXPECT_TRUE(hint.contains(QStringLiteral("zu können.\n\nDie unten angegebene Basis-URL"))) << hint.toStdString();
+  EXPECT_TRUE(
+      hint.startsWith(QStringLiteral("Dieses Programm korrigiert Pelisto-Dokumenten-URLs")));
+  EXPECT_TRUE(hint.contains(QStringLiteral("zu können.\n\nDie unten angegebene Basis-URL")))
+      << hint.toStdString();
   EXPECT_FALSE(hint.contains(QLatin1Char('\r')));
   EXPECT_EQ(window->lblHint()->palette().color(QPalette::WindowText),
             window->palette().color(QPalette::Highlight));

@@ -11,7 +11,8 @@ namespace {
 constexpr const char* kAllowZeroLength = "Jet OLEDB:Allow Zero Length";
 
 bool IsShortText(int type) {
-  return type == db::adChar || type == db::adVarChar || type == db::adWChar || type == db::adVarWChar;
+  return type == db::adChar || type == db::adVarChar || type == db::adWChar ||
+         type == db::adVarWChar;
 }
 }  // namespace
 
@@ -20,8 +21,10 @@ std::string clsTestAllowZeroLength::Name() const {
 }
 
 std::string clsTestAllowZeroLength::Description() const {
-  return "Prüft die DB darauf, ob eventuell " "Access-Felder die Eigenschaft "
-         "'Allow Zero Length' = false aufweisen. " "Falls es sich nicht um eine Access-DB "
+  return "Prüft die DB darauf, ob eventuell "
+         "Access-Felder die Eigenschaft "
+         "'Allow Zero Length' = false aufweisen. "
+         "Falls es sich nicht um eine Access-DB "
          "handelt, ist auf jeden Fall alles ok.";
 }
 
@@ -37,7 +40,8 @@ std::string clsTestAllowZeroLength::GetRepairQuestionPrompt() const {
 }
 
 std::int32_t clsTestAllowZeroLength::TheTest(bool blRepair) {
-  if (!StringTools::Contains(env_->cn->ConnectionString(), "Microsoft.Jet.OLEDB", StringTools::TextCompare))
+  if (!StringTools::Contains(env_->cn->ConnectionString(), "Microsoft.Jet.OLEDB",
+                             StringTools::TextCompare))
     return trOk;
   bool unresolved = false;
   try {
@@ -54,7 +58,8 @@ std::int32_t clsTestAllowZeroLength::TheTest(bool blRepair) {
               table, column.name, "Description",
               "repaired by SOLVIK3 at " + runtime::Variant::Date(env_->clock().Now()).ToString());
         }
-        if (!catalog.GetColumnProperty(table, column.name, kAllowZeroLength).ToBoolean()) unresolved = true;
+        if (!catalog.GetColumnProperty(table, column.name, kAllowZeroLength).ToBoolean())
+          unresolved = true;
       }
     }
     env_->IndentZero();

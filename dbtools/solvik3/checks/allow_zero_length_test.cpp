@@ -27,7 +27,9 @@ TEST_F(StructureTest, EmptyStringCheckLooksAtShortTextOnlyAndRepairs) {
   EXPECT_EQ(h_.ReportLines(), (Lines{"  probe.name"}));
   h_.Repair(t);
   EXPECT_EQ(h_.ReportLines(), (Lines{"  probe.name", "  probe.name (repaired)"}));
-  EXPECT_EQ(h_.db().Scalar("SELECT description FROM kalivo_column_properties WHERE tname='probe' AND cname='name'")
+  EXPECT_EQ(h_.db()
+                .Scalar("SELECT description FROM kalivo_column_properties WHERE tname='probe' AND "
+                        "cname='name'")
                 .ToString(),
             "repaired by SOLVIK3 at 15.03.2024 10:30:00");
   EXPECT_EQ(h_.Run(t), trOk);

@@ -14,7 +14,6 @@ class clsTestEnvironment;
 
 namespace solvik3::appointment {
 
-
 // The calendar date that a day number stands for, as a date value for FillPlaceholders. A day
 // number given as text (the "1000" default of a NULL day) counts as its number. Errors: 94 for
 // Null, 13 for text that is no number.

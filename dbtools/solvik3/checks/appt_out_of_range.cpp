@@ -62,8 +62,8 @@ std::int32_t clsTestApptOutOfRange::TheTest(bool blRepair) {
       listing += FillPlaceholders(
           "         nr=[*]; datum=[*] ([*]) von=[*], bis=[*]; leistungsnr=[*]; behandler=[*]; "
           "pat=[*] '[*],[*]'",
-          {row["nr"], datum, appointment::DateOfDay(datum), NzText(row["von"]),
-           NzText(row["bis"]), NzValue(row["leistungsnr"], 0), NzValue(row["behandler"], 0),
+          {row["nr"], datum, appointment::DateOfDay(datum), NzText(row["von"]), NzText(row["bis"]),
+           NzValue(row["leistungsnr"], 0), NzValue(row["behandler"], 0),
            NzValue(row["patientnr"], 0), NzText(row["patientname"]),
            NzText(row["patientvorname"])});
     }

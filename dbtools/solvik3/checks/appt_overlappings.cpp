@@ -79,8 +79,8 @@ std::int32_t clsTestApptOverlappings::RunTest() {
     listing += FillPlaceholders(
         "         nr=[*]; datum=[*] ([*]) zimmer=[*], von=[*], bis=[*]; '[*] [*]' "
         "überlappung mit TerminNr [*]",
-        {nr, datum, appointment::DateOfDay(datum), zimmer, von, bis,
-         NzText(row["patientvorname"]), NzText(row["patientname"]), partner});
+        {nr, datum, appointment::DateOfDay(datum), zimmer, von, bis, NzText(row["patientvorname"]),
+         NzText(row["patientname"]), partner});
   }
 
   if (count == 0) return trOk;

@@ -1,9 +1,9 @@
 #include "dbtools/solvik3/checks/appt_overlappings.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "dbtools/solvik3/testing/check_fixtures.h"
 #include "dbtools/solvik3/testing/check_harness.h"

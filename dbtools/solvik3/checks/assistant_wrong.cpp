@@ -31,11 +31,12 @@ std::int32_t clsTestAssistantWrong::TheTest() {
     const std::int64_t found = staff::ListRows(
         *env_,
         std::string("SELECT leistungsnr,leistungsname,assistent "
-            "FROM leistung WHERE assistent<0 OR assistent>") + std::to_string(practitioners),
+                    "FROM leistung WHERE assistent<0 OR assistent>") +
+            std::to_string(practitioners),
         [](const db::Recordset& rs) {
-          return FillPlaceholders("leistungsnr=[*];leistungsname='[*]';assistent=[*]",
-                                  {rs["leistungsnr"], NzValue(rs["leistungsname"], ""),
-                                   NzValue(rs["assistent"], "")});
+          return FillPlaceholders(
+              "leistungsnr=[*];leistungsname='[*]';assistent=[*]",
+              {rs["leistungsnr"], NzValue(rs["leistungsname"], ""), NzValue(rs["assistent"], "")});
         });
     return found == 0 ? trOk : trSevere;
   } catch (...) {

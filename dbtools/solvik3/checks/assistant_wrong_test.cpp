@@ -14,9 +14,9 @@ namespace solvik3 {
 namespace {
 
 using Lines = std::vector<std::string>;
+using runtime::Variant;
 using staff_test::AddStaff;
 using testing::CheckHarness;
-using runtime::Variant;
 const Variant kNull = Variant::Null();
 
 void AddService(dbgen::Fixture& db, int nr, Variant name, Variant assistent) {
@@ -25,8 +25,9 @@ void AddService(dbgen::Fixture& db, int nr, Variant name, Variant assistent) {
 
 std::string Assistants(dbgen::Fixture& db) {
   return db
-      .Scalar("SELECT ifnull(group_concat(s, ','), '') FROM (SELECT leistungsnr || ':' || "
-              "ifnull(assistent, 'NULL') AS s FROM leistung ORDER BY leistungsnr)")
+      .Scalar(
+          "SELECT ifnull(group_concat(s, ','), '') FROM (SELECT leistungsnr || ':' || "
+          "ifnull(assistent, 'NULL') AS s FROM leistung ORDER BY leistungsnr)")
       .ToString();
 }
 
@@ -51,8 +52,8 @@ TEST(AssistantWrong, WithoutPractitionersEveryAssistantButNoneIsInvalid) {
   AddService(h.db(), 2, "Bohren", 1);
   clsTestAssistantWrong t;
   EXPECT_EQ(h.Run(t), trSevere);
-  EXPECT_EQ(h.ReportLines(),
-            (Lines{"1 Datensätz(e) gefunden", "  leistungsnr=2;leistungsname='Bohren';assistent=1"}));
+  EXPECT_EQ(h.ReportLines(), (Lines{"1 Datensätz(e) gefunden",
+                                    "  leistungsnr=2;leistungsname='Bohren';assistent=1"}));
 }
 
 TEST(AssistantWrong, ValidEntriesGiveOk) {
@@ -74,7 +75,8 @@ TEST(AssistantWrong, RepairResetsEveryService) {
   clsTestAssistantWrong t;
   h.Repair(t);
   EXPECT_EQ(Assistants(h.db()), "1:0,2:0,3:0");
-  EXPECT_EQ(h.ReportLines(), Lines{"Alle Einträge Leistung.Assistent wurden zurückgesetzt auf 0='--'"});
+  EXPECT_EQ(h.ReportLines(),
+            Lines{"Alle Einträge Leistung.Assistent wurden zurückgesetzt auf 0='--'"});
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ constexpr int kChainPositions = 20;  // k1 .. k20
 
 }  // namespace
 
-std::string clsTestBrokenChains::Name() const { return "Unvollständige Kettendefinitionen/Terminketten"; }
+std::string clsTestBrokenChains::Name() const {
+  return "Unvollständige Kettendefinitionen/Terminketten";
+}
 
 std::string clsTestBrokenChains::Description() const {
   return "Testet, ob Kettenleistungen Löcher durch "
@@ -109,9 +111,9 @@ std::int32_t clsTestBrokenChains::TheTest41() {
       if (!inChain || outOfSequence == 0) return;
       ++total;
       if (!chainListing.empty()) chainListing += kListingIndent;
-      chainListing += StringTools::FillPlaceholders(
-          "Die Ketten-ID='[*]' hat [*] fehlende Verknüpfung(en).",
-          {runtime::Variant(chainId), outOfSequence});
+      chainListing +=
+          StringTools::FillPlaceholders("Die Ketten-ID='[*]' hat [*] fehlende Verknüpfung(en).",
+                                        {runtime::Variant(chainId), outOfSequence});
       chainListing += kLineBreak;
     };
     rs = env_->cn->OpenRecordset("SELECT * FROM chainlink ORDER BY fkchain, LinkPosition ASC");

@@ -37,8 +37,12 @@ void AddLink(CheckHarness& h, std::int32_t chain, std::int32_t position, std::in
 // A booked appointment of a chain.
 void AddChained(CheckHarness& h, std::int32_t nr, std::int32_t tkvor, std::int32_t tknach,
                 std::int32_t leistungsnr = 5) {
-  h.db().Insert("termine", {{"nr", nr}, {"datum", 45366}, {"leistungsnr", leistungsnr},
-                            {"tknr", 1}, {"tkvor", tkvor}, {"tknach", tknach}});
+  h.db().Insert("termine", {{"nr", nr},
+                            {"datum", 45366},
+                            {"leistungsnr", leistungsnr},
+                            {"tknr", 1},
+                            {"tkvor", tkvor},
+                            {"tknach", tknach}});
 }
 
 std::int32_t RunChains(CheckHarness& h) {
@@ -56,11 +60,11 @@ TEST(BrokenChains, VersionChoosesTheDefinitionTable) {
     AddLink(h, 7, 1, 98);
     EXPECT_EQ(RunChains(h), trSevere) << version;
     if (version == 40) {
-      EXPECT_EQ(h.ReportLines(),
-                (Lines{"1 gebrochene Kettenleistung(en) entdeckt", "  Kettenname='Kette A';k2=99"}));
+      EXPECT_EQ(h.ReportLines(), (Lines{"1 gebrochene Kettenleistung(en) entdeckt",
+                                        "  Kettenname='Kette A';k2=99"}));
     } else {
-      EXPECT_EQ(h.ReportLines(),
-                (Lines{"1 unvollständige Kettendefinition(en) entdeckt", "", "", "  fktreatment=98"}));
+      EXPECT_EQ(h.ReportLines(), (Lines{"1 unvollständige Kettendefinition(en) entdeckt", "", "",
+                                        "  fktreatment=98"}));
     }
   }
 }
@@ -86,8 +90,7 @@ TEST_P(BrokenChainsKette, Check) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenChainsKette,
     ::testing::Values(
-        KetteCase{"Complete", {5, 6, 5}, {}},
-        KetteCase{"ListEndsAtTheFirstZero", {5, 0, 99}, {}},
+        KetteCase{"Complete", {5, 6, 5}, {}}, KetteCase{"ListEndsAtTheFirstZero", {5, 0, 99}, {}},
         KetteCase{"NullEndsTheListToo", {5, Variant::Null(), 99}, {}},
         KetteCase{"UnknownServiceShowsItsPosition",
                   {5, 99},
@@ -119,7 +122,7 @@ TEST(BrokenChains, KetteCountsBrokenRows) {
 struct LinkCase {
   const char* name;
   std::vector<std::vector<std::int32_t>> chains;  // link positions of the chains 7, 8, ...
-  Lines report;                                    // empty: trOk
+  Lines report;                                   // empty: trOk
 };
 
 class BrokenChainsLinks : public ::testing::TestWithParam<LinkCase> {};
@@ -140,30 +143,30 @@ TEST_P(BrokenChainsLinks, Check) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenChainsLinks,
-    ::testing::Values(
-        LinkCase{"OneTwoThree", {{1, 2, 3}}, {}},
-        LinkCase{"MayStartAboveOne", {{2, 3}}, {}},
-        LinkCase{"OneThreeFour",
-                 {{1, 3, 4}},
-                 {"1 unvollständige Kettendefinition(en) entdeckt",
-                  "Die Ketten-ID='7' hat 1 fehlende Verknüpfung(en).", "", ""}},
-        LinkCase{"ZeroOne",
-                 {{0, 1}},
-                 {"1 unvollständige Kettendefinition(en) entdeckt",
-                  "Die Ketten-ID='7' hat 1 fehlende Verknüpfung(en).", "", ""}},
-        LinkCase{"RepeatedPosition",
-                 {{1, 1, 2}},
-                 {"1 unvollständige Kettendefinition(en) entdeckt",
-                  "Die Ketten-ID='7' hat 1 fehlende Verknüpfung(en).", "", ""}},
-        LinkCase{"TwoGapsInOneChain",
-                 {{1, 3, 5}},
-                 {"1 unvollständige Kettendefinition(en) entdeckt",
-                  "Die Ketten-ID='7' hat 2 fehlende Verknüpfung(en).", "", ""}},
-        LinkCase{"TwoChainsWithOneGapEach",
-                 {{1, 3}, {1, 2, 3}, {2, 4}},
-                 {"2 unvollständige Kettendefinition(en) entdeckt",
-                  "Die Ketten-ID='7' hat 1 fehlende Verknüpfung(en).",
-                  "         Die Ketten-ID='9' hat 1 fehlende Verknüpfung(en).", "", ""}}),
+    ::testing::Values(LinkCase{"OneTwoThree", {{1, 2, 3}}, {}},
+                      LinkCase{"MayStartAboveOne", {{2, 3}}, {}},
+                      LinkCase{"OneThreeFour",
+                               {{1, 3, 4}},
+                               {"1 unvollständige Kettendefinition(en) entdeckt",
+                                "Die Ketten-ID='7' hat 1 fehlende Verknüpfung(en).", "", ""}},
+                      LinkCase{"ZeroOne",
+                               {{0, 1}},
+                               {"1 unvollständige Kettendefinition(en) entdeckt",
+                                "Die Ketten-ID='7' hat 1 fehlende Verknüpfung(en).", "", ""}},
+                      LinkCase{"RepeatedPosition",
+                               {{1, 1, 2}},
+                               {"1 unvollständige Kettendefinition(en) entdeckt",
+                                "Die Ketten-ID='7' hat 1 fehlende Verknüpfung(en).", "", ""}},
+                      LinkCase{"TwoGapsInOneChain",
+                               {{1, 3, 5}},
+                               {"1 unvollständige Kettendefinition(en) entdeckt",
+                                "Die Ketten-ID='7' hat 2 fehlende Verknüpfung(en).", "", ""}},
+                      LinkCase{
+                          "TwoChainsWithOneGapEach",
+                          {{1, 3}, {1, 2, 3}, {2, 4}},
+                          {"2 unvollständige Kettendefinition(en) entdeckt",
+                           "Die Ketten-ID='7' hat 1 fehlende Verknüpfung(en).",
+                           "         Die Ketten-ID='9' hat 1 fehlende Verknüpfung(en).", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BrokenChains, MissingChainServicesAndGapsAddUp) {
@@ -175,9 +178,9 @@ TEST(BrokenChains, MissingChainServicesAndGapsAddUp) {
   AddLink(h, 8, 2, 0);  // 0 is no service and not missing
   AddLink(h, 8, 3, 6);
   EXPECT_EQ(RunChains(h), trSevere);
-  EXPECT_EQ(h.ReportLines(),
-            (Lines{"2 unvollständige Kettendefinition(en) entdeckt",
-                   "Die Ketten-ID='7' hat 1 fehlende Verknüpfung(en).", "", "", "  fktreatment=99"}));
+  EXPECT_EQ(h.ReportLines(), (Lines{"2 unvollständige Kettendefinition(en) entdeckt",
+                                    "Die Ketten-ID='7' hat 1 fehlende Verknüpfung(en).", "", "",
+                                    "  fktreatment=99"}));
 }
 
 struct BookedCase {
@@ -201,17 +204,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenChainsBooked,
     ::testing::Values(
         BookedCase{"Complete", {{10, 0, 11}, {11, 10, 12}, {12, 11, 0}}, {}},
-        BookedCase{"FirstDeleted",
-                   {{11, 10, 12}, {12, 11, 0}},
-                   {"1 gebrochene Terminketten entdeckt",
-                    "Chain broken:  Nr 0000010 <== Nr 000011 ==> Nr. 0000012 (Missing predecessor)",
-                    ""}},
+        BookedCase{
+            "FirstDeleted",
+            {{11, 10, 12}, {12, 11, 0}},
+            {"1 gebrochene Terminketten entdeckt",
+             "Chain broken:  Nr 0000010 <== Nr 000011 ==> Nr. 0000012 (Missing predecessor)", ""}},
         BookedCase{"LastDeletedGoesUnnoticed", {{10, 0, 11}, {11, 10, 12}}, {}},
-        BookedCase{"MissingSuccessor",
-                   {{20, 0, 21}},
-                   {"1 gebrochene Terminketten entdeckt",
-                    "Chain broken:  Nr 0000000 <== Nr 000020 ==> Nr. 0000021 (Missing successor)",
-                    ""}},
+        BookedCase{
+            "MissingSuccessor",
+            {{20, 0, 21}},
+            {"1 gebrochene Terminketten entdeckt",
+             "Chain broken:  Nr 0000000 <== Nr 000020 ==> Nr. 0000021 (Missing successor)", ""}},
         BookedCase{"TwoBroken",
                    {{11, 10, 12}, {12, 11, 0}, {20, 0, 21}},
                    {"2 gebrochene Terminketten entdeckt",
@@ -230,10 +233,10 @@ TEST(BrokenChains, OnlyChainedAppointmentsTakePart) {
   AddChained(h, 11, 10, 0);
   h.db().Insert("termine", {{"nr", 30}, {"datum", 45366}, {"leistungsnr", 5}, {"tkvor", 29}});
   EXPECT_EQ(RunChains(h), trWarning);
-  EXPECT_EQ(h.ReportLines(),
-            (Lines{"1 gebrochene Terminketten entdeckt",
-                   "Chain broken:  Nr 0000010 <== Nr 000011 ==> Nr. 0000000 (Missing predecessor)",
-                   ""}));
+  EXPECT_EQ(
+      h.ReportLines(),
+      (Lines{"1 gebrochene Terminketten entdeckt",
+             "Chain broken:  Nr 0000010 <== Nr 000011 ==> Nr. 0000000 (Missing predecessor)", ""}));
 }
 
 TEST(BrokenChains, DefinitionsComeFirstAndTheWorseLevelWins) {
@@ -242,11 +245,11 @@ TEST(BrokenChains, DefinitionsComeFirstAndTheWorseLevelWins) {
   AddChain(h, "Kette A", {99});
   AddChained(h, 20, 0, 21);
   EXPECT_EQ(RunChains(h), trSevere);
-  EXPECT_EQ(h.ReportLines(),
-            (Lines{"1 gebrochene Kettenleistung(en) entdeckt", "  Kettenname='Kette A';k1=99",
-                   "1 gebrochene Terminketten entdeckt",
-                   "Chain broken:  Nr 0000000 <== Nr 000020 ==> Nr. 0000021 (Missing successor)",
-                   ""}));
+  EXPECT_EQ(
+      h.ReportLines(),
+      (Lines{"1 gebrochene Kettenleistung(en) entdeckt", "  Kettenname='Kette A';k1=99",
+             "1 gebrochene Terminketten entdeckt",
+             "Chain broken:  Nr 0000000 <== Nr 000020 ==> Nr. 0000021 (Missing successor)", ""}));
 }
 
 // A failing definition check ends the test before the booked chains are examined.

@@ -60,7 +60,8 @@ TEST_F(RowsTest, LeavingEarlyLeavesTheRecordsetOpenOnItsRow) {
 
   rs = Open();
   EXPECT_THROW(
-      for (const db::Recordset& row : Rows(rs)) {
+      for (const db::Recordset& row
+           : Rows(rs)) {
         if (row["id"].ToLong() == 1) throw runtime::AppError(runtime::kErrOverflow);
       },
       runtime::AppError);

@@ -1,8 +1,8 @@
 #include "dbtools/solvik3/checks/double_performance_time.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/testing/check_fixtures.h"

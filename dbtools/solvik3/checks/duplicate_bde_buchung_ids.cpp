@@ -44,8 +44,8 @@ std::int32_t clsTestDuplicateBDEBuchungIDs::TheTest(bool blRepair) {
         "bzeit, btyp, idtype, kommentar HAVING COUNT (*) > 1",
         db::CursorType::Static, db::LockType::ReadOnly);
     for (const db::Recordset& row : Rows(rs)) {
-      groups.push_back({row["id"], row["bdatum"], row["bzeit"], row["btyp"], row["idtype"],
-                        row["kommentar"]});
+      groups.push_back(
+          {row["id"], row["bdatum"], row["bzeit"], row["btyp"], row["idtype"], row["kommentar"]});
       const BookingGroup& g = groups.back();
       const runtime::Variant zero(0);
       listing += "         ";

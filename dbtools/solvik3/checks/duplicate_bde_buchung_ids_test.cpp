@@ -42,9 +42,9 @@ std::int64_t Count(CheckHarness& h, const std::string& where) {
 TEST(DuplicateBookings, DistinctBookingsAreFine) {
   CheckHarness h(35);
   AddBooking(h, {5, kDay, 480, "Dienstbeginn"});
-  AddBooking(h, {5, kDay + 1, 480, "Dienstbeginn"});   // another day
-  AddBooking(h, {6, kDay, 480, "Dienstbeginn"});       // another person
-  AddBooking(h, {5, kDay, 480, "Dienstbeginn", 2});    // another type
+  AddBooking(h, {5, kDay + 1, 480, "Dienstbeginn"});  // another day
+  AddBooking(h, {6, kDay, 480, "Dienstbeginn"});      // another person
+  AddBooking(h, {5, kDay, 480, "Dienstbeginn", 2});   // another type
   clsTestDuplicateBDEBuchungIDs t;
   EXPECT_EQ(h.Run(t), trOk);
   EXPECT_EQ(h.ReportLines(), Lines{});

@@ -9,7 +9,9 @@
 
 namespace solvik3 {
 
-std::string clsTestDuplicateJournalIDs::Name() const { return "Doppelte Journal-ID's/Schlüsselverletzung"; }
+std::string clsTestDuplicateJournalIDs::Name() const {
+  return "Doppelte Journal-ID's/Schlüsselverletzung";
+}
 
 std::string clsTestDuplicateJournalIDs::Description() const {
   return "Durch Reparaturen mit AAR/Kernel Recovery können die Schlüssel und "
@@ -42,7 +44,9 @@ std::int32_t clsTestDuplicateJournalIDs::TheTest(bool blRepair) {
     const runtime::Variant zero(0);
     std::string listing;
     for (std::int32_t id : duplicates) {
-      auto rows = env_->cn->OpenRecordset(std::string("SELECT * " "FROM journal " "WHERE id=") +
+      auto rows = env_->cn->OpenRecordset(std::string("SELECT * "
+                                                      "FROM journal "
+                                                      "WHERE id=") +
                                           std::to_string(id));
       if (env_->DoEvents) env_->DoEvents();
       for (const db::Recordset& row : Rows(rows)) {
@@ -52,8 +56,8 @@ std::int32_t clsTestDuplicateJournalIDs::TheTest(bool blRepair) {
             "datum=[*]; uhrzeit=[*]",
             {row["id"], StringTools::NzValue(row["actype"], zero),
              StringTools::NzValue(row["ref1"], zero), StringTools::NzValue(row["ref2"], zero),
-             StringTools::NzValue(row["unamelist"], zero), StringTools::NzValue(row["stname"], zero),
-             StringTools::NzValue(row["addtext"], zero),
+             StringTools::NzValue(row["unamelist"], zero),
+             StringTools::NzValue(row["stname"], zero), StringTools::NzValue(row["addtext"], zero),
              runtime::Variant::Date(StringTools::NzValue(row["datum"], zero).ToDouble()),
              StringTools::NzText(row["uhrzeit"], "")});
         listing += kLineBreak;

@@ -30,9 +30,15 @@ TEST(DuplicateJournal, UniqueIdsAreFine) {
 
 TEST(DuplicateJournal, IdThreeTimesIsListedTwiceAndDeletedWhole) {
   CheckHarness h(35);
-  h.db().Insert("journal", {{"id", 4}, {"actype", 2}, {"ref1", 10}, {"ref2", 11},
-                            {"unamelist", "ADM"}, {"stname", "Praxis"}, {"addtext", "neu"},
-                            {"datum", kDay}, {"uhrzeit", "08:15"}});
+  h.db().Insert("journal", {{"id", 4},
+                            {"actype", 2},
+                            {"ref1", 10},
+                            {"ref2", 11},
+                            {"unamelist", "ADM"},
+                            {"stname", "Praxis"},
+                            {"addtext", "neu"},
+                            {"datum", kDay},
+                            {"uhrzeit", "08:15"}});
   h.db().Insert("journal", {{"id", 4}});
   h.db().Insert("journal", {{"id", 4}, {"actype", 3}});
   h.db().Insert("journal", {{"id", 5}});
@@ -63,7 +69,7 @@ TEST(DuplicateJournal, IdThreeTimesIsListedTwiceAndDeletedWhole) {
   int yields = 0;
   h.env().DoEvents = [&yields] { ++yields; };
   h.Repair(t);
-  EXPECT_EQ(yields, 4);  // two list entries, while listing and while deleting
+  EXPECT_EQ(yields, 4);               // two list entries, while listing and while deleting
   EXPECT_EQ(h.ReportLines(), lines);  // the repair adds nothing to the report
   EXPECT_EQ(h.db().Scalar("SELECT COUNT(*) FROM journal WHERE id=4").ToLongLong(), 0);
   EXPECT_EQ(h.db().Scalar("SELECT COUNT(*) FROM journal WHERE id=5").ToLongLong(), 1);

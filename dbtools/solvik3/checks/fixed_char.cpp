@@ -23,10 +23,13 @@ std::int32_t clsTestFixedChar::RunTest() {
     if (rs->IsEOF()) return trOk;
     const std::int64_t size = rs->Fields("patientname").DefinedSize();
     auto rsCount = env_->cn->OpenRecordset(StringTools::FillPlaceholders(
-        "SELECT COUNT(*) AS cnt FROM termine WHERE LEN(patientname)=[*] AND patientname LIKE '% '", {size}));
-    const std::int64_t count = rsCount->IsEOF() ? 0 : StringTools::NzValue((*rsCount)["cnt"], 0).ToLongLong();
+        "SELECT COUNT(*) AS cnt FROM termine WHERE LEN(patientname)=[*] AND patientname LIKE '% '",
+        {size}));
+    const std::int64_t count =
+        rsCount->IsEOF() ? 0 : StringTools::NzValue((*rsCount)["cnt"], 0).ToLongLong();
     if (count > 0) {
-      env_->Log(std::to_string(count) + " Termine enthalten Patientennamen mit Leerstellen bis zum Ende");
+      env_->Log(std::to_string(count) +
+                " Termine enthalten Patientennamen mit Leerstellen bis zum Ende");
       result = trWarning;
     }
     env_->IndentZero();

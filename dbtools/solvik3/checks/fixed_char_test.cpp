@@ -31,7 +31,8 @@ TEST(FixedChar, CountsNamesPaddedToTheFieldSize) {
   h.env().cn->Open(h.db().ConnectionString());
   clsTestFixedChar t;
   EXPECT_EQ(h.Run(t), trWarning);
-  EXPECT_EQ(h.ReportLines(), (Lines{"2 Termine enthalten Patientennamen mit Leerstellen bis zum Ende"}));
+  EXPECT_EQ(h.ReportLines(),
+            (Lines{"2 Termine enthalten Patientennamen mit Leerstellen bis zum Ende"}));
 }
 
 }  // namespace

@@ -21,10 +21,12 @@ constexpr const char* kDayEntryKinds[] = {
 std::string clsTestHolidays::Name() const { return "Mehrfachgezählte Urlaube/I/K-Tage"; }
 
 std::string clsTestHolidays::Description() const {
-  return "Wenn man im Dialog" "'Urlaubstage' mehrfach Urlaube übereinander "
+  return "Wenn man im Dialog"
+         "'Urlaubstage' mehrfach Urlaube übereinander "
          "einträgt oder U/I/K wechselweise überschreibt, "
          "ohne vorher den Gridbereich zu löschen, "
-         "werden die Daten mehrfach zu demselben Datum " "in die DB eingetragen.";
+         "werden die Daten mehrfach zu demselben Datum "
+         "in die DB eingetragen.";
 }
 
 bool clsTestHolidays::UsableForDBVersion(std::int32_t nDBVersion) const {
@@ -45,8 +47,8 @@ std::int32_t clsTestHolidays::TheTest(bool blRepair) {
       // Sorted so that, per person and day, the entry with the highest number comes first and
       // stays; every later one of the same person and day is the surplus.
       auto rs = env_->cn->OpenRecordset(std::string("SELECT nr,datum,behandler,leistungsnr "
-                                            "FROM termine ") + where +
-                                            "ORDER BY datum, behandler, nr DESC",
+                                                    "FROM termine ") +
+                                            where + "ORDER BY datum, behandler, nr DESC",
                                         db::CursorType::Keyset, db::LockType::Optimistic);
       std::optional<std::pair<std::int32_t, std::int32_t>> previous;
       for (db::Recordset& row : Rows(rs)) {
@@ -56,8 +58,7 @@ std::int32_t clsTestHolidays::TheTest(bool blRepair) {
           listing += kLineBreak;
           listing += StringTools::FillPlaceholders(
               "nr=[*]; datum=[*]; leistungsnr=[*]; behandler=[*];",
-              {row["nr"], runtime::Variant::Date(datum), row["leistungsnr"],
-               behandler});
+              {row["nr"], runtime::Variant::Date(datum), row["leistungsnr"], behandler});
           ++count;
           if (blRepair) row.Delete();
         }

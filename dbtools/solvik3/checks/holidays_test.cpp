@@ -12,23 +12,23 @@
 namespace solvik3 {
 namespace {
 
-using testing::CatchAppError;
-using testing::CaughtError;
-using day_entry_test::kDay;
 using day_entry_test::AddDayEntry;
 using day_entry_test::Exists;
+using day_entry_test::kDay;
+using testing::CatchAppError;
+using testing::CaughtError;
 using testing::CheckHarness;
 using Lines = std::vector<std::string>;
 
 TEST(Holidays, OneEntryPerPersonAndDayIsFine) {
   CheckHarness h(35);
   AddDayEntry(h, 500, 100000, 2);
-  AddDayEntry(h, 501, 100003, 3);           // same day, another person
+  AddDayEntry(h, 501, 100003, 3);            // same day, another person
   AddDayEntry(h, 502, 100002, 2, kDay + 1);  // same person, another day
-  AddDayEntry(h, 503, 600000, 2);           // the other family of day entries
-  AddDayEntry(h, 504, 600001, 2);           // a kind that may stand twice
+  AddDayEntry(h, 503, 600000, 2);            // the other family of day entries
+  AddDayEntry(h, 504, 600001, 2);            // a kind that may stand twice
   AddDayEntry(h, 505, 600000, 2, kDay + 1);
-  AddDayEntry(h, 506, 5, 2);                // an appointment
+  AddDayEntry(h, 506, 5, 2);  // an appointment
   clsTestHolidays t;
   EXPECT_EQ(h.Run(t), trOk);
   EXPECT_EQ(h.ReportLines(), Lines{});
@@ -43,11 +43,10 @@ TEST(Holidays, TheEntryWithTheHighestNumberStays) {
   AddDayEntry(h, 512, 600002, 4);
   clsTestHolidays t;
   EXPECT_EQ(h.Run(t), trWarning);
-  EXPECT_EQ(h.ReportLines(),
-            (Lines{"3 doppelt gezählte Datensätz(e) gefunden", "",
-                   "nr=500; datum=15.03.2024; leistungsnr=100000; behandler=2;",
-                   "nr=511; datum=15.03.2024; leistungsnr=600000; behandler=4;",
-                   "nr=510; datum=15.03.2024; leistungsnr=600003; behandler=4;"}));
+  EXPECT_EQ(h.ReportLines(), (Lines{"3 doppelt gezählte Datensätz(e) gefunden", "",
+                                    "nr=500; datum=15.03.2024; leistungsnr=100000; behandler=2;",
+                                    "nr=511; datum=15.03.2024; leistungsnr=600000; behandler=4;",
+                                    "nr=510; datum=15.03.2024; leistungsnr=600003; behandler=4;"}));
 
   h.Repair(t);
   EXPECT_EQ(h.ReportLines().size(), 5u);  // the repair writes nothing
@@ -61,7 +60,8 @@ TEST(Holidays, TheEntryWithTheHighestNumberStays) {
 
 TEST(Holidays, NullDayIsAnError) {
   CheckHarness h(35);
-  h.db().Exec("INSERT INTO termine (nr, datum, leistungsnr, behandler) VALUES (1, NULL, 100000, 2)");
+  h.db().Exec(
+      "INSERT INTO termine (nr, datum, leistungsnr, behandler) VALUES (1, NULL, 100000, 2)");
   clsTestHolidays t;
   const CaughtError caught = CatchAppError([&] { h.Run(t); });
   EXPECT_TRUE(caught.thrown);

@@ -64,8 +64,8 @@ void clsTestInvalidRooms::RunRepair() {
   try {
     const std::int32_t lastRoom = LastRoom(*env_->cn);
     const std::int32_t affected = staff::SingleNumber(
-        *env_->cn, FillPlaceholders(std::string("SELECT COUNT(nr) AS affected ") + kInvalidRows,
-                                    {lastRoom}),
+        *env_->cn,
+        FillPlaceholders(std::string("SELECT COUNT(nr) AS affected ") + kInvalidRows, {lastRoom}),
         0);
     const auto answer = env_->dialogs().MsgBox(
         FillPlaceholders("Es werden nun voraussichtlich [*] betroffene Termine gelöscht. Sind "

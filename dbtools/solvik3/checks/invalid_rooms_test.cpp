@@ -14,12 +14,12 @@ namespace solvik3 {
 namespace {
 
 using Lines = std::vector<std::string>;
+using platform::DialogCall;
+using runtime::Variant;
 using staff_test::AddAppointment;
 using staff_test::AddRooms;
 using staff_test::Appointments;
 using testing::CheckHarness;
-using platform::DialogCall;
-using runtime::Variant;
 
 const Variant kNull = Variant::Null();
 

@@ -14,7 +14,8 @@ using StringTools::SqlText;
 
 namespace {
 // The reference view exposes tabellen.dbversion as its own column "dbversion".
-//   original: "SELECT * FROM TabellenFelder WHERE tabellen.dbversion=[*] AND fname LIKE '[*]' AND tname LIKE '[*]'"
+//   original: "SELECT * FROM TabellenFelder WHERE tabellen.dbversion=[*] AND fname LIKE '[*]' AND
+//   tname LIKE '[*]'"
 constexpr const char* kSqlColumnRef =
     "SELECT * FROM TabellenFelder WHERE dbversion=[*] AND fname LIKE '[*]' AND tname LIKE '[*]'";
 constexpr const char* kTextTypes = "129,130,200,201,202,203";
@@ -23,8 +24,10 @@ constexpr const char* kTextTypes = "129,130,200,201,202,203";
 std::string clsTestNullable::Name() const { return "Textfeld unerwartet NULLable"; }
 
 std::string clsTestNullable::Description() const {
-  return "Prüft, ob ein Textfeld auf " "NULLable steht, wenn es so ist sollen "
-         "vorhandene NULL-Werte in einen Leerstring " "umgewandelt werden.";
+  return "Prüft, ob ein Textfeld auf "
+         "NULLable steht, wenn es so ist sollen "
+         "vorhandene NULL-Werte in einen Leerstring "
+         "umgewandelt werden.";
 }
 
 bool clsTestNullable::UsableForDBVersion(std::int32_t nDBVersion) const {
@@ -53,11 +56,13 @@ void clsTestNullable::init(clsTestEnvironment* env) {
 std::int32_t clsTestNullable::TheTest(bool blRepair) {
   std::int32_t result = trOk;
   try {
-    auto rsTables = env_->cn->OpenSchema(db::Schema::Tables, {Variant(), Variant(), Variant(), "TABLE"});
+    auto rsTables =
+        env_->cn->OpenSchema(db::Schema::Tables, {Variant(), Variant(), Variant(), "TABLE"});
     for (const db::Recordset& row : Rows(rsTables)) {
       const std::string table = StringTools::NzText(row["TABLE_NAME"]);
-      auto rsRef = cnRef_->OpenRecordset(FillPlaceholders(
-          "SELECT * FROM tabellen WHERE dbversion=[*] AND tname LIKE '[*]'", {version_, SqlText(table)}));
+      auto rsRef = cnRef_->OpenRecordset(
+          FillPlaceholders("SELECT * FROM tabellen WHERE dbversion=[*] AND tname LIKE '[*]'",
+                           {version_, SqlText(table)}));
       if (rsRef->IsEOF()) {
         env_->Log(FillPlaceholders("Tabelle: '[*]' existiert nicht!", {table}));
         continue;
@@ -80,7 +85,8 @@ std::int32_t clsTestNullable::CheckColumns(const std::string& sTableName, bool b
       auto rsRef = cnRef_->OpenRecordset(
           FillPlaceholders(kSqlColumnRef, {version_, SqlText(col), SqlText(sTableName)}));
       if (rsRef->IsEOF()) {
-        env_->Log(FillPlaceholders("No internal expectations found for [*].[*]", {sTableName, col}));
+        env_->Log(
+            FillPlaceholders("No internal expectations found for [*].[*]", {sTableName, col}));
         continue;
       }
       const bool allowsNull = row["IS_NULLABLE"].ToBoolean();

@@ -27,8 +27,11 @@ std::int32_t clsTestOrphanHolidays::TheTest(bool blRepair) {
   if (blRepair) {
     // The repair covers the whole range of employee holiday kinds, wider than the check's list.
     const std::int64_t deleted = env_->cn->Execute(
-        "DELETE FROM termine " "WHERE (leistungsnr BETWEEN 600000 AND 600010) "
-        "AND NOT EXISTS(" "SELECT id FROM person p " "WHERE termine.behandler=p.id AND p.typ=1)");
+        "DELETE FROM termine "
+        "WHERE (leistungsnr BETWEEN 600000 AND 600010) "
+        "AND NOT EXISTS("
+        "SELECT id FROM person p "
+        "WHERE termine.behandler=p.id AND p.typ=1)");
     env_->Log(StringTools::FillPlaceholders("Es wurden [*] verwaiste Datensätze entfernt",
                                             {runtime::Variant(deleted)}));
     return trOk;
@@ -38,8 +41,10 @@ std::int32_t clsTestOrphanHolidays::TheTest(bool blRepair) {
   std::string listing;
   auto rs = env_->cn->OpenRecordset(
       "SELECT * FROM termine AS t "
-      "WHERE leistungsnr IN (600000,600001,600002,600003,600004) " "AND NOT EXISTS ("
-      "  SELECT id FROM person p " "  WHERE t.behandler = p.id AND p.typ=1)");
+      "WHERE leistungsnr IN (600000,600001,600002,600003,600004) "
+      "AND NOT EXISTS ("
+      "  SELECT id FROM person p "
+      "  WHERE t.behandler = p.id AND p.typ=1)");
   for (const db::Recordset& row : Rows(rs)) {
     ++count;
     listing += kLineBreak;

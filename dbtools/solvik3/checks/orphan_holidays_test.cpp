@@ -47,9 +47,10 @@ TEST(OrphanHolidays, CheckListsTheFiveKindsAndRepairTheWholeRange) {
   EXPECT_EQ(lines[1], "");
   Lines rows(lines.begin() + 2, lines.end());
   std::sort(rows.begin(), rows.end());
-  EXPECT_EQ(rows, (Lines{"         nr=2; datum=45366 (15.03.2024) leist=600002 beh=9 von=0, bis=10 ",
-                         "         nr=3; datum=45366 (15.03.2024) leist=600004 beh=6 von=0, bis=10 ",
-                         "         nr=7; datum= (30.12.1899) leist=600000 beh=9 von=, bis= "}));
+  EXPECT_EQ(rows,
+            (Lines{"         nr=2; datum=45366 (15.03.2024) leist=600002 beh=9 von=0, bis=10 ",
+                   "         nr=3; datum=45366 (15.03.2024) leist=600004 beh=6 von=0, bis=10 ",
+                   "         nr=7; datum= (30.12.1899) leist=600000 beh=9 von=, bis= "}));
 
   h.Repair(t);
   EXPECT_EQ(h.ReportLines().back(), "Es wurden 4 verwaiste Datensätze entfernt");

@@ -29,14 +29,14 @@ std::int32_t clsTestOrphanedAppointment::RunTest() {
   // number): hours on a large practice. The NOT IN form below selects the same rows, because
   // termine.patientnr > 0 excludes Null on the left and Null patient numbers never match, and
   // is answered from one temporary index.
-  const std::int64_t found =
-      appointment::ListFoundRows(*env_,
-                                 "SELECT nr,datum,leistungsname,patientnr,patientname "
-                                 "FROM termine "
-                                 "WHERE termine.patientnr NOT IN ("
-                                 "  SELECT patientnr * 10 + 1 FROM patient WHERE patientnr IS NOT NULL) "
-                                 "AND (leistungsnr<90000) AND termine.patientnr>0",
-                                 appointment::AppointmentEntry);
+  const std::int64_t found = appointment::ListFoundRows(
+      *env_,
+      "SELECT nr,datum,leistungsname,patientnr,patientname "
+      "FROM termine "
+      "WHERE termine.patientnr NOT IN ("
+      "  SELECT patientnr * 10 + 1 FROM patient WHERE patientnr IS NOT NULL) "
+      "AND (leistungsnr<90000) AND termine.patientnr>0",
+      appointment::AppointmentEntry);
   return found > 0 ? trWarning : trOk;
 }
 

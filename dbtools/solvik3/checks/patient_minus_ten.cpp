@@ -47,8 +47,7 @@ std::int32_t clsTestPatientMinusTen::TheTest() {
     env_->Log(std::to_string(count) + " Datensätze gefunden");
     env_->Indent();
     for (const db::Recordset& row : Rows(rs)) {
-      env_->Log(
-          FillPlaceholders("nr=[*];patname=[*]", {NzText(row["nr"]), NzText(row["Name"])}));
+      env_->Log(FillPlaceholders("nr=[*];patname=[*]", {NzText(row["nr"]), NzText(row["Name"])}));
     }
     return trSevere;
   } catch (...) {

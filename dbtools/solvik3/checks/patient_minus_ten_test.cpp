@@ -1,9 +1,9 @@
 #include "dbtools/solvik3/checks/patient_minus_ten.h"
 
+#include <gtest/gtest.h>
 #include <functional>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "dbtools/solvik3/testing/check_fixtures.h"
 #include "dbtools/solvik3/testing/check_harness.h"

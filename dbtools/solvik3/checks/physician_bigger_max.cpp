@@ -68,11 +68,10 @@ std::int32_t clsTestPhysicianBiggerMax::TheTest(bool blRepair) {
     const std::int32_t lastBehandler = staff::HighestPractitionerIndex(*env_->cn);
     const std::int64_t found = staff::ListRows(
         *env_, FillPlaceholders(kSelectInvalid, {lastBehandler}), [](const db::Recordset& rs) {
-          return FillPlaceholders(kRowLine, {rs["nr"], NzValue(rs["leistungsname"], "NULL"),
-                                             NzValue(rs["datum"], "NULL"),
-                                             staff::DateOfDay(rs["datum"], 1000),
-                                             NzValue(rs["patientname"], "NULL"),
-                                             NzValue(rs["behandler"], "NULL")});
+          return FillPlaceholders(
+              kRowLine, {rs["nr"], NzValue(rs["leistungsname"], "NULL"),
+                         NzValue(rs["datum"], "NULL"), staff::DateOfDay(rs["datum"], 1000),
+                         NzValue(rs["patientname"], "NULL"), NzValue(rs["behandler"], "NULL")});
         });
     if (found == 0) return trOk;
     if (blRepair) DoRepair(found);
@@ -98,7 +97,8 @@ void clsTestPhysicianBiggerMax::DoRepair(std::int64_t nCount) {
         "Es gibt [*] ungültige Termindatensätze. Wie möchten Sie damit umgehen?", {nCount});
     dialog.AddOption("Datensätze löschen");
     const std::size_t offered = std::min(names.size(), kMaxOfferedPractitioners);
-    for (std::size_t i = 0; i < offered; ++i) dialog.AddOption("Umschreiben auf '" + names[i] + "'");
+    for (std::size_t i = 0; i < offered; ++i)
+      dialog.AddOption("Umschreiben auf '" + names[i] + "'");
 
     const int chosen = dialog.Show();
     if (chosen == -1) {

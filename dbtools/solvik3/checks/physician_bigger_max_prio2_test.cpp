@@ -12,15 +12,17 @@ namespace solvik3 {
 namespace {
 
 using Lines = std::vector<std::string>;
+using runtime::Variant;
 using staff_test::AddStaff;
 using testing::CheckHarness;
-using runtime::Variant;
 
 const Variant kNull = Variant::Null();
 
 std::string Prio2Indexes(dbgen::Fixture& db) {
-  return db.Scalar("SELECT ifnull(group_concat(beh_idx, ','), '') FROM "
-                   "(SELECT beh_idx FROM prio2 ORDER BY beh_idx)")
+  return db
+      .Scalar(
+          "SELECT ifnull(group_concat(beh_idx, ','), '') FROM "
+          "(SELECT beh_idx FROM prio2 ORDER BY beh_idx)")
       .ToString();
 }
 

@@ -12,12 +12,12 @@ namespace solvik3 {
 namespace {
 
 using Lines = std::vector<std::string>;
+using platform::DialogCall;
+using runtime::Variant;
 using staff_test::AddAppointment;
 using staff_test::AddStaff;
 using staff_test::Appointments;
 using testing::CheckHarness;
-using platform::DialogCall;
-using runtime::Variant;
 
 const Variant kNull = Variant::Null();
 
@@ -150,7 +150,8 @@ TEST(PhysicianBiggerMax, RepairOffersTheFirstEightOfTwelvePractitioners) {
 
   ASSERT_EQ(h.dialogs().calls().size(), 1u);
   Lines offered{"Datensätze löschen"};
-  for (int i = 1; i <= 8; ++i) offered.push_back("Umschreiben auf 'Behandler 0" + std::to_string(i) + "'");
+  for (int i = 1; i <= 8; ++i)
+    offered.push_back("Umschreiben auf 'Behandler 0" + std::to_string(i) + "'");
   EXPECT_EQ(h.dialogs().calls()[0].options, offered);
   // The second option is the first practitioner, index 0; index 11 is valid and stays.
   EXPECT_EQ(Appointments(h.db()), "1:0:0,2:11:0");

@@ -12,9 +12,9 @@ namespace solvik3 {
 namespace {
 
 using Lines = std::vector<std::string>;
+using runtime::Variant;
 using staff_test::AddStaff;
 using testing::CheckHarness;
-using runtime::Variant;
 
 const Variant kNull = Variant::Null();
 
@@ -25,8 +25,9 @@ void AddDuration(dbgen::Fixture& db, int leistung, int behandler) {
 
 std::string Durations(dbgen::Fixture& db) {
   return db
-      .Scalar("SELECT ifnull(group_concat(s, ','), '') FROM (SELECT leistung || ':' || behandler "
-              "AS s FROM leistungzeit ORDER BY leistung, behandler)")
+      .Scalar(
+          "SELECT ifnull(group_concat(s, ','), '') FROM (SELECT leistung || ':' || behandler "
+          "AS s FROM leistungzeit ORDER BY leistung, behandler)")
       .ToString();
 }
 
@@ -53,10 +54,10 @@ TEST(PhysicianBiggerMaxTT, RepairListsThenDeletesExactlyThoseRows) {
   AddDuration(h.db(), 30, -1);
   clsTestPhysicianBiggerMaxTT t;
   h.Repair(t);
-  EXPECT_EQ(h.ReportLines(),
-            (Lines{"2 Datensätz(e) gefunden", "  leistung=10;behandler=5",
-                   "  leistung=20;behandler=3", "  DELETE FROM leistungzeit WHERE behandler>2",
-                   "  2 records affected."}));
+  EXPECT_EQ(
+      h.ReportLines(),
+      (Lines{"2 Datensätz(e) gefunden", "  leistung=10;behandler=5", "  leistung=20;behandler=3",
+             "  DELETE FROM leistungzeit WHERE behandler>2", "  2 records affected."}));
   EXPECT_EQ(Durations(h.db()), "10:2,30:-1");
 }
 

@@ -12,10 +12,10 @@ namespace solvik3 {
 namespace {
 
 using Lines = std::vector<std::string>;
+using runtime::Variant;
 using staff_test::AddAppointment;
 using staff_test::AddStaff;
 using testing::CheckHarness;
-using runtime::Variant;
 
 const Variant kNull = Variant::Null();
 

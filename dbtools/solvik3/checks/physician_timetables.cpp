@@ -19,7 +19,9 @@ constexpr const char* kInvalidRows =
 
 }  // namespace
 
-std::string clsTestPhysicianTimetables::Name() const { return "Ungültige Behandler in Zeittabellen"; }
+std::string clsTestPhysicianTimetables::Name() const {
+  return "Ungültige Behandler in Zeittabellen";
+}
 
 std::string clsTestPhysicianTimetables::Description() const {
   return "Behandler > MaxBehandler bei Sonderzeiten und erlaubten Zeiten";
@@ -49,10 +51,10 @@ std::int32_t clsTestPhysicianTimetables::TheTest(bool blRepair) {
     const std::int64_t found = staff::ListRows(
         *env_, FillPlaceholders(std::string("SELECT * ") + kInvalidRows, {lastBehandler}),
         [](const db::Recordset& rs) {
-          return FillPlaceholders("behandler=[*];la=[*];wt=[*];von=[*];bis=[*];",
-                                  {NzValue(rs["beh_idx"], "NULL"), NzValue(rs["zgrp"], "NULL"),
-                                   NzValue(rs["wt"], "NULL"), NzValue(rs["von"], "NULL"),
-                                   NzValue(rs["bis"], "NULL")});
+          return FillPlaceholders(
+              "behandler=[*];la=[*];wt=[*];von=[*];bis=[*];",
+              {NzValue(rs["beh_idx"], "NULL"), NzValue(rs["zgrp"], "NULL"),
+               NzValue(rs["wt"], "NULL"), NzValue(rs["von"], "NULL"), NzValue(rs["bis"], "NULL")});
         });
     env_->IndentZero();
     return found == 0 ? trOk : trSevere;

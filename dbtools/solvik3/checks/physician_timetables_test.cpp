@@ -14,9 +14,9 @@ namespace solvik3 {
 namespace {
 
 using Lines = std::vector<std::string>;
+using runtime::Variant;
 using staff_test::AddStaff;
 using testing::CheckHarness;
-using runtime::Variant;
 const Variant kNull = Variant::Null();
 
 void AddTimeDefinition(dbgen::Fixture& db, int behIdx, int typ, Variant zgrp = 1) {
@@ -41,8 +41,9 @@ void AddTimeDefinitions(dbgen::Fixture& db) {
 
 std::string TimeDefinitions(dbgen::Fixture& db) {
   return db
-      .Scalar("SELECT ifnull(group_concat(s, ','), '') FROM (SELECT beh_idx || '/' || typ AS s "
-              "FROM zeitdef ORDER BY beh_idx, typ)")
+      .Scalar(
+          "SELECT ifnull(group_concat(s, ','), '') FROM (SELECT beh_idx || '/' || typ AS s "
+          "FROM zeitdef ORDER BY beh_idx, typ)")
       .ToString();
 }
 
@@ -54,9 +55,9 @@ TEST(PhysicianTimetables, ListsInvalidIndexesOfTheCheckedKindsOnly) {
   Lines report = h.ReportLines();
   ASSERT_FALSE(report.empty());
   std::sort(report.begin() + 1, report.end());  // the statement fixes no row order
-  EXPECT_EQ(report, (Lines{"2 Datensätz(e) gefunden",
-                                    "  behandler=-1;la=NULL;wt=NULL;von=NULL;bis=NULL;",
-                                    "  behandler=3;la=1;wt=2;von=10;bis=20;"}));
+  EXPECT_EQ(report,
+            (Lines{"2 Datensätz(e) gefunden", "  behandler=-1;la=NULL;wt=NULL;von=NULL;bis=NULL;",
+                   "  behandler=3;la=1;wt=2;von=10;bis=20;"}));
   EXPECT_EQ(h.env().CurrentIndent(), 0);
 }
 

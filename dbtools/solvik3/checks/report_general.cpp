@@ -47,8 +47,8 @@ std::int32_t clsTestReportGeneral::RunTest() {
     auto rsPerson = cn->OpenRecordset("SELECT * FROM person WHERE typ=0 ORDER BY id");
     std::int32_t i = 0;
     for (const db::Recordset& person : Rows(rsPerson)) {
-      env_->Log(PadRight("#" + NzText(person["id"]), 5) + PadRight("(" + std::to_string(i++) + ")", 5) +
-                NzText(person["Name"]));
+      env_->Log(PadRight("#" + NzText(person["id"]), 5) +
+                PadRight("(" + std::to_string(i++) + ")", 5) + NzText(person["Name"]));
     }
 
     auto count = [&cn](const std::string& sql) -> Variant {
@@ -59,10 +59,12 @@ std::int32_t clsTestReportGeneral::RunTest() {
     const Variant real = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000");
     const Variant shifts = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr=90000");
     const Variant other = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr>90000");
-    const Variant past = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum<" + today);
+    const Variant past =
+        count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum<" + today);
     const Variant future =
         count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum>=" + today);
-    const Variant lastShift = NzValue(count("SELECT MAX(datum) AS zahl FROM termine WHERE leistungsnr=90000"), -1);
+    const Variant lastShift =
+        NzValue(count("SELECT MAX(datum) AS zahl FROM termine WHERE leistungsnr=90000"), -1);
 
     env_->Log("");
     env_->Log("Termine und Schichten:");

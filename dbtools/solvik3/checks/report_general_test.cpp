@@ -16,7 +16,8 @@ using Lines = std::vector<std::string>;
 using runtime::DayNumberFromDate;
 
 void AddAppointment(testing::CheckHarness& h, int nr, int datum, int leistungsnr) {
-  appointment_test::AddAppointment(h.db(), {{"nr", nr}, {"datum", datum}, {"leistungsnr", leistungsnr}});
+  appointment_test::AddAppointment(h.db(),
+                                   {{"nr", nr}, {"datum", datum}, {"leistungsnr", leistungsnr}});
 }
 
 TEST(ReportGeneral, OverviewLinesWithShifts) {

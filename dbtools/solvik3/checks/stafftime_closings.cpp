@@ -13,7 +13,6 @@
 namespace solvik3 {
 namespace {
 
-
 std::vector<std::int32_t> ReadPersonIds(db::Connection& cn, const std::string& sql) {
   std::vector<std::int32_t> ids;
   auto rs = cn.OpenRecordset(sql);
@@ -29,7 +28,8 @@ std::string clsTestStafftimeClosings::Name() const { return "Stafftime: Inkonsis
 
 std::string clsTestStafftimeClosings::Description() const {
   return "Hier wird geprüft, ob die Abschlussdaten "
-         "von Stafftime in sich halbwegs konsistent " "sind. "
+         "von Stafftime in sich halbwegs konsistent "
+         "sind. "
          "Dieser Test ist nur ab KV38-DB (DBVersion 32) anwendbar.";
 }
 
@@ -67,9 +67,12 @@ void clsTestStafftimeClosings::DeletePersonsLogged(const std::vector<std::int32_
 
 bool clsTestStafftimeClosings::TestStafftimeClosings01(bool blRepair) {
   try {
-    const std::vector<std::int32_t> withoutPerson = ReadPersonIds(
-        *env_->cn, "SELECT DISTINCT a.fkperson AS pid " "FROM bdeabschluss a "
-                       "WHERE NOT EXISTS" "  (SELECT id FROM person WHERE id=a.fkperson)");
+    const std::vector<std::int32_t> withoutPerson =
+        ReadPersonIds(*env_->cn,
+                      "SELECT DISTINCT a.fkperson AS pid "
+                      "FROM bdeabschluss a "
+                      "WHERE NOT EXISTS"
+                      "  (SELECT id FROM person WHERE id=a.fkperson)");
     for (std::int32_t id : withoutPerson) {
       env_->Log(StringTools::FillPlaceholders(
           "BDEABSCHLUSS records exist for PersonID #[*], but person is missing PERSON.", {id}));
@@ -81,9 +84,12 @@ bool clsTestStafftimeClosings::TestStafftimeClosings01(bool blRepair) {
       env_->IndentDec();
     }
 
-    const std::vector<std::int32_t> withoutBdePerson = ReadPersonIds(
-        *env_->cn, "SELECT DISTINCT a.fkperson AS pid " "FROM bdeabschluss a "
-                       "WHERE NOT EXISTS" "  (SELECT id FROM BDEPerson WHERE id=a.fkperson)");
+    const std::vector<std::int32_t> withoutBdePerson =
+        ReadPersonIds(*env_->cn,
+                      "SELECT DISTINCT a.fkperson AS pid "
+                      "FROM bdeabschluss a "
+                      "WHERE NOT EXISTS"
+                      "  (SELECT id FROM BDEPerson WHERE id=a.fkperson)");
     for (std::int32_t id : withoutBdePerson) {
       env_->Log(StringTools::FillPlaceholders(
           "BDEABSCHLUSS records exist for PersonID #[*], but person is missing BDEPERSON.", {id}));
@@ -114,9 +120,10 @@ bool clsTestStafftimeClosings::TestStafftimeClosings02(bool blRepair) {
       const std::int32_t nYM = row["jahrmonat"].ToLong();
       if (nPerson == nPrevPerson) {
         if (nYM != IncMonthYear(nPrevYM)) {
-          env_->Log(StringTools::FillPlaceholders(
-              "BDEAbschluss not following immediately; PersonId=[*], nPrevYM=[*] but followed by [*]",
-              {nPerson, nPrevYM, nYM}));
+          env_->Log(
+              StringTools::FillPlaceholders("BDEAbschluss not following immediately; PersonId=[*], "
+                                            "nPrevYM=[*] but followed by [*]",
+                                            {nPerson, nPrevYM, nYM}));
           blProblem = true;
         }
         nPrevYM = nYM;
@@ -196,7 +203,7 @@ bool clsTestStafftimeClosings::IsClosingInBDEPerson(std::int32_t nPersonID,
     return true;
   } catch (...) {
     PassOn("clsTestStafftimeClosings.IsClosingInBDEPerson(nPersonID,nLastClosingYM)",
-                    {nPersonID, nLastClosingYM});
+           {nPersonID, nLastClosingYM});
   }
 }
 

@@ -13,14 +13,14 @@
 namespace solvik3 {
 namespace {
 
-using testing::CatchAppError;
-using testing::CaughtError;
-using stafftime_test::kPersonTables;
-using stafftime_test::AddStaff;
 using stafftime_test::AddBdePerson;
 using stafftime_test::AddClosings;
+using stafftime_test::AddStaff;
 using stafftime_test::AddTimeRecordingRows;
+using stafftime_test::kPersonTables;
 using stafftime_test::RowsOf;
+using testing::CatchAppError;
+using testing::CaughtError;
 using testing::CheckHarness;
 using Lines = std::vector<std::string>;
 using runtime::Variant;
@@ -135,11 +135,12 @@ TEST(StafftimeClosings, ClosingsOfMissingPersonsAreReportedPerList) {
   AddClosings(h, 4, {200601});  // gone from both
   clsTestStafftimeClosings t;
   EXPECT_EQ(h.Run(t), trWarning);
-  EXPECT_EQ(h.ReportLines(),
-            (Lines{"BDEABSCHLUSS records exist for PersonID #2, but person is missing PERSON.",
-                   "BDEABSCHLUSS records exist for PersonID #4, but person is missing PERSON.",
-                   "BDEABSCHLUSS records exist for PersonID #3, but person is missing BDEPERSON.",
-                   "BDEABSCHLUSS records exist for PersonID #4, but person is missing BDEPERSON."}));
+  EXPECT_EQ(
+      h.ReportLines(),
+      (Lines{"BDEABSCHLUSS records exist for PersonID #2, but person is missing PERSON.",
+             "BDEABSCHLUSS records exist for PersonID #4, but person is missing PERSON.",
+             "BDEABSCHLUSS records exist for PersonID #3, but person is missing BDEPERSON.",
+             "BDEABSCHLUSS records exist for PersonID #4, but person is missing BDEPERSON."}));
 }
 
 TEST(StafftimeClosings, RepairCutsClosingsAboveTheNotedOne) {
@@ -256,27 +257,23 @@ TEST(StafftimeClosings, RepairDeletesPersonsMissingInBdePersonAfterTheZombies) {
   AddClosings(h, 9, {200601});  // gone from both: deleted by the first list already
   clsTestStafftimeClosings t;
   h.Repair(t);
-  EXPECT_EQ(h.ReportLines(),
-            (Lines{"BDEABSCHLUSS records exist for PersonID #9, but person is missing PERSON.",
-                   " -- Deleting bdeperson zombies from all bde tables",
-                   "  DELETE FROM bdeperson WHERE id=9",
-                   "  DELETE FROM bdeabschluss WHERE fkperson=9",
-                   "  DELETE FROM bdebuchung WHERE id=9",
-                   "  DELETE FROM bdebskalender WHERE pid=9",
-                   "  DELETE FROM bdejournal WHERE pid=9",
-                   "  DELETE FROM bdetransaction WHERE pid=9",
-                   "BDEABSCHLUSS records exist for PersonID #8, but person is missing BDEPERSON.",
-                   " -- Deleting undead bdepersons from all bde tables",
-                   "  DELETE FROM bdeperson WHERE id=8",
-                   "  DELETE FROM bdeabschluss WHERE fkperson=8",
-                   "  DELETE FROM bdebuchung WHERE id=8",
-                   "  DELETE FROM bdebskalender WHERE pid=8",
-                   "  DELETE FROM bdejournal WHERE pid=8",
-                   "  DELETE FROM bdetransaction WHERE pid=8"}));
+  EXPECT_EQ(
+      h.ReportLines(),
+      (Lines{"BDEABSCHLUSS records exist for PersonID #9, but person is missing PERSON.",
+             " -- Deleting bdeperson zombies from all bde tables",
+             "  DELETE FROM bdeperson WHERE id=9", "  DELETE FROM bdeabschluss WHERE fkperson=9",
+             "  DELETE FROM bdebuchung WHERE id=9", "  DELETE FROM bdebskalender WHERE pid=9",
+             "  DELETE FROM bdejournal WHERE pid=9", "  DELETE FROM bdetransaction WHERE pid=9",
+             "BDEABSCHLUSS records exist for PersonID #8, but person is missing BDEPERSON.",
+             " -- Deleting undead bdepersons from all bde tables",
+             "  DELETE FROM bdeperson WHERE id=8", "  DELETE FROM bdeabschluss WHERE fkperson=8",
+             "  DELETE FROM bdebuchung WHERE id=8", "  DELETE FROM bdebskalender WHERE pid=8",
+             "  DELETE FROM bdejournal WHERE pid=8", "  DELETE FROM bdetransaction WHERE pid=8"}));
   EXPECT_EQ(RowsOf(h, "bdeabschluss", "fkperson", 8), 0);
   EXPECT_EQ(RowsOf(h, "bdejournal", "pid", 8), 0);
   EXPECT_EQ(RowsOf(h, "person", "id", 8), 1);
-  for (const auto& [table, column] : kPersonTables) EXPECT_EQ(RowsOf(h, table, column, 1), 1) << table;
+  for (const auto& [table, column] : kPersonTables)
+    EXPECT_EQ(RowsOf(h, table, column, 1), 1) << table;
   EXPECT_EQ(h.Run(t), trOk);
 }
 

@@ -6,10 +6,8 @@ namespace solvik3::stafftime {
 namespace {
 
 constexpr const char* kPersonDeletes[] = {
-    "DELETE FROM bdeperson WHERE id=[*]",
-    "DELETE FROM bdeabschluss WHERE fkperson=[*]",
-    "DELETE FROM bdebuchung WHERE id=[*]",
-    "DELETE FROM bdebskalender WHERE pid=[*]",
+    "DELETE FROM bdeperson WHERE id=[*]",   "DELETE FROM bdeabschluss WHERE fkperson=[*]",
+    "DELETE FROM bdebuchung WHERE id=[*]",  "DELETE FROM bdebskalender WHERE pid=[*]",
     "DELETE FROM bdejournal WHERE pid=[*]",
 };
 constexpr const char* kTransactionDelete = "DELETE FROM bdetransaction WHERE pid=[*]";
@@ -22,7 +20,8 @@ std::vector<std::string> PersonDeleteStatements(std::int32_t personId, bool with
   for (const char* templ : kPersonDeletes) {
     statements.push_back(StringTools::FillPlaceholders(templ, values));
   }
-  if (withTransactions) statements.push_back(StringTools::FillPlaceholders(kTransactionDelete, values));
+  if (withTransactions)
+    statements.push_back(StringTools::FillPlaceholders(kTransactionDelete, values));
   return statements;
 }
 

@@ -12,8 +12,10 @@ std::string clsTestStafftimeOrphans::Name() const { return "Stafftime: Verwaiste
 
 std::string clsTestStafftimeOrphans::Description() const {
   return "MB#1924. Es kann in KV38-Datenbanken "
-         "den Fall geben, dass Personen gelöscht" "wurden, deren Stafftime-Daten aber noch "
-         "da sind, was in KV38 zu schweren " "Folgeproblemen (MB#1493, MB#2529) führt. "
+         "den Fall geben, dass Personen gelöscht"
+         "wurden, deren Stafftime-Daten aber noch "
+         "da sind, was in KV38 zu schweren "
+         "Folgeproblemen (MB#1493, MB#2529) führt. "
          "Dieser Test ist nur ab KV38-DB (DBVersion 32) anwendbar.";
 }
 
@@ -29,8 +31,11 @@ std::string clsTestStafftimeOrphans::GetRepairQuestionPrompt() const {
 
 std::int32_t clsTestStafftimeOrphans::TheTest(bool blRepair) {
   try {
-    const std::string sql = "SELECT b.id AS pid " "FROM bdeperson b "
-                            "WHERE NOT EXISTS" "  (SELECT id FROM person WHERE id=b.id)";
+    const std::string sql =
+        "SELECT b.id AS pid "
+        "FROM bdeperson b "
+        "WHERE NOT EXISTS"
+        "  (SELECT id FROM person WHERE id=b.id)";
     std::vector<std::int32_t> ids;
     auto rs = env_->cn->OpenRecordset(sql);
     for (const db::Recordset& row : Rows(rs)) {

@@ -13,10 +13,10 @@
 namespace solvik3 {
 namespace {
 
-using stafftime_test::kPersonTables;
-using stafftime_test::AddStaff;
 using stafftime_test::AddBdePerson;
+using stafftime_test::AddStaff;
 using stafftime_test::AddTimeRecordingRows;
+using stafftime_test::kPersonTables;
 using stafftime_test::RowsOf;
 using testing::CheckHarness;
 using Lines = std::vector<std::string>;
@@ -52,7 +52,8 @@ TEST(StafftimeOrphans, RepairRemovesOnlyTheOrphansDataAndKeepsTransactions) {
   AddTimeRecordingRows(h, 2);
   clsTestStafftimeOrphans t;
   h.Repair(t);
-  EXPECT_EQ(h.ReportLines(), Lines{"PersonID #2 exists in BDEPerson, but not (anymore) in PERSON."});
+  EXPECT_EQ(h.ReportLines(),
+            Lines{"PersonID #2 exists in BDEPerson, but not (anymore) in PERSON."});
   for (const auto& [table, column] : kPersonTables) {
     EXPECT_EQ(RowsOf(h, table, column, 1), 1) << table;
     EXPECT_EQ(RowsOf(h, table, column, 2), table == "bdetransaction" ? 1 : 0) << table;

@@ -1,8 +1,8 @@
 #include "dbtools/solvik3/checks/strange_appts.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "dbtools/solvik3/testing/check_fixtures.h"
 #include "dbtools/solvik3/testing/check_harness.h"
@@ -11,9 +11,9 @@
 namespace solvik3 {
 namespace {
 
-using appointment_test::Count;
 using appointment_test::AddAppointment;
 using appointment_test::CatchAppError;
+using appointment_test::Count;
 using runtime::Variant;
 using testing::CheckHarness;
 using Lines = std::vector<std::string>;

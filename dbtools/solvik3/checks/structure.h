@@ -14,9 +14,9 @@ class clsTestStructure : public CheckBase {
   std::int32_t RunTest() override;
 
   // Text and level of a comparison warning; unknown types give an empty text and trError.
-  static void WarningText(std::int32_t WarnType, const std::string& sParam1, const std::string& sParam2,
-                          const std::string& sParam3, std::string& text, std::int32_t& level);
-
+  static void WarningText(std::int32_t WarnType, const std::string& sParam1,
+                          const std::string& sParam2, const std::string& sParam3, std::string& text,
+                          std::int32_t& level);
 };
 
 }  // namespace solvik3

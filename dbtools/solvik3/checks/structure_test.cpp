@@ -37,13 +37,18 @@ TEST(StructureCheck, EachWarningTypeGivesItsTextAndLevel) {
   const std::string probeWith = "CREATE TABLE probe (id LONG NOT NULL, name TEXT(20) NOT NULL, ";
   const StructureCase cases[] = {
       {"1 table missing", {"DROP TABLE prio2"}, {"Tabelle: PRIO2", "Tabelle fehlt!"}, trSevere},
-      {"2 unknown table", {"CREATE TABLE extra (x LONG)"}, {"Tabelle: EXTRA", "Unbekannte Tabelle"}, trWarning},
+      {"2 unknown table",
+       {"CREATE TABLE extra (x LONG)"},
+       {"Tabelle: EXTRA", "Unbekannte Tabelle"},
+       trWarning},
       {"3 column missing",
        {"DROP TABLE probe", probeWith + "kurz SHORT, lang LONG, notiz MEMO NOT NULL)",
         "CREATE INDEX probe_name ON probe(name)"},
        {"Tabelle: PROBE", "Feld WERT fehlt!"},
        trSevere},
-      {"4 unexpected column", {"ALTER TABLE probe ADD COLUMN neu LONG"}, {"Tabelle: PROBE", "Unerwartetes Feld NEU"},
+      {"4 unexpected column",
+       {"ALTER TABLE probe ADD COLUMN neu LONG"},
+       {"Tabelle: PROBE", "Unerwartetes Feld NEU"},
        trWarning},
       {"5 wider type",
        {"DROP TABLE probe", probeWith + "kurz LONG, lang LONG, wert DOUBLE, notiz MEMO NOT NULL)",
@@ -51,7 +56,8 @@ TEST(StructureCheck, EachWarningTypeGivesItsTextAndLevel) {
        {"Tabelle: probe", "Feld KURZ aufwärtskompatibel (Integer statt SmallInt)"},
        trWarning},
       {"6 incompatible type",
-       {"DROP TABLE probe", probeWith + "kurz SHORT, lang DOUBLE, wert DOUBLE, notiz MEMO NOT NULL)",
+       {"DROP TABLE probe",
+        probeWith + "kurz SHORT, lang DOUBLE, wert DOUBLE, notiz MEMO NOT NULL)",
         "CREATE INDEX probe_name ON probe(name)"},
        {"Tabelle: probe", "Feld LANG inkompatibel ([Unbekannt] statt Integer)"},
        trWarning},
@@ -62,21 +68,28 @@ TEST(StructureCheck, EachWarningTypeGivesItsTextAndLevel) {
        trOk},
       {"7 shorter text",
        {"DROP TABLE probe",
-        "CREATE TABLE probe (id LONG NOT NULL, name TEXT(10) NOT NULL, kurz SHORT, lang LONG, wert DOUBLE, "
+        "CREATE TABLE probe (id LONG NOT NULL, name TEXT(10) NOT NULL, kurz SHORT, lang LONG, wert "
+        "DOUBLE, "
         "notiz MEMO NOT NULL)",
         "CREATE INDEX probe_name ON probe(name)"},
        {"Tabelle: probe", "Textfeld NAME kleiner als erwartet (10 statt 20)"},
        trSevere},
       {"8 longer text",
        {"DROP TABLE probe",
-        "CREATE TABLE probe (id LONG NOT NULL, name TEXT(30) NOT NULL, kurz SHORT, lang LONG, wert DOUBLE, "
+        "CREATE TABLE probe (id LONG NOT NULL, name TEXT(30) NOT NULL, kurz SHORT, lang LONG, wert "
+        "DOUBLE, "
         "notiz MEMO NOT NULL)",
         "CREATE INDEX probe_name ON probe(name)"},
        {"Tabelle: probe", "Textfeld NAME länger als erwartet (30 statt 20)"},
        trWarning},
-      {"9 index missing", {"DROP INDEX probe_name"}, {"Tabelle: probe", "Fehlender Index PROBE_NAME"}, trSevere},
-      {"10 unexpected index", {"CREATE INDEX probe_kurz ON probe(kurz)"},
-       {"Tabelle: probe", "Unerwarteter Index PROBE_KURZ(kurz)"}, trWarning},
+      {"9 index missing",
+       {"DROP INDEX probe_name"},
+       {"Tabelle: probe", "Fehlender Index PROBE_NAME"},
+       trSevere},
+      {"10 unexpected index",
+       {"CREATE INDEX probe_kurz ON probe(kurz)"},
+       {"Tabelle: probe", "Unerwarteter Index PROBE_KURZ(kurz)"},
+       trWarning},
       {"11 unexpectedly nullable",
        {"DROP TABLE probe",
         "CREATE TABLE probe (id LONG, name TEXT(20) NOT NULL, kurz SHORT, lang LONG, wert DOUBLE, "
@@ -85,13 +98,15 @@ TEST(StructureCheck, EachWarningTypeGivesItsTextAndLevel) {
        {"Tabelle: probe", "Feld ID unerwartet NULLable"},
        trWarning},
       {"12 unexpectedly not nullable",
-       {"DROP TABLE probe", probeWith + "kurz SHORT NOT NULL, lang LONG, wert DOUBLE, notiz MEMO NOT NULL)",
+       {"DROP TABLE probe",
+        probeWith + "kurz SHORT NOT NULL, lang LONG, wert DOUBLE, notiz MEMO NOT NULL)",
         "CREATE INDEX probe_name ON probe(name)"},
        {"Tabelle: probe", "Feld KURZ unerwartet NOT NULLable"},
        trSevere},
       {"name differs in case only",
        {"DROP TABLE probe",
-        "CREATE TABLE PROBE (id LONG NOT NULL, name TEXT(20) NOT NULL, kurz SHORT, lang LONG, wert DOUBLE, "
+        "CREATE TABLE PROBE (id LONG NOT NULL, name TEXT(20) NOT NULL, kurz SHORT, lang LONG, wert "
+        "DOUBLE, "
         "notiz MEMO NOT NULL)",
         "CREATE INDEX probe_name ON PROBE(name)"},
        {},
@@ -161,9 +176,15 @@ TEST(AdoComp, TypeCompatibility) {
     const char* nameFound;
     const char* nameExp;
   } cases[] = {
-      {3, 3, 0, "", ""},       {2, 3, 5, "Integer", "SmallInt"}, {16, 2, 5, "SmallInt", "[Unbekannt]"},
-      {16, 3, 5, "Integer", "[Unbekannt]"}, {3, 2, 0, "", ""},  {129, 130, 0, "", ""},
-      {130, 129, 0, "", ""},   {3, 5, 6, "[Unbekannt]", "Integer"}, {202, 130, 6, "WChar", "VarWChar"},
+      {3, 3, 0, "", ""},
+      {2, 3, 5, "Integer", "SmallInt"},
+      {16, 2, 5, "SmallInt", "[Unbekannt]"},
+      {16, 3, 5, "Integer", "[Unbekannt]"},
+      {3, 2, 0, "", ""},
+      {129, 130, 0, "", ""},
+      {130, 129, 0, "", ""},
+      {3, 5, 6, "[Unbekannt]", "Integer"},
+      {202, 130, 6, "WChar", "VarWChar"},
   };
   for (const auto& c : cases) {
     std::int32_t warn = -1;

@@ -1,9 +1,9 @@
 #include "dbtools/solvik3/checks/wrong_patient.h"
 
+#include <gtest/gtest.h>
 #include <functional>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "dbtools/solvik3/testing/check_fixtures.h"
 #include "dbtools/solvik3/testing/check_harness.h"
@@ -12,8 +12,8 @@
 namespace solvik3 {
 namespace {
 
-using appointment_test::AddPatient;
 using appointment_test::AddAppointment;
+using appointment_test::AddPatient;
 using runtime::Variant;
 using testing::CheckHarness;
 using Lines = std::vector<std::string>;

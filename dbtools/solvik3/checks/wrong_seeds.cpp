@@ -9,15 +9,17 @@ namespace solvik3 {
 
 using StringTools::FillPlaceholders;
 
-namespace {
-}
+namespace {}
 
 std::string clsTestWrongSeeds::Name() const { return "Access DB: Ungültige Autoincrement-Seeds'"; }
 
 std::string clsTestWrongSeeds::Description() const {
-  return "Prüft die DB darauf, ob eventuell " "die Autoincrement-Seeds <= des jeweiligen "
-         "Max(AutoInc-Feld) der Tabelle liegen. Dies " "würde beim Einfügen neuer Datensätze zu "
-         "einer DB-FM der Art 'Schlüssel/Index-Verletzung' " "führen. Gilt nur für Access-DB.";
+  return "Prüft die DB darauf, ob eventuell "
+         "die Autoincrement-Seeds <= des jeweiligen "
+         "Max(AutoInc-Feld) der Tabelle liegen. Dies "
+         "würde beim Einfügen neuer Datensätze zu "
+         "einer DB-FM der Art 'Schlüssel/Index-Verletzung' "
+         "führen. Gilt nur für Access-DB.";
 }
 
 bool clsTestWrongSeeds::UsableForDBVersion(std::int32_t nDBVersion) const {
@@ -27,8 +29,10 @@ bool clsTestWrongSeeds::UsableForDBVersion(std::int32_t nDBVersion) const {
 
 std::string clsTestWrongSeeds::GetRepairQuestionPrompt() const {
   return "Die Reparatur ist unkritisch. Alle Tabellen mit Autoincrement-Werten "
-         "werden durchsucht und ggf. der 'Seed' korrigiert. In diesen Fällen wird in der DB auch eine "
-         "Reparaturnotiz bei dem betroffenen Feld hinterlegt. Es sind keine Seiteneffekte zu erwarten. ";
+         "werden durchsucht und ggf. der 'Seed' korrigiert. In diesen Fällen wird in der DB auch "
+         "eine "
+         "Reparaturnotiz bei dem betroffenen Feld hinterlegt. Es sind keine Seiteneffekte zu "
+         "erwarten. ";
 }
 
 std::int32_t clsTestWrongSeeds::RunTest() { return TheTest(false); }
@@ -41,7 +45,8 @@ void clsTestWrongSeeds::RunRepair() {
   }
 }
 
-std::int32_t clsTestWrongSeeds::pGetSeedIdeal(const std::string& sTable, const std::string& sColumn) {
+std::int32_t clsTestWrongSeeds::pGetSeedIdeal(const std::string& sTable,
+                                              const std::string& sColumn) {
   try {
     auto rs = env_->cn->OpenRecordset(
         FillPlaceholders("SELECT MAX([*]) AS idealseed FROM [*]", {sColumn, sTable}));
@@ -54,7 +59,8 @@ std::int32_t clsTestWrongSeeds::pGetSeedIdeal(const std::string& sTable, const s
 }
 
 std::int32_t clsTestWrongSeeds::TheTest(bool blRepair) {
-  if (!StringTools::Contains(env_->cn->ConnectionString(), "Microsoft.Jet.OLEDB", StringTools::TextCompare))
+  if (!StringTools::Contains(env_->cn->ConnectionString(), "Microsoft.Jet.OLEDB",
+                             StringTools::TextCompare))
     return trOk;
   bool found = false;
   try {
@@ -65,7 +71,8 @@ std::int32_t clsTestWrongSeeds::TheTest(bool blRepair) {
         const std::int32_t seed = catalog.GetColumnProperty(table, column.name, "Seed").ToLong();
         const std::int32_t ideal = pGetSeedIdeal(table, column.name);
         if (seed >= ideal) continue;
-        env_->Log(FillPlaceholders("[*].[*] has seed [*], but must be >= [*]", {table, column.name, seed, ideal}));
+        env_->Log(FillPlaceholders("[*].[*] has seed [*], but must be >= [*]",
+                                   {table, column.name, seed, ideal}));
         if (blRepair) {
           catalog.SetColumnProperty(table, column.name, "Seed", ideal);
           catalog.SetColumnProperty(

@@ -55,8 +55,8 @@ TEST(WrongSeeds, RepairMovesTheCounterSoTheNextInsertFits) {
   clsTestWrongSeeds t;
   s.h.Run(t);
   s.h.Repair(t);
-  EXPECT_EQ(s.h.ReportLines(),
-            (Lines{"zaehler.id has seed 2, but must be >= 4", "zaehler.id has seed 2, but must be >= 4"}));
+  EXPECT_EQ(s.h.ReportLines(), (Lines{"zaehler.id has seed 2, but must be >= 4",
+                                      "zaehler.id has seed 2, but must be >= 4"}));
   db::Catalog catalog(s.h.env().cn);
   EXPECT_EQ(catalog.GetColumnProperty("zaehler", "id", "Seed").ToLong(), 4);
   EXPECT_EQ(catalog.GetColumnProperty("zaehler", "id", "Description").ToString(),

@@ -64,8 +64,7 @@ std::int32_t clsTestWrongStatus::TheTest() {
           "nr=[*] datum=[yyyy-mm-dd] status='[*]' komm='[*]' zimmer=[*] beh=[*] patient='[*] [*]'",
           {NzValue(row["nr"], 0), appointment::DateOfDay(NzValue(row["datum"], 0)),
            NzText(row["Status"]), NzText(row["komm"]), NzText(row["zimmer"]),
-           NzText(row["behandler"]), NzText(row["patientvorname"]),
-           NzText(row["patientname"])});
+           NzText(row["behandler"]), NzText(row["patientvorname"]), NzText(row["patientname"])});
       listing += kLineBreak;
       listing += "           ";
     }

@@ -88,7 +88,8 @@ FrmMainWindow::FrmMainWindow(frmMain& model, QWidget* parent) : QDialog(parent),
   cmdToggleTests_->setGeometry(Twips(4680, 0, 315, 240));
   cmdToggleTests_->setIcon(QIcon(ToggleButtonPicture(Px(315), Px(240))));
   cmdToggleTests_->setIconSize(QSize(Px(315), Px(240)));
-  cmdToggleTests_->setToolTip(QString::fromUtf8("Alle Tests an- oder ausschalten, soweit sinnvoll"));
+  cmdToggleTests_->setToolTip(
+      QString::fromUtf8("Alle Tests an- oder ausschalten, soweit sinnvoll"));
   cmdToggleTests_->setFocusPolicy(Qt::NoFocus);
   cmdToggleTests_->raise();
 
@@ -124,7 +125,8 @@ FrmMainWindow::FrmMainWindow(frmMain& model, QWidget* parent) : QDialog(parent),
   connect(cmdEnde_, &QPushButton::clicked, this, [this] { model_.cmdEnde_Click(); });
   connect(cmdBuildDB_, &QPushButton::clicked, this, [this] { model_.cmdBuildDB_Click(); });
   connect(cmdToggleTests_, &QToolButton::clicked, this, [this] { model_.cmdToggleTests_Click(); });
-  connect(fg_, &QTableWidget::cellClicked, this, [this](int row, int col) { model_.fg_Click(row + 1, col); });
+  connect(fg_, &QTableWidget::cellClicked, this,
+          [this](int row, int col) { model_.fg_Click(row + 1, col); });
   connect(fg_, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
     if (!syncing_ && row >= 0) model_.fg_RowColChange(row + 1, col);
   });
@@ -232,8 +234,9 @@ bool FrmMainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {
       const auto* me = static_cast<QMouseEvent*>(event);
       const QModelIndex index = fg_->indexAt(me->position().toPoint());
-      const MousePointer pointer =
-          index.isValid() ? model_.fg_MouseMove(index.row() + 1, index.column()) : MousePointer::Default;
+      const MousePointer pointer = index.isValid()
+                                       ? model_.fg_MouseMove(index.row() + 1, index.column())
+                                       : MousePointer::Default;
       fg_->viewport()->setCursor(pointer == MousePointer::Hand ? Qt::PointingHandCursor
                                                                : Qt::ArrowCursor);
     } else if (event->type() == QEvent::Leave) {

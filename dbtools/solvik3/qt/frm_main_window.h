@@ -61,7 +61,7 @@ class FrmMainWindow : public QDialog, public frmMainView {
   QPushButton* cmdBuildDB_ = nullptr;
   QLabel* lblBaseInfo_ = nullptr;
   QLabel* lblInfo_ = nullptr;
-  bool syncing_ = false;       // the view itself moves the current cell
+  bool syncing_ = false;  // the view itself moves the current cell
   bool cursorOverridden_ = false;
   bool closing_ = false;
 };

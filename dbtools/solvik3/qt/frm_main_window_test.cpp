@@ -78,7 +78,8 @@ class WindowViewTest : public ::testing::Test {
     cl.refdb = KALIVO_TEST_REFDB;
     cl.report = (folder_ / "REPORT.TXT").string();
     FrmMainServices s = MakeProgramServices(cl, dialogs);
-    s.clock = std::make_shared<platform::FixedClock>(runtime::DayNumberFromDate(2026, 12, 14) + 0.4);
+    s.clock =
+        std::make_shared<platform::FixedClock>(runtime::DayNumberFromDate(2026, 12, 14) + 0.4);
     s.doEvents = [] { QCoreApplication::processEvents(); };
     s.parts = std::make_shared<NoBackupParts>(s.parts);
     model = std::make_unique<frmMain>(std::move(s));
@@ -146,7 +147,8 @@ TEST_F(WindowViewTest, LaysOutTheWindowAsTheDialog) {
   QToolButton* toggle = window->cmdToggleTests();
   EXPECT_EQ(toggle->geometry(), QRect(312, 0, 21, 16));
   EXPECT_LE(toggle->geometry().bottom(), fg->horizontalHeader()->height());
-  EXPECT_EQ(toggle->toolTip(), QString::fromUtf8("Alle Tests an- oder ausschalten, soweit sinnvoll"));
+  EXPECT_EQ(toggle->toolTip(),
+            QString::fromUtf8("Alle Tests an- oder ausschalten, soweit sinnvoll"));
 
   EXPECT_EQ(window->cmdRunTest()->text(), QString::fromUtf8("&Tests durchführen"));
   EXPECT_TRUE(window->cmdEnde()->isDefault());
@@ -198,7 +200,6 @@ TEST_F(WindowViewTest, RunShowsLevelsPicturesAndRepairLinks) {
   EXPECT_NE(dialogs->calls()[0].text.find("wirklich reparieren?"), std::string::npos);
   EXPECT_TRUE(window->cmdRunTest()->isEnabled());
   EXPECT_TRUE(link->font().underline());
-
 }
 
 TEST_F(WindowViewTest, TickClicksAndToggleButtonChangeTheGrid) {

@@ -50,8 +50,8 @@ inline CaughtError CatchAppError(const std::function<void()>& action) {
 
 namespace solvik3::appointment_test {
 
-using testing::CheckHarness;
 using runtime::Variant;
+using testing::CheckHarness;
 
 inline constexpr std::int32_t kToday = 45366;  // 15.03.2024, the harness's default today
 
@@ -158,9 +158,10 @@ inline void AddAppointment(dbgen::Fixture& db, const Appointment& a) {
 // "nr:behandler:zimmer" of every appointment, ordered by nr and joined by ",".
 inline std::string Appointments(dbgen::Fixture& db) {
   return db
-      .Scalar("SELECT ifnull(group_concat(s, ','), '') FROM (SELECT nr || ':' || "
-              "ifnull(behandler, 'NULL') || ':' || ifnull(zimmer, 'NULL') AS s FROM termine "
-              "ORDER BY nr)")
+      .Scalar(
+          "SELECT ifnull(group_concat(s, ','), '') FROM (SELECT nr || ':' || "
+          "ifnull(behandler, 'NULL') || ':' || ifnull(zimmer, 'NULL') AS s FROM termine "
+          "ORDER BY nr)")
       .ToString();
 }
 
@@ -176,12 +177,17 @@ inline constexpr std::int32_t kDay = 45366;  // 15.03.2024
 
 inline void AddDayEntry(CheckHarness& h, std::int32_t nr, std::int32_t leistungsnr,
                         std::int32_t behandler, std::int32_t datum = kDay) {
-  h.db().Insert("termine", {{"nr", nr}, {"datum", datum}, {"leistungsnr", leistungsnr},
-                            {"behandler", behandler}, {"von", 0}, {"bis", 10}});
+  h.db().Insert("termine", {{"nr", nr},
+                            {"datum", datum},
+                            {"leistungsnr", leistungsnr},
+                            {"behandler", behandler},
+                            {"von", 0},
+                            {"bis", 10}});
 }
 
 inline bool Exists(CheckHarness& h, std::int32_t nr) {
-  return h.db().Scalar("SELECT COUNT(*) FROM termine WHERE nr=" + std::to_string(nr)).ToLongLong() > 0;
+  return h.db().Scalar("SELECT COUNT(*) FROM termine WHERE nr=" + std::to_string(nr)).ToLongLong() >
+         0;
 }
 
 }  // namespace solvik3::day_entry_test
@@ -190,12 +196,12 @@ inline bool Exists(CheckHarness& h, std::int32_t nr) {
 
 namespace solvik3::stafftime_test {
 
-using testing::CheckHarness;
 using runtime::Variant;
+using testing::CheckHarness;
 
 // The time-recording tables with the column that names the person.
 inline const std::vector<std::pair<std::string, std::string>> kPersonTables = {
-    {"bdeperson", "id"},     {"bdeabschluss", "fkperson"}, {"bdebuchung", "id"},
+    {"bdeperson", "id"},      {"bdeabschluss", "fkperson"}, {"bdebuchung", "id"},
     {"bdebskalender", "pid"}, {"bdejournal", "pid"},        {"bdetransaction", "pid"},
 };
 
@@ -207,7 +213,8 @@ inline void AddBdePerson(CheckHarness& h, std::int32_t id, Variant abschlussjm) 
   h.db().Insert("bdeperson", {{"id", id}, {"abschlussjm", std::move(abschlussjm)}});
 }
 
-inline void AddClosings(CheckHarness& h, std::int32_t person, const std::vector<std::int32_t>& months) {
+inline void AddClosings(CheckHarness& h, std::int32_t person,
+                        const std::vector<std::int32_t>& months) {
   for (std::int32_t ym : months) {
     h.db().Insert("bdeabschluss", {{"fkperson", person}, {"jahrmonat", ym}});
   }
@@ -217,8 +224,12 @@ inline void AddClosings(CheckHarness& h, std::int32_t person, const std::vector<
 inline void AddTimeRecordingRows(CheckHarness& h, std::int32_t id, bool withTransactions = true) {
   AddBdePerson(h, id, 200601);
   AddClosings(h, id, {200601});
-  h.db().Insert("bdebuchung", {{"id", id}, {"bdatum", 38718}, {"bzeit", 480}, {"btyp", 1},
-                               {"idtype", 0}, {"kommentar", "Dienstbeginn"}});
+  h.db().Insert("bdebuchung", {{"id", id},
+                               {"bdatum", 38718},
+                               {"bzeit", 480},
+                               {"btyp", 1},
+                               {"idtype", 0},
+                               {"kommentar", "Dienstbeginn"}});
   h.db().Insert("bdebskalender", {{"pid", id}});
   h.db().Insert("bdejournal", {{"pid", id}});
   if (withTransactions) h.db().Insert("bdetransaction", {{"pid", id}});

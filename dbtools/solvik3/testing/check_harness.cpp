@@ -18,7 +18,9 @@ double Serial(int year, int month, int day) {
 }
 
 bool HasStamp(const std::string& line) {
-  auto digit = [&](std::size_t i) { return std::isdigit(static_cast<unsigned char>(line[i])) != 0; };
+  auto digit = [&](std::size_t i) {
+    return std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+  };
   return line.size() >= 9 && digit(0) && digit(1) && line[2] == ':' && digit(3) && digit(4) &&
          line[5] == ':' && digit(6) && digit(7) && line[8] == ' ';
 }
