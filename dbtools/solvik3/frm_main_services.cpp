@@ -33,37 +33,39 @@ class BinderCatalogue : public TestCatalogue {
 // is removed again when the builder goes, after the builder's own connection to it is closed:
 // an empty or half-built reference would pass for a real one and hide that none exists.
 struct CreatedReference {
+  explicit CreatedReference(platform::FileSystem& files) : files(files) {}
+  ~CreatedReference() {
+    if (finished) return;
+    files.RemoveFile(file.string());
+    if (firstNewFolder.empty()) return;
+    for (auto dir = file.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+      if (files.RemoveFolder(dir.string()) != platform::ERROR_SUCCESS || dir == firstNewFolder)
+        break;
+    }
+  }
+
+  platform::FileSystem& files;
   std::filesystem::path file;
   std::filesystem::path firstNewFolder;  // empty when the folder existed
   bool finished = true;
-
-  ~CreatedReference() {
-    if (finished) return;
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    if (firstNewFolder.empty()) return;
-    for (auto dir = file.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-      if (!std::filesystem::remove(dir, ec) || dir == firstNewFolder) break;
-    }
-  }
 };
 
 class StructInfoBuilder : public SchemaReferenceBuilder {
  public:
-  StructInfoBuilder(const std::string& path, std::function<void()> doEvents)
-      : path_(path), info_(path) {
+  StructInfoBuilder(const std::string& path, std::function<void()> doEvents,
+                    platform::FileSystem& files)
+      : path_(path), files_(files), created_(files), info_(path) {
     info_.DoEvents = std::move(doEvents);
   }
   void CreateIfMissing() override {
     const std::filesystem::path file = ReferenceDbPath(path_);
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec)) return;
+    if (files_.Exists(file.string())) return;
     std::filesystem::path firstNewFolder;
-    for (auto dir = file.parent_path(); !dir.empty() && !std::filesystem::exists(dir, ec);
+    for (auto dir = file.parent_path(); !dir.empty() && !files_.Exists(dir.string());
          dir = dir.parent_path()) {
       firstNewFolder = dir;
     }
-    CreateReferenceDbIfMissing(file.string());
+    CreateReferenceDbIfMissing(file.string(), files_);
     created_.file = file;
     created_.firstNewFolder = firstNewFolder;
     created_.finished = false;
@@ -81,6 +83,7 @@ class StructInfoBuilder : public SchemaReferenceBuilder {
 
  private:
   std::string path_;
+  platform::FileSystem& files_;
   CreatedReference created_;  // declared before info_: removed after info_ closed the file
   clsCreateStructInfo info_;
 };
@@ -92,8 +95,9 @@ std::unique_ptr<TestCatalogue> MakeCheckCatalogue(const std::string& referenceDb
 }
 
 std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(const std::string& referenceDbPath,
-                                                             std::function<void()> doEvents) {
-  return std::make_unique<StructInfoBuilder>(referenceDbPath, std::move(doEvents));
+                                                             std::function<void()> doEvents,
+                                                             platform::FileSystem& files) {
+  return std::make_unique<StructInfoBuilder>(referenceDbPath, std::move(doEvents), files);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "dbtools/solvik3/command_line.h"
 #include "dbtools/solvik3/frm_main.h"
+#include "platform/file_system.h"
 
 namespace solvik3 {
 
@@ -24,8 +25,10 @@ std::shared_ptr<ProgramParts> MakeProgramParts(const CommandLine& commandLine);
 // `referenceDbPath` as for ReferenceDbPath (empty = the default place).
 std::unique_ptr<TestCatalogue> MakeCheckCatalogue(const std::string& referenceDbPath);
 // The schema-reference builder of this program behind the window's builder interface.
-// `referenceDbPath` as for ReferenceDbPath (empty = the default place).
-std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(const std::string& referenceDbPath,
-                                                             std::function<void()> doEvents);
+// `referenceDbPath` as for ReferenceDbPath (empty = the default place). The reference file and
+// the folders made for it are created, and removed again after a failed build, through `files`.
+std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(
+    const std::string& referenceDbPath, std::function<void()> doEvents,
+    platform::FileSystem& files = platform::FileSystem::Default());
 
 }  // namespace solvik3
