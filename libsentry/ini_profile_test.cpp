@@ -2,27 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <string>
 
 #include "libsentry/com_ini_access.h"
+#include "platform/testing/temp_folder.h"
 
 namespace libsentry {
 namespace {
 
 class IniProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ini_profile_testXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/Libsentry.ini";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  void Write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
+  void Write(const std::string& text) { folder_.Write("Libsentry.ini", text); }
 
-  std::string dir_, path_;
+  platform::testing::TempFolder folder_{"ini_profile_test"};
+  const std::string dir_ = folder_.String();
+  const std::string path_ = folder_.File("Libsentry.ini");
 };
 
 TEST_F(IniProfileTest, ReadsValuesAsTheProfileFunctionsDo) {

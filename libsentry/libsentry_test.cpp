@@ -10,12 +10,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "libsentry/com_ini_access.h"
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
 
 namespace {
 
@@ -25,23 +25,16 @@ using EntryList = std::vector<CComIniAccess*>;
 class LibsentryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/libsentry_testXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     std::filesystem::create_directories(dir_ + "/reg");
     env_.Set("KALIVO_REGISTRY_DIR", dir_ + "/reg");
   }
   void TearDown() override {
     if (lib_ != nullptr) dlclose(lib_);
-    std::filesystem::remove_all(dir_);
   }
 
-  void Spit(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
-  }
   // A hive file with the given body below the editor's header.
   void Hive(const std::string& name, const std::string& body) {
-    Spit("reg/" + name, "Windows Registry Editor Version 5.00\n\n" + body);
+    folder_.Write("reg/" + name, "Windows Registry Editor Version 5.00\n\n" + body);
   }
 
   void Load() {
@@ -68,7 +61,8 @@ class LibsentryTest : public ::testing::Test {
   }
 
   platform::testing::ScopedEnv env_;
-  std::string dir_;
+  platform::testing::TempFolder folder_{"libsentry_test"};
+  const std::string dir_ = folder_.String();
   void* lib_ = nullptr;
   EntryList& (*getIniList_)() = nullptr;
   int (*isRegistered_)(const char*) = nullptr;
@@ -115,8 +109,8 @@ constexpr const char* kIni =
     "CLSID1={E}\nVersion1=1.0\nPathexp1=nirgends\nFile1=a.so\n";
 
 TEST_F(LibsentryTest, ChecksEveryEntryAtLoadAndAnswersByGuid) {
-  Spit("Libsentry.ini", kIni);
-  Spit("a.so", "x");
+  folder_.Write("Libsentry.ini", kIni);
+  folder_.Write("a.so", "x");
   Hive("system.reg", MachineTypelibs(dir_));
   Hive("user.reg", "[HKEY_CURRENT_USER\\Software\\Classes\\TypeLib\\{G}\\1.0\\0\\win32]\n@=\"" +
                        dir_ + "/a.so\"\n");
@@ -171,7 +165,7 @@ TEST_F(LibsentryTest, ChecksEveryEntryAtLoadAndAnswersByGuid) {
 }
 
 TEST_F(LibsentryTest, TheLastFoundEntryAnswersWithoutSearchingTheListAgain) {
-  Spit("Libsentry.ini", kIni);
+  folder_.Write("Libsentry.ini", kIni);
   Hive("system.reg", MachineTypelibs(dir_));
   Load();
   EXPECT_EQ(isRegistered_("{A}"), 1);
@@ -192,7 +186,8 @@ TEST_F(LibsentryTest, MissingIniOrSectionsGiveAnEmptyList) {
   lib_ = nullptr;
 
   // Loading again reads the INI again; sections without Count and unknown sections add none.
-  Spit("Libsentry.ini", "[DLL]\nCLSID1={A}\n[Sonstiges]\nCount=3\n[OCX]\nCount=1\nCLSID1={A}\n");
+  folder_.Write("Libsentry.ini",
+                "[DLL]\nCLSID1={A}\n[Sonstiges]\nCount=3\n[OCX]\nCount=1\nCLSID1={A}\n");
   Load();
   ASSERT_EQ(getIniList_().size(), 1u);
   EXPECT_EQ(getIniList_()[0]->SectionName(), "OCX");
@@ -201,8 +196,9 @@ TEST_F(LibsentryTest, MissingIniOrSectionsGiveAnEmptyList) {
 }
 
 TEST_F(LibsentryTest, ServiceProgramPrintsOneLinePerEntryAndFailsOnAnyGap) {
-  Spit("Libsentry.ini", "[DLL]\nCount=1\nCLSID1={A}\nFile1=a.so\nVersion1=1.0\nPathexp1=app\n");
-  Spit("a.so", "x");
+  folder_.Write("Libsentry.ini",
+                "[DLL]\nCount=1\nCLSID1={A}\nFile1=a.so\nVersion1=1.0\nPathexp1=app\n");
+  folder_.Write("a.so", "x");
   Hive("system.reg", MachineTypelibs(dir_));
   auto run = [&](std::string& out) {
     FILE* pipe = popen((std::string(LIBSENTRY_TOOL) + " " + dir_).c_str(), "r");

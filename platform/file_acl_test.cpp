@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "platform/testing/acl_text.h"
+#include "platform/testing/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -72,16 +73,13 @@ using testing::AclText;
 class FileAclTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kalivo-acl-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     // Refuse to pass on a file system without ACLs: every check below would say nothing.
     if (!testing::AclsSupported(root_))
       GTEST_SKIP() << "The temporary folder " << root_ << " is on a file system without POSIX ACLs";
   }
-  void TearDown() override { fs::remove_all(root_); }
 
-  fs::path root_;
+  testing::TempFolder folder_{"kalivo-acl"};
+  const fs::path& root_ = folder_.Path();
   FileAcl& acl_ = FileAcl::Default();
 };
 

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/testing/temp_folder.h"
+
 extern char** environ;
 
 namespace platform {
@@ -22,9 +24,8 @@ TEST(ProcessTableTest, SeesItselfAndAProgramStartedUnderAnotherName) {
   EXPECT_EQ(self, static_cast<int>(::getpid()));
   EXPECT_EQ(table.ExecutableBaseName(self), "process_table_test");
 
-  std::string tmpl = (fs::temp_directory_path() / "kalivo-proc-XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  const fs::path copy = fs::path(tmpl) / "Mein Setup";
+  testing::TempFolder folder{"kalivo-proc"};
+  const fs::path copy = folder.Path() / "Mein Setup";
   fs::copy_file("/bin/sleep", copy);
   fs::permissions(copy, fs::perms::owner_all);
   pid_t child = 0;
@@ -50,7 +51,6 @@ TEST(ProcessTableTest, SeesItselfAndAProgramStartedUnderAnotherName) {
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   EXPECT_EQ(table.ExecutableBaseName(child), std::nullopt);
-  fs::remove_all(tmpl);
 }
 
 }  // namespace

@@ -1,23 +1,21 @@
 #include "platform/reg_text.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/code_page.h"
 #include "platform/registry.h"
 #include "platform/testing/editor_export_fixture.h"
+#include "platform/testing/temp_folder.h"
 
 namespace platform::regtext {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::EditorExportBytes;
 using testing::EditorExportKeys;
 using testing::FixtureKey;
+using testing::TempFolder;
 
 std::vector<std::string> Split(const std::string& path) {
   std::vector<std::string> parts;
@@ -92,24 +90,20 @@ TEST(RegTextEditorExport, ReaderReadsTheSameValues) {
 // The registry itself writes its hive in this form: the values set through the interface come
 // out as the fixture's sections.
 TEST(RegTextEditorExport, RegistryWritesTheHiveInTheExportForm) {
-  std::string dir = (fs::temp_directory_path() / "kalivo-regtext-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  TempFolder dir{"kalivo-regtext"};
   {
-    FileRegistry reg(RegistryFiles::InFolder(dir));
+    FileRegistry reg(RegistryFiles::InFolder(dir.String()));
     for (const FixtureKey& fk : EditorExportKeys()) {
       RegistryKey key;
       ASSERT_EQ(reg.CreateKey(HKEY_CURRENT_USER, fk.path, KEY_ALL_ACCESS, key), ERROR_SUCCESS);
       for (const Value& v : fk.values) ASSERT_EQ(key.SetValue(v.name, v.value), ERROR_SUCCESS);
     }
   }
-  std::ifstream in(dir + "/user.reg", std::ios::binary);
-  std::ostringstream hive;
-  hive << in.rdbuf();
-  fs::remove_all(dir);
+  const std::string hive = dir.Read("user.reg");
   const std::string fixture = EditorExportBytes();
   const std::string body = fixture.substr(fixture.find(Utf16Le("[HKEY_CURRENT_USER\\")));
-  ASSERT_GE(hive.str().size(), body.size());
-  EXPECT_EQ(hive.str().substr(hive.str().size() - body.size()), body);
+  ASSERT_GE(hive.size(), body.size());
+  EXPECT_EQ(hive.substr(hive.size() - body.size()), body);
 }
 
 TEST(RegTextSteps, ImportStepsKeepFileOrderAndRoots) {

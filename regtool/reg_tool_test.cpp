@@ -19,6 +19,7 @@
 #include "platform/registry.h"
 #include "platform/testing/editor_export_fixture.h"
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
 #include "tests/cli_support.h"
 
 extern char** environ;
@@ -43,13 +44,9 @@ using cli::Result;
 class RegToolCli : public ::testing::Test {
  protected:
   RegToolCli() {
-    std::string tmpl = (fs::temp_directory_path() / "kalivo-regtool-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << std::strerror(errno);
-    dir_ = tmpl;
     fs::create_directories(dir_ / "hives");
     env_.Set("KALIVO_REGISTRY_DIR", (dir_ / "hives").string());
   }
-  ~RegToolCli() override { fs::remove_all(dir_); }
 
   FileRegistry Reg() const {
     return FileRegistry(platform::RegistryFiles::InFolder((dir_ / "hives").string()));
@@ -93,7 +90,8 @@ class RegToolCli : public ::testing::Test {
   }
 
   platform::testing::ScopedEnv env_;
-  fs::path dir_;
+  platform::testing::TempFolder folder_{"kalivo-regtool"};
+  const fs::path& dir_ = folder_.Path();
 };
 
 TEST_F(RegToolCli, ImportOfTheEditorExportAndExportBackAreExact) {

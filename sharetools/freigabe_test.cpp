@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/fake_dialogs.h"
+#include "platform/testing/temp_folder.h"
 
 namespace sharetools {
 namespace {
@@ -41,15 +42,7 @@ enum class Box { None, Usage, Umlaut };
 
 class FreigabeTest : public ::testing::Test {
  protected:
-  FreigabeTest() {
-    dir_ = fs::temp_directory_path() /
-           ("freigabe-test-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(dir_ / "Praxis Daten");
-    folder_ = (dir_ / "Praxis Daten").string();
-    missing_ = (dir_ / "fehlt").string();
-  }
-  ~FreigabeTest() override { fs::remove_all(dir_); }
+  FreigabeTest() { fs::create_directories(folder_); }
 
   int Run(const std::vector<std::string>& args, bool versionKnown = true) {
     dialogs_.Clear();
@@ -77,8 +70,9 @@ class FreigabeTest : public ::testing::Test {
     return Box::Umlaut;
   }
 
-  fs::path dir_;
-  std::string folder_, missing_;
+  platform::testing::TempFolder temp_{"freigabe-test"};
+  const std::string folder_ = temp_.File("Praxis Daten");
+  const std::string missing_ = temp_.File("fehlt");
   platform::FakeDialogs dialogs_;
   RecordingShares shares_;
   std::ostringstream out_, err_;

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/testing/temp_folder.h"
 #include "tests/cli_support.h"
 
 namespace {
@@ -65,12 +65,9 @@ int LinesWith(const std::string& text, const std::string& part) {
 class LinkfixCli : public ::testing::Test {
  protected:
   LinkfixCli() {
-    dir_ = fs::temp_directory_path() / ("linkfix-cli-" + std::to_string(std::random_device{}()));
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "registry");
     fs::copy_file(LINKFIX_EXE, dir_ / "Linkfix");
   }
-  ~LinkfixCli() override { fs::remove_all(dir_); }
 
   fs::path Generate(const std::string& options) {
     const fs::path out = dir_ / "kalivo.db";
@@ -101,7 +98,8 @@ class LinkfixCli : public ::testing::Test {
     return found;
   }
 
-  fs::path dir_;
+  platform::testing::TempFolder folder_{"linkfix-cli"};
+  const fs::path& dir_ = folder_.Path();
 };
 
 TEST_F(LinkfixCli, ConsoleTakesTheProposedAddressOnAnEmptyLine) {

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/testing/mock_system_bus.h"
+#include "platform/testing/temp_folder.h"
 
 namespace {
 
@@ -46,8 +46,6 @@ class SetupCli : public ::testing::Test {
   // when a program of its name runs, and ctest runs tests side by side.
   void SetUp() override {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = fs::temp_directory_path() /
-           ("setup-cli-" + test + "-" + std::to_string(std::random_device{}()));
     medium_ = dir_ / "medium";
     fs::create_directories(medium_);
     const fs::path source = KALIVO_MEDIUM_DIR;
@@ -60,7 +58,6 @@ class SetupCli : public ::testing::Test {
         << "#!/bin/sh\necho \"$@\" >> '" << browserLog_.string() << "'\n";
     fs::permissions(dir_ / "browser.sh", fs::perms::owner_all);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   Result Run(const std::string& input, const std::string& locale, const std::string& args = "",
              const std::string& prefix = "") {
@@ -86,7 +83,9 @@ class SetupCli : public ::testing::Test {
     return Lines(Read(browserLog_));
   }
 
-  fs::path dir_, medium_, program_, browserLog_;
+  platform::testing::TempFolder folder_{"setup-cli"};
+  const fs::path& dir_ = folder_.Path();
+  fs::path medium_, program_, browserLog_;
 };
 
 TEST_F(SetupCli, ConsoleStartPageSwitchesLanguageAndOpensTheMediumsFiles) {

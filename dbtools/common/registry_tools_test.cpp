@@ -2,22 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
-
 #include "platform/registry.h"
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(RegistryTools, ReadsValuesByFullPathAndGivesEmptyTextOtherwise) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("registry-tools-" + std::to_string(std::random_device{}()));
-  fs::create_directories(dir);
+  platform::testing::TempFolder dir{"registry-tools"};
   platform::testing::ScopedEnv env;
-  env.Set("KALIVO_REGISTRY_DIR", dir.string());
+  env.Set("KALIVO_REGISTRY_DIR", dir.String());
   const char* key = "Software\\Pelisto";
   ASSERT_EQ(platform::WriteString(platform::HKEY_LOCAL_MACHINE, key, "ServerName", "qm-server"), 0);
   ASSERT_EQ(platform::WriteDword(platform::HKEY_LOCAL_MACHINE, key, "ApachePort", 8080), 0);
@@ -43,7 +37,6 @@ TEST(RegistryTools, ReadsValuesByFullPathAndGivesEmptyTextOtherwise) {
   };
   RegistryTools tools;
   for (const Case& c : cases) EXPECT_EQ(tools.GetValue(c.path), c.expected) << c.path;
-  fs::remove_all(dir);
 }
 
 }  // namespace

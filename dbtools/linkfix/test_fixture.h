@@ -9,7 +9,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 
@@ -21,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/fake_dialogs.h"
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
 #include "runtime/day_number.h"
 #include "tools/dbgen/dbgen.h"
 
@@ -36,9 +36,6 @@ inline constexpr const char* kPort = "HKLM\\Software\\Pelisto\\ApachePort";
 class LinkfixTest : public ::testing::Test {
  public:
   LinkfixTest() {
-    dir = fs::temp_directory_path() / ("linkfix-" + std::to_string(std::random_device{}()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     env.Set("KALIVO_TRACE", "5");
     errmgr::ResetState();
     dialogs = std::make_shared<platform::FakeDialogs>();
@@ -48,7 +45,6 @@ class LinkfixTest : public ::testing::Test {
   ~LinkfixTest() override {
     errmgr::ResetHost();
     errmgr::ResetState();
-    fs::remove_all(dir);
   }
 
   // A database of `version` (with its praxis row unless `withPraxisRow` is false).
@@ -99,7 +95,8 @@ class LinkfixTest : public ::testing::Test {
   }
 
   platform::testing::ScopedEnv env;
-  fs::path dir;
+  platform::testing::TempFolder folder{"linkfix"};  // removed after the database and the tracing
+  fs::path dir = folder.Path();
   std::unique_ptr<dbgen::Fixture> db;
   std::map<std::string, std::string> registry;
   std::shared_ptr<platform::FakeDialogs> dialogs;

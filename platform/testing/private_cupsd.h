@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/temp_folder.h"
+
 extern char** environ;
 
 namespace platform::testing {
@@ -27,11 +29,7 @@ namespace platform::testing {
 class PrivateCupsd {
  public:
   // Chooses the folder and the socket; nothing answers there before Start.
-  PrivateCupsd() {
-    char tmpl[] = "/tmp/kalivo_cupsdXXXXXX";
-    if (mkdtemp(tmpl) != nullptr) dir_ = tmpl;
-    socket_ = dir_ + "/cups.sock";
-  }
+  PrivateCupsd() = default;
   PrivateCupsd(const PrivateCupsd&) = delete;
   PrivateCupsd& operator=(const PrivateCupsd&) = delete;
   ~PrivateCupsd() {
@@ -40,16 +38,11 @@ class PrivateCupsd {
       int status = 0;
       waitpid(pid_, &status, 0);
     }
-    if (!dir_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(dir_, ec);
-    }
   }
 
   // Starts cupsd and waits (generously, for loaded machines) until it answers on its socket.
   // False with the reason in *error.
   bool Start(std::string* error) {
-    if (dir_.empty()) return Fail(error, "mkdtemp");
     std::filesystem::permissions(dir_, std::filesystem::perms(0755));
     for (const char* sub : {"spool", "cache", "state"}) {
       std::filesystem::create_directory(dir_ + "/" + sub);
@@ -132,8 +125,10 @@ class PrivateCupsd {
     return ok;
   }
 
-  std::string dir_;
-  std::string socket_;
+  // Goes after the destructor's body has stopped cupsd.
+  TempFolder folder_{"kalivo_cupsd"};
+  const std::string dir_ = folder_.String();
+  const std::string socket_ = dir_ + "/cups.sock";
   pid_t pid_ = -1;
 };
 

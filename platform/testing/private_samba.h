@@ -3,7 +3,6 @@
 // with its own usershare, lock, state, cache, private and pid folders, named by
 // KALIVO_SMB_CONF for the lifetime of the object. Nothing of the machine's Samba is touched.
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -11,19 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
 
 namespace platform::testing {
 
 class PrivateSamba {
  public:
   PrivateSamba() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kalivo-smb-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
     for (const char* dir : {"usershares", "lock", "state", "cache", "private", "pid"})
       std::filesystem::create_directories(root_ / dir);
     // Samba wants the usershare folder sticky and closed to others.
@@ -43,10 +39,6 @@ class PrivateSamba {
   }
   PrivateSamba(const PrivateSamba&) = delete;
   PrivateSamba& operator=(const PrivateSamba&) = delete;
-  ~PrivateSamba() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
 
   const std::filesystem::path& Root() const { return root_; }
   std::filesystem::path Conf() const { return root_ / "smb.conf"; }
@@ -78,7 +70,8 @@ class PrivateSamba {
   }
 
  private:
-  std::filesystem::path root_;
+  TempFolder folder_{"kalivo-smb"};
+  const std::filesystem::path& root_ = folder_.Path();
   ScopedEnv env_;
 };
 

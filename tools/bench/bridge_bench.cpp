@@ -14,11 +14,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "automation/client.h"
+#include "platform/testing/temp_folder.h"
 #include "tools/hostsim/testing/simulator_process.h"
 
 namespace {
@@ -48,9 +49,15 @@ int main(int argc, char** argv) {
   CPU_SET(cpu, &set);
   if (sched_setaffinity(0, sizeof set, &set) != 0) Die("CPU kann nicht gewählt werden");
 
-  std::string dir = (std::filesystem::temp_directory_path() / "bridge-bench-XXXXXX").string();
-  if (!mkdtemp(dir.data())) Die("kein temporärer Ordner");
-  setenv("KALIVO_REGISTRY_DIR", dir.c_str(), 1);
+  // Removed after the simulator has ended.
+  const platform::testing::TempFolder dir = [] {
+    try {
+      return platform::testing::TempFolder("bridge-bench");
+    } catch (const std::exception&) {
+      Die("kein temporärer Ordner");
+    }
+  }();
+  setenv("KALIVO_REGISTRY_DIR", dir.String().c_str(), 1);
 
   // The simulator inherits the pinning.
   hostsim::testing::SimulatorProcess sim(SIMULATOR, task, PATIENTS);
@@ -85,6 +92,5 @@ int main(int argc, char** argv) {
   } catch (const runtime::AppError& e) {
     Die("Fehler " + std::to_string(e.number) + ": " + e.description);
   }
-  std::filesystem::remove_all(dir);
   return 0;
 }
