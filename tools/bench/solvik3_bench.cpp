@@ -154,6 +154,7 @@ struct CheckCost {
   std::int64_t wallNs = 0;
   std::int64_t engineNs = 0;  // profile measure
   std::int64_t stepNs = 0;    // inside sqlite3_step/prepare
+  std::int64_t cpuNs = 0;
   std::int64_t peakKb = 0;
 };
 
@@ -163,7 +164,7 @@ class Meter : public solvik3::frmMainView {
   explicit Meter(const std::int64_t& engineNs) : engineNs_(engineNs) {}
   void Progress(int, int, const std::string& name) override {
     Finish();
-    current_ = CheckCost{name, NowNs(), engineNs_, g_stepNs, 0};
+    current_ = CheckCost{name, NowNs(), engineNs_, g_stepNs, CpuNs(), 0};
     open_ = true;
     ResetPeak();
   }
@@ -172,6 +173,7 @@ class Meter : public solvik3::frmMainView {
     current_.wallNs = NowNs() - current_.wallNs;
     current_.engineNs = engineNs_ - current_.engineNs;
     current_.stepNs = g_stepNs - current_.stepNs;
+    current_.cpuNs = CpuNs() - current_.cpuNs;
     current_.peakKb = StatusKb("VmHWM");
     peakKb = std::max(peakKb, current_.peakKb);
     checks.push_back(current_);
@@ -328,10 +330,16 @@ int main(int argc, char** argv) {
   std::vector<CheckCost> checks = meter.checks;
   std::sort(checks.begin(), checks.end(),
             [](const CheckCost& a, const CheckCost& b) { return a.wallNs > b.wallNs; });
-  std::printf("\nLangsamste Prüfungen (Wand / Engine Profil / Engine step / Spitzen-RSS):\n");
-  for (std::size_t i = 0; i < std::min<std::size_t>(5, checks.size()); ++i)
-    std::printf("  %6.3f s / %6.3f s / %6.3f s / %6.1f MB  %s\n", Seconds(checks[i].wallNs),
-                Seconds(checks[i].engineNs), Seconds(checks[i].stepNs), Mb(checks[i].peakKb),
-                checks[i].name.c_str());
+  auto print = [](const CheckCost& c) {
+    std::printf("  %6.3f s / %6.3f s / %6.3f s / %6.3f s / %6.1f MB  %s\n", Seconds(c.wallNs),
+                Seconds(c.cpuNs), Seconds(c.engineNs), Seconds(c.stepNs), Mb(c.peakKb),
+                c.name.c_str());
+  };
+  std::printf("\nLangsamste Prüfungen (Wand / CPU / Engine Profil / Engine step / Spitzen-RSS):\n");
+  for (std::size_t i = 0; i < std::min<std::size_t>(5, checks.size()); ++i) print(checks[i]);
+  std::sort(checks.begin(), checks.end(),
+            [](const CheckCost& a, const CheckCost& b) { return a.peakKb > b.peakKb; });
+  std::printf("\nGrößter Speicherbedarf:\n");
+  for (std::size_t i = 0; i < std::min<std::size_t>(3, checks.size()); ++i) print(checks[i]);
   return 0;
 }
