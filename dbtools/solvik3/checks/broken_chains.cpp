@@ -116,7 +116,7 @@ std::int32_t clsTestBrokenChains::TheTest41() {
                                         {runtime::Variant(chainId), outOfSequence});
       chainListing += kLineBreak;
     };
-    rs = env_->cn->OpenRecordset("SELECT * FROM chainlink ORDER BY fkchain, LinkPosition ASC");
+    rs = env_->cn->OpenForwardOnly("SELECT * FROM chainlink ORDER BY fkchain, LinkPosition ASC");
     for (const db::Recordset& row : Rows(rs)) {
       const std::string id = StringTools::NzValue(row["fkChain"], runtime::Variant(0)).ToString();
       const std::int32_t position =
@@ -156,7 +156,8 @@ std::int32_t clsTestBrokenChains::TheTestCalendarChains() {
     // existence test is one lookup.
     std::vector<std::pair<std::int32_t, ChainNeighbours>> ordered;
     ChainLookup chained;
-    auto rs = env_->cn->OpenRecordset(
+    // Read forward: the lookup is all the check keeps of the rows.
+    auto rs = env_->cn->OpenForwardOnly(
         "SELECT nr,tkvor,tknach FROM termine WHERE (leistungsnr<90000) AND NOT (tknr IS NULL) "
         "ORDER BY nr");
     const runtime::Variant zero(0);
