@@ -56,17 +56,6 @@ TEST(WrongPatientNames, MatchingNamesAreFine) {
   EXPECT_TRUE(h.ReportLines().empty());
 }
 
-}  // namespace
-}  // namespace solvik3
-
-namespace solvik3 {
-namespace {
-
-using appointment_test::AddAppointment;
-using appointment_test::AddPatient;
-using runtime::Variant;
-using testing::CheckHarness;
-
 // Every row of a statement, each cell as its type and text, in the order read.
 std::vector<std::string> AllRows(CheckHarness& h, const char* sql) {
   std::vector<std::string> rows;
