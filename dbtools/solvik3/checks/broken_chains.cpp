@@ -156,6 +156,7 @@ std::int32_t clsTestBrokenChains::TheTestCalendarChains() {
     // existence test is one lookup.
     std::vector<std::pair<std::int32_t, ChainNeighbours>> ordered;
     ChainLookup chained;
+    bool ascending = true;  // the numbers come strictly ascending, each once
     // Read forward: the lookup is all the check keeps of the rows.
     auto rs = env_->cn->OpenForwardOnly(
         "SELECT nr,tkvor,tknach FROM termine WHERE (leistungsnr<90000) AND NOT (tknr IS NULL) "
@@ -165,8 +166,19 @@ std::int32_t clsTestBrokenChains::TheTestCalendarChains() {
       const std::int32_t nr = row["nr"].ToLong();
       const ChainNeighbours links{StringTools::NzValue(row["tkvor"], zero).ToLong(),
                                   StringTools::NzValue(row["tknach"], zero).ToLong()};
-      if (!chained.emplace(nr, links).second) throw runtime::AppError(runtime::kErrKeyExists);
+      if (!ordered.empty() && ordered.back().first >= nr) {
+        if (ordered.back().first == nr) throw runtime::AppError(runtime::kErrKeyExists);
+        ascending = false;
+      }
       ordered.emplace_back(nr, links);
+    }
+    chained.numbers.reserve(ordered.size());
+    for (const auto& entry : ordered) chained.numbers.push_back(entry.first);
+    if (!ascending) {
+      std::sort(chained.numbers.begin(), chained.numbers.end());
+      if (std::adjacent_find(chained.numbers.begin(), chained.numbers.end()) !=
+          chained.numbers.end())
+        throw runtime::AppError(runtime::kErrKeyExists);
     }
 
     std::int32_t count = 0;
