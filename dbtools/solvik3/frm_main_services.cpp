@@ -18,6 +18,7 @@ namespace {
 
 class BinderCatalogue : public TestCatalogue {
  public:
+  explicit BinderCatalogue(const std::string& referenceDbPath) : binder_(referenceDbPath) {}
   std::int32_t CountTests() const override { return binder_.CountTests(); }
   ISolvikTest& GetTest(std::int16_t index) override { return binder_.GetTest(index); }
   std::string TestResultStr(std::int32_t result) const override {
@@ -86,7 +87,9 @@ class StructInfoBuilder : public SchemaReferenceBuilder {
 
 }  // namespace
 
-std::unique_ptr<TestCatalogue> MakeCheckCatalogue() { return std::make_unique<BinderCatalogue>(); }
+std::unique_ptr<TestCatalogue> MakeCheckCatalogue(const std::string& referenceDbPath) {
+  return std::make_unique<BinderCatalogue>(referenceDbPath);
+}
 
 std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(const std::string& referenceDbPath,
                                                              std::function<void()> doEvents) {
@@ -97,7 +100,8 @@ namespace {
 
 class SolvikParts : public ProgramParts {
  public:
-  explicit SolvikParts(std::string db) : db_(std::move(db)) {}
+  SolvikParts(std::string db, std::string referenceDbPath)
+      : db_(std::move(db)), referenceDbPath_(std::move(referenceDbPath)) {}
   bool Privileged() override { return PrivilegeCheck(); }
   std::string LocateDatabase() override {
     DbLocator locator;
@@ -105,7 +109,9 @@ class SolvikParts : public ProgramParts {
     locator.ExplicitValue = db_;
     return locator.ConnectionString();
   }
-  std::unique_ptr<TestCatalogue> MakeCatalogue() override { return MakeCheckCatalogue(); }
+  std::unique_ptr<TestCatalogue> MakeCatalogue() override {
+    return MakeCheckCatalogue(referenceDbPath_);
+  }
   std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(
       const std::string& referenceDbPath, std::function<void()> doEvents) override {
     return solvik3::MakeReferenceBuilder(referenceDbPath, std::move(doEvents));
@@ -116,12 +122,13 @@ class SolvikParts : public ProgramParts {
 
  private:
   std::string db_;
+  std::string referenceDbPath_;
 };
 
 }  // namespace
 
 std::shared_ptr<ProgramParts> MakeProgramParts(const CommandLine& cl) {
-  return std::make_shared<SolvikParts>(cl.db);
+  return std::make_shared<SolvikParts>(cl.db, cl.refdb);
 }
 
 FrmMainServices MakeProgramServices(const CommandLine& cl,
@@ -137,9 +144,6 @@ FrmMainServices MakeProgramServices(const CommandLine& cl,
   s.programFolder = ProgramFolder();
   s.reportPath = cl.report;
   s.referenceDbPath = cl.refdb;
-  // The structure check asks for its reference before it gets the environment, so the place
-  // named on the command line is set for the whole process.
-  SetReferenceDbPathOverride(cl.refdb);
   s.fallbackViewer = "xdg-open";
   return s;
 }
