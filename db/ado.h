@@ -114,6 +114,13 @@ class Connection : public runtime::Object, public std::enable_shared_from_this<C
                                            CursorType cursor = CursorType::ForwardOnly,
                                            LockType lock = LockType::ReadOnly);
 
+  // Opens a read-only recordset that steps the engine's statement row by row whatever the
+  // cursor location, holding only the current row: forward-only (RecordCount -1; MoveFirst
+  // after a move, MovePrevious and MoveLast raise "cannot fetch backwards"). For reading a large
+  // result once. Other statements may run on the connection while it is open; rows they change in
+  // the table being read may or may not be seen, so changes wait until the reading is done.
+  std::shared_ptr<Recordset> OpenForwardOnly(const std::string& sql);
+
   void BeginTrans();
   void CommitTrans();
   void RollbackTrans();
@@ -134,6 +141,9 @@ class Connection : public runtime::Object, public std::enable_shared_from_this<C
   Impl& impl() const;
 
  private:
+  // Opens a recordset that holds every row (`materialise`) or steps the statement.
+  std::shared_ptr<Recordset> OpenRows(const std::string& sql, bool materialise, bool writable);
+
   std::unique_ptr<Impl> impl_;
 };
 

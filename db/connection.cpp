@@ -121,6 +121,19 @@ std::int64_t Connection::Execute(const std::string& sql,
 
 std::shared_ptr<Recordset> Connection::OpenRecordset(const std::string& sql, CursorType cursor,
                                                      LockType lock) {
+  bool writable = lock != LockType::ReadOnly;
+  return OpenRows(
+      sql,
+      impl_->location == CursorLocation::Client || cursor != CursorType::ForwardOnly || writable,
+      writable);
+}
+
+std::shared_ptr<Recordset> Connection::OpenForwardOnly(const std::string& sql) {
+  return OpenRows(sql, false, false);
+}
+
+std::shared_ptr<Recordset> Connection::OpenRows(const std::string& sql, bool materialise,
+                                                bool writable) {
   Impl& c = *impl_;
   c.errors.Clear();
   detail::Provider& p = c.Require(kSourceRecordset);
@@ -128,11 +141,8 @@ std::shared_ptr<Recordset> Connection::OpenRecordset(const std::string& sql, Cur
   if (!self)
     c.errors.RaiseOwn(kErrIllegalOperation, kSourceConnection,
                       "die Verbindung muss mit std::make_shared angelegt sein");
-  bool writable = lock != LockType::ReadOnly;
   detail::RecordsetMode mode =
-      c.location == CursorLocation::Client || cursor != CursorType::ForwardOnly || writable
-          ? detail::RecordsetMode::Static
-          : detail::RecordsetMode::ForwardOnly;
+      materialise ? detail::RecordsetMode::Static : detail::RecordsetMode::ForwardOnly;
   detail::UpdatePlan plan;
   std::unique_ptr<detail::Cursor> rows =
       writable ? p.QueryUpdatable(sql, plan) : p.Query(sql, nullptr);

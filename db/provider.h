@@ -11,6 +11,7 @@
 
 #include "db/column_types.h"
 #include "db/errors.h"
+#include "db/statement_observer.h"
 #include "runtime/variant.h"
 
 namespace db::detail {
@@ -113,6 +114,9 @@ class Provider {
                                              const std::string& property) = 0;
   virtual void SetColumnProperty(const std::string& table, const std::string& column,
                                  const std::string& property, const runtime::Variant& value) = 0;
+
+  // See db::ObserveStatements; providers that cannot report statements return false.
+  virtual bool ObserveStatements(StatementObserver /*observer*/) { return false; }
 };
 
 }  // namespace db::detail

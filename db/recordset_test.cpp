@@ -127,6 +127,28 @@ TEST_F(RecordsetTest, ForwardOnlyRecordsetsStream) {
   EXPECT_EQ(ErrorOf([&] { rs->IsEOF(); }), kErrObjectClosed);
 }
 
+TEST_F(RecordsetTest, OpenForwardOnlyStepsTheStatementAlsoOnAClientConnection) {
+  Fixture("CREATE TABLE t(a LONG); INSERT INTO t VALUES(1),(2),(3);");
+  auto cn = Open(CursorLocation::Client);
+  // The third row fails in the engine: a recordset that held every row would fail at once.
+  const std::string sql =
+      "SELECT CASE WHEN a = 3 THEN abs(-9223372036854775807 - 1) ELSE a END AS v FROM t";
+  EXPECT_NE(ErrorOf([&] { cn->OpenRecordset(sql); }), 0);
+  auto rs = cn->OpenForwardOnly(sql);
+  EXPECT_EQ(rs->RecordCount(), -1);
+  EXPECT_EQ((*rs)["v"], Variant(std::int32_t{1}));
+  rs->MoveNext();
+  EXPECT_EQ((*rs)["v"], Variant(std::int32_t{2}));
+  EXPECT_EQ(ErrorOf([&] { rs->MoveFirst(); }), kErrCantFetchBackwards);
+  EXPECT_NE(ErrorOf([&] { rs->MoveNext(); }), 0);
+
+  auto plain = cn->OpenForwardOnly("SELECT a FROM t ORDER BY a");
+  std::vector<std::int32_t> seen;
+  for (; !plain->IsEOF(); plain->MoveNext()) seen.push_back((*plain)["a"].ToLong());
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(ErrorOf([&] { plain->Delete(); }), kErrNoCurrentRecord);
+}
+
 TEST_F(RecordsetTest, StaticRecordsetsCountAndMoveBothWays) {
   Fixture("CREATE TABLE t(a LONG); INSERT INTO t VALUES(1),(2),(3);");
   for (CursorLocation location : {CursorLocation::Server, CursorLocation::Client}) {

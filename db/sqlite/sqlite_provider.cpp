@@ -781,10 +781,30 @@ class SqliteProvider : public Provider {
     errors_.RaiseOwn(kErrItemNotFound, kSourceCatalog, "Eigenschaft '" + property + "'");
   }
 
+  bool ObserveStatements(StatementObserver observer) override {
+    observer_ = std::move(observer);
+    int rc = observer_
+                 ? sqlite3_trace_v2(db_.get(), SQLITE_TRACE_PROFILE, &SqliteProvider::Profile, this)
+                 : sqlite3_trace_v2(db_.get(), 0, nullptr, nullptr);
+    return rc == SQLITE_OK;
+  }
+
  private:
+  // SQLite's profile callback: `p` is the statement, `x` its time in nanoseconds.
+  static int Profile(unsigned type, void* self, void* p, void* x) {
+    auto& provider = *static_cast<SqliteProvider*>(self);
+    if (type == SQLITE_TRACE_PROFILE && provider.observer_) {
+      const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
+      provider.observer_(sql ? std::string_view(sql) : std::string_view(),
+                         static_cast<std::int64_t>(*static_cast<sqlite3_int64*>(x)));
+    }
+    return 0;
+  }
+
   Db db_;
   ErrorSink& errors_;
   std::string name_ = kSource;
+  StatementObserver observer_;
 };
 
 bool SqliteCursor::Next() {

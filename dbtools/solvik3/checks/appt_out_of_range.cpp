@@ -53,7 +53,8 @@ std::int32_t clsTestApptOutOfRange::TheTest(bool blRepair) {
 
     std::int64_t count = 0;
     std::string listing;
-    auto rs = env_->cn->OpenRecordset(
+    // Read once, forward; the repair deletes with one statement after the reading.
+    auto rs = env_->cn->OpenForwardOnly(
         FillPlaceholders(std::string("SELECT * FROM termine WHERE ") + kOutsideFrame, frame));
     for (const db::Recordset& row : Rows(rs)) {
       const Variant datum = NzValue(row["datum"], 0);

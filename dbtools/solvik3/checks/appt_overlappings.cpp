@@ -42,7 +42,8 @@ std::int32_t clsTestApptOverlappings::RunTest() {
   std::int64_t count = 0;
   std::string listing;
 
-  auto rs = env_->cn->OpenRecordset(
+  // Read once, forward: only the occupancy of the current day and room is kept.
+  auto rs = env_->cn->OpenForwardOnly(
       "SELECT nr,datum,zimmer,von,bis,patientname,patientvorname "
       "FROM termine "
       "WHERE leistungsnr<90000 "

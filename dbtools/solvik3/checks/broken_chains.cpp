@@ -116,7 +116,7 @@ std::int32_t clsTestBrokenChains::TheTest41() {
                                         {runtime::Variant(chainId), outOfSequence});
       chainListing += kLineBreak;
     };
-    rs = env_->cn->OpenRecordset("SELECT * FROM chainlink ORDER BY fkchain, LinkPosition ASC");
+    rs = env_->cn->OpenForwardOnly("SELECT * FROM chainlink ORDER BY fkchain, LinkPosition ASC");
     for (const db::Recordset& row : Rows(rs)) {
       const std::string id = StringTools::NzValue(row["fkChain"], runtime::Variant(0)).ToString();
       const std::int32_t position =
@@ -156,7 +156,9 @@ std::int32_t clsTestBrokenChains::TheTestCalendarChains() {
     // existence test is one lookup.
     std::vector<std::pair<std::int32_t, ChainNeighbours>> ordered;
     ChainLookup chained;
-    auto rs = env_->cn->OpenRecordset(
+    bool ascending = true;  // the numbers come strictly ascending, each once
+    // Read forward: the lookup is all the check keeps of the rows.
+    auto rs = env_->cn->OpenForwardOnly(
         "SELECT nr,tkvor,tknach FROM termine WHERE (leistungsnr<90000) AND NOT (tknr IS NULL) "
         "ORDER BY nr");
     const runtime::Variant zero(0);
@@ -164,8 +166,19 @@ std::int32_t clsTestBrokenChains::TheTestCalendarChains() {
       const std::int32_t nr = row["nr"].ToLong();
       const ChainNeighbours links{StringTools::NzValue(row["tkvor"], zero).ToLong(),
                                   StringTools::NzValue(row["tknach"], zero).ToLong()};
-      if (!chained.emplace(nr, links).second) throw runtime::AppError(runtime::kErrKeyExists);
+      if (!ordered.empty() && ordered.back().first >= nr) {
+        if (ordered.back().first == nr) throw runtime::AppError(runtime::kErrKeyExists);
+        ascending = false;
+      }
       ordered.emplace_back(nr, links);
+    }
+    chained.numbers.reserve(ordered.size());
+    for (const auto& entry : ordered) chained.numbers.push_back(entry.first);
+    if (!ascending) {
+      std::sort(chained.numbers.begin(), chained.numbers.end());
+      if (std::adjacent_find(chained.numbers.begin(), chained.numbers.end()) !=
+          chained.numbers.end())
+        throw runtime::AppError(runtime::kErrKeyExists);
     }
 
     std::int32_t count = 0;

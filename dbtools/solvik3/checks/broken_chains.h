@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "dbtools/solvik3/checks/check_base.h"
 
@@ -25,7 +27,14 @@ class clsTestBrokenChains : public CheckBase {
   };
   // Service number as text followed by "#" -> service name.
   using ServiceLookup = std::unordered_map<std::string, std::string>;
-  using ChainLookup = std::unordered_map<std::int32_t, ChainNeighbours>;
+  // The numbers of the chained appointments, ascending and each once: a lookup that keeps four
+  // bytes per appointment.
+  struct ChainLookup {
+    std::vector<std::int32_t> numbers;
+    bool contains(std::int32_t nr) const {
+      return std::binary_search(numbers.begin(), numbers.end(), nr);
+    }
+  };
 
   std::int32_t TheTest();    // definitions in kette (database version 40 and below)
   std::int32_t TheTest41();  // definitions in chainlink (above version 40)

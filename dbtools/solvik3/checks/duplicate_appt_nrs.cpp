@@ -38,7 +38,8 @@ std::int32_t clsTestDuplicateApptNrs::TheTest(bool blRepair) {
     // A number that occurs k times stands k - 1 times in the list.
     std::vector<std::int32_t> duplicates;
     {
-      auto rs = env_->cn->OpenRecordset("SELECT nr FROM termine ORDER BY nr");
+      // Read once, forward, from the index on nr; only the repeated numbers are kept.
+      auto rs = env_->cn->OpenForwardOnly("SELECT nr FROM termine ORDER BY nr");
       std::optional<std::int32_t> previous;
       for (const db::Recordset& row : Rows(rs)) {
         const std::int32_t nr = row["nr"].ToLong();

@@ -34,7 +34,10 @@ std::int32_t clsTestDuplicateJournalIDs::TheTest(bool blRepair) {
     // An id that occurs k times stands k - 1 times in the list.
     std::vector<std::int32_t> duplicates;
     std::optional<std::int32_t> previous;
-    auto rs = env_->cn->OpenRecordset("SELECT * FROM journal ORDER BY id");
+    // Read once, forward; only the repeated ids are kept. The check was written with
+    // "SELECT * FROM journal ORDER BY id"; it reads nothing but the id, and sorting the ids alone
+    // keeps the engine's sort small.
+    auto rs = env_->cn->OpenForwardOnly("SELECT id FROM journal ORDER BY id");
     for (const db::Recordset& row : Rows(rs)) {
       const std::int32_t id = row["id"].ToLong();
       if (previous == id) duplicates.push_back(id);

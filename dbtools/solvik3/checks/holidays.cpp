@@ -46,10 +46,15 @@ std::int32_t clsTestHolidays::TheTest(bool blRepair) {
     for (const char* where : kDayEntryKinds) {
       // Sorted so that, per person and day, the entry with the highest number comes first and
       // stays; every later one of the same person and day is the surplus.
-      auto rs = env_->cn->OpenRecordset(std::string("SELECT nr,datum,behandler,leistungsnr "
-                                                    "FROM termine ") +
-                                            where + "ORDER BY datum, behandler, nr DESC",
-                                        db::CursorType::Keyset, db::LockType::Optimistic);
+      // The check reads forward; the repair deletes as it reads and so needs rows it can
+      // change (only the day entries of this kind are held).
+      const std::string sql = std::string(
+                                  "SELECT nr,datum,behandler,leistungsnr "
+                                  "FROM termine ") +
+                              where + "ORDER BY datum, behandler, nr DESC";
+      auto rs = blRepair
+                    ? env_->cn->OpenRecordset(sql, db::CursorType::Keyset, db::LockType::Optimistic)
+                    : env_->cn->OpenForwardOnly(sql);
       std::optional<std::pair<std::int32_t, std::int32_t>> previous;
       for (db::Recordset& row : Rows(rs)) {
         const std::int32_t datum = row["datum"].ToLong();

@@ -1,6 +1,8 @@
 #include "dbtools/solvik3/checks/strange_appts.h"
 
 #include <array>
+#include <iterator>
+#include <set>
 
 #include "db/ado.h"
 #include "dbtools/common/string_tools.h"
@@ -57,11 +59,16 @@ bool clsTestStrangeAppts::pCheckAppt(const db::Recordset& rs) {
 std::int32_t clsTestStrangeAppts::TheTest(bool blRepair) {
   std::int64_t count = 0;
   std::string listing;
-  auto rs = env_->cn->OpenRecordset(
+  // The appointment numbers of the failing rows, for the repair; a failing row without a number
+  // sets `nullNumber`, one whose number is no whole number sets `oddNumber`.
+  std::set<std::int64_t> numbers;
+  bool nullNumber = false;
+  bool oddNumber = false;
+  // The rows are read once, forward, one at a time; the repair deletes after the reading.
+  auto rs = env_->cn->OpenForwardOnly(
       "SELECT * "
       "FROM termine "
-      "WHERE leistungsnr<90000",
-      db::CursorType::Keyset, db::LockType::Optimistic);
+      "WHERE leistungsnr<90000");
   for (db::Recordset& row : Rows(rs)) {
     if (pCheckAppt(row)) continue;
     const Variant& datum = row["datum"];
@@ -74,13 +81,61 @@ std::int32_t clsTestStrangeAppts::TheTest(bool blRepair) {
          NzText(row["leistungsnr"]), NzText(row["behandler"]), NzText(row["zimmer"]),
          NzText(row["von"]), NzText(row["bis"]), NzText(row["patientvorname"]),
          NzText(row["patientname"])});
-    if (blRepair) row.Delete();
+    if (!blRepair) continue;
+    const Variant& nr = row["nr"];
+    switch (nr.Type()) {
+      case runtime::VarType::Null: nullNumber = true; break;
+      case runtime::VarType::Byte:
+      case runtime::VarType::Integer:
+      case runtime::VarType::Long:
+      case runtime::VarType::LongLong: numbers.insert(nr.ToLongLong()); break;
+      default: oddNumber = true; break;
+    }
   }
 
-  if (blRepair || count == 0) return trOk;
+  if (blRepair) {
+    DeleteFailingRows(numbers, nullNumber, oddNumber);
+    return trOk;
+  }
+  if (count == 0) return trOk;
   env_->Log(FillPlaceholders("[*] ungültige/seltsame Termineinträge gefunden.", {count}));
   env_->Log(listing);
   return trSevere;
+}
+
+// Reads again just the rows that carry the numbers of failing rows and deletes those that fail,
+// each by itself (also among exact copies). A number that is no whole number cannot be named in
+// a statement, so then every appointment is read again.
+void clsTestStrangeAppts::DeleteFailingRows(const std::set<std::int64_t>& numbers, bool nullNumber,
+                                            bool oddNumber) {
+  auto deleteFailing = [this](const std::string& condition) {
+    auto rs = env_->cn->OpenRecordset("SELECT * FROM termine WHERE leistungsnr<90000" + condition,
+                                      db::CursorType::Keyset, db::LockType::Optimistic);
+    // Deleting the last row left makes the recordset EOF at once; moving on then is an error.
+    while (!rs->IsEOF()) {
+      if (!pCheckAppt(*rs)) rs->Delete();
+      if (rs->IsEOF()) break;
+      rs->MoveNext();
+    }
+    rs->Close();
+  };
+  if (oddNumber) {
+    deleteFailing("");
+    return;
+  }
+  if (nullNumber) deleteFailing(" AND nr IS NULL");
+  constexpr std::size_t kBatch = 500;
+  std::string list;
+  std::size_t inList = 0;
+  for (auto it = numbers.begin(); it != numbers.end(); ++it) {
+    if (inList > 0) list += ',';
+    list += std::to_string(*it);
+    if (++inList == kBatch || std::next(it) == numbers.end()) {
+      deleteFailing(" AND nr IN (" + list + ")");
+      list.clear();
+      inList = 0;
+    }
+  }
 }
 
 }  // namespace solvik3

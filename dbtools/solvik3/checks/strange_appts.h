@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <set>
+
 #include "dbtools/solvik3/checks/check_base.h"
 
 namespace db {
@@ -16,12 +19,15 @@ class clsTestStrangeAppts : public RepairableCheck {
   std::string GetRepairQuestionPrompt() const override;
 
  protected:
-  // Check, or with `blRepair` delete each failing row as it is read.
+  // Check, or with `blRepair` delete each failing row.
   std::int32_t TheTest(bool blRepair) override;
 
  private:
   // True when the current row of `rs` is a plausible appointment.
   bool pCheckAppt(const db::Recordset& rs);
+  // Deletes the failing rows among those numbered `numbers`, or without a number
+  // (`nullNumber`); with `oddNumber` among all rows.
+  void DeleteFailingRows(const std::set<std::int64_t>& numbers, bool nullNumber, bool oddNumber);
 };
 
 }  // namespace solvik3

@@ -86,6 +86,38 @@ TEST(StrangeAppointments, RepairDeletesFailingRowsOnlyAndWritesNothing) {
   EXPECT_TRUE(h.ReportLines().empty());
 }
 
+TEST(StrangeAppointments, RepairReadsAgainOnlyByNumberAndDeletesOnlyFailingRows) {
+  CheckHarness h;
+  // Number 5 twice: one failing, one fine copy; failing rows without a number; more failing
+  // numbers than fit into one statement.
+  AddAppointment(h.db(), {{"nr", 5}, {"prio1", Variant::Null()}});
+  AddAppointment(h.db(), {{"nr", 5}});
+  AddAppointment(h.db(), {{"nr", Variant::Null()}, {"typ", Variant::Null()}});
+  AddAppointment(h.db(), {{"nr", Variant::Null()}});
+  for (int nr = 1000; nr < 1700; ++nr)
+    AddAppointment(h.db(), {{"nr", nr}, {"gruppe", Variant::Null()}});
+  AddAppointment(h.db(), {{"nr", 2000}});
+  clsTestStrangeAppts t;
+  h.Repair(t);
+  EXPECT_EQ(Count(h, "nr = 5"), 1);
+  EXPECT_EQ(Count(h, "nr = 5 AND prio1 IS NULL"), 0);
+  EXPECT_EQ(Count(h, "nr IS NULL"), 1);
+  EXPECT_EQ(Count(h, "nr IS NULL AND typ IS NULL"), 0);
+  EXPECT_EQ(Count(h, "nr >= 1000"), 1);
+  EXPECT_EQ(h.Run(t), trOk);
+}
+
+TEST(StrangeAppointments, RepairWithANumberThatIsNoWholeNumberReadsEveryRowAgain) {
+  CheckHarness h;
+  AddAppointment(h.db(), {{"nr", "A7"}, {"prio1", Variant::Null()}});
+  AddAppointment(h.db(), {{"nr", 3}, {"prio2", Variant::Null()}});
+  AddAppointment(h.db(), {{"nr", 4}});
+  clsTestStrangeAppts t;
+  h.Repair(t);
+  EXPECT_EQ(Count(h, "1=1"), 1);
+  EXPECT_EQ(Count(h, "nr = 4"), 1);
+}
+
 TEST(StrangeAppointments, MissingColumnIsRecordedByTheRowCheck) {
   CheckHarness h;
   h.env().cn->Execute("ALTER TABLE termine DROP COLUMN prio3");

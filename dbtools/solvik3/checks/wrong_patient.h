@@ -10,6 +10,11 @@ class clsTestWrongPatient : public CheckBase, public IOnlyForInternalDb {
   std::string Description() const override;
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
   std::int32_t RunTest() override;
+
+  // The statement the check was written with, and the form it runs: the same rows in the same
+  // order (see wrong_patient.cpp).
+  static const char* const kSqlAsWritten;
+  static const char* const kSql;
 };
 
 }  // namespace solvik3

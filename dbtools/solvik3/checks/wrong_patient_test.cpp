@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/ado.h"
 #include "dbtools/solvik3/testing/check_fixtures.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/variant.h"
@@ -53,6 +54,64 @@ TEST(WrongPatientNames, MatchingNamesAreFine) {
   clsTestWrongPatient t;
   EXPECT_EQ(h.Run(t), trOk);
   EXPECT_TRUE(h.ReportLines().empty());
+}
+
+// Every row of a statement, each cell as its type and text, in the order read.
+std::vector<std::string> AllRows(CheckHarness& h, const char* sql) {
+  std::vector<std::string> rows;
+  auto rs = h.env().cn->OpenRecordset(sql, db::CursorType::Static, db::LockType::ReadOnly);
+  for (const db::Recordset& row : Rows(rs)) {
+    std::string line;
+    for (int f = 0; f < row.FieldCount(); ++f) {
+      const Variant& v = row.Fields(f).Value();
+      line += std::to_string(static_cast<int>(v.Type())) + ":" +
+              (v.IsNull() ? std::string("Null") : v.ToString()) + "|";
+    }
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+TEST(WrongPatientNames, RunFormGivesTheRowsOfTheWrittenStatementInItsOrder) {
+  CheckHarness h;
+  AddPatient(h, 1, 100, "Muster");
+  AddPatient(h, 2, 200, "Müller");
+  AddPatient(h, 3, 300, Variant::Null());  // no name
+  AddPatient(h, 4, 400, "Straße");
+  AddPatient(h, 4, 401, "Strasse");  // a second patient with the same number
+  AddPatient(h, -1, 500, "Negativ");
+  h.db().Insert("patient", {{"nr", 600}, {"Name", "OhneNummer"}});  // patient without number
+  int nr = 0;
+  auto add = [&](const Variant& patientnr, const Variant& name, std::int32_t datum,
+                 std::int32_t leistungsnr = 100) {
+    AddAppointment(h.db(), {{"nr", ++nr},
+                            {"patientnr", patientnr},
+                            {"patientname", name},
+                            {"datum", datum},
+                            {"leistungsnr", leistungsnr}});
+  };
+  add(11, "muster", 45000);                // case only: no finding
+  add(11, "Mustermann", 45001);            // finding
+  add(21, "MÜLLER", 45001);                // umlaut in other case: no finding
+  add(21, "Mueller", 45001);               // finding on the same day as others
+  add(21, "Muller", 44000);                // finding
+  add(31, "Irgendwer", 45002);             // patient without name: Null, no finding
+  add(11, Variant::Null(), 45002);         // appointment without name: no finding
+  add(41, "Strasse", 45001);               // differs from one of the two patients 4
+  add(41, "Weg", 45001);                   // differs from both
+  add(-9, "Anders", 45003);                // patient -1
+  add(Variant::Null(), "Niemand", 45003);  // appointment without patient number
+  add(1, "OhneNummer", 45003);             // would match a Null number only by mistake
+  add(11, "Schicht", 45001, 90000);        // shift entries are left out
+  add(21, "Abc", 45001);                   // finding, same day, inserted after a later patient's
+  AddAppointment(h.db(), {{"nr", ++nr},
+                          {"patientnr", 11},
+                          {"patientname", "X"},
+                          {"datum", Variant::Null()}});  // day Null sorts first
+
+  const std::vector<std::string> asWritten = AllRows(h, clsTestWrongPatient::kSqlAsWritten);
+  EXPECT_EQ(AllRows(h, clsTestWrongPatient::kSql), asWritten);
+  EXPECT_EQ(asWritten.size(), 9u);
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ std::int32_t clsTestWrongStatus::TheTest() {
   try {
     bool found = false;
     std::string listing;
-    auto rs = env_->cn->OpenRecordset(
+    // Read once, forward.
+    auto rs = env_->cn->OpenForwardOnly(
         "SELECT * FROM termine WHERE (status='w') AND NOT (komm LIKE '__:__%')");
     for (const db::Recordset& row : Rows(rs)) {
       found = true;
