@@ -137,6 +137,7 @@ FrmMainServices MakeProgramServices(const CommandLine& cl,
   s.programFolder = ProgramFolder();
   s.reportPath = cl.report;
   s.referenceDbPath = cl.refdb;
+  s.dryRun = cl.dryRun;
   // The structure check asks for its reference before it gets the environment, so the place
   // named on the command line is set for the whole process.
   SetReferenceDbPathOverride(cl.refdb);

@@ -35,6 +35,11 @@ using platform::mrYes;
 // 15.03.2024 10:30:00
 const double kNow = runtime::DayNumberFromDate(2024, 3, 15) + 10.5 / 24.0;
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // --- fake checks -------------------------------------------------------------------------------
 
 struct FakeCheck : ISolvikTest {
@@ -795,27 +800,133 @@ TEST_F(RepairTest, OdbcConnectionNamesThatNoCopyIsTaken) {
             lines.end());
 }
 
-TEST_F(RepairTest, FailingRepairIsShownAndTheWindowStaysUsable) {
+TEST_F(RepairTest, FailingRepairIsTakenBackShownAndTheWindowStaysUsable) {
   MakeDb(35);
+  for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
+  const std::string before = FileBytes(db->Path());
   auto& c = Faulty();
-  c.repair = [] { throw runtime::AppError(3022, "Schlüsselverletzung"); };
+  c.repair = [&] {
+    c.env->cn->Execute("DELETE FROM raum WHERE id = 1");
+    c.env->cn->Execute("UPDATE raum SET bezeichnung = 'neu'");
+    throw runtime::AppError(3022, "Schlüsselverletzung");
+  };
   frmMain& m = Load();
   m.cmdRunTest_Click();
   dialogs->QueueMsgBox(mrYes);
   m.fg_Click(1, 4);
-  ASSERT_EQ(dialogs->calls().size(), 2u);
+  ASSERT_EQ(dialogs->calls().size(), 3u);
   EXPECT_EQ(dialogs->calls()[1].text,
             "Unerwarteter Fehler 3022: Schlüsselverletzung\n[frmMain.fg_Click]");
+  EXPECT_EQ(dialogs->calls()[2].text,
+            "Die Reparatur ist misslungen. Die Änderungen der Reparatur wurden zurückgenommen; "
+            "die Datenbank ist unverändert.\n\nDie Sicherungskopie '" +
+                db->Path() + ".kopie' ist unverändert erhalten.");
+  EXPECT_EQ(dialogs->calls()[2].style, platform::mbInformation);
   EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::Failed);
   EXPECT_NE(errmgr::ErrorReport().find("frmMain.RunRepair(row=1)"), std::string::npos)
       << errmgr::ErrorReport();
   EXPECT_TRUE(m.RunEnabled());
+  // The statements before the error are undone: the file is as it was.
+  EXPECT_EQ(m.Environment().cn->TransactionLevel(), 0);
+  EXPECT_EQ(FileBytes(db->Path()), before);
   const auto lines = ReportLines();
-  ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[lines.size() - 4], "ERROR DURING REPAIR");
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[lines.size() - 5], "ERROR DURING REPAIR");
+  EXPECT_EQ(lines[lines.size() - 4],
+            "Die Änderungen der Reparatur wurden zurückgenommen; die Datenbank ist unverändert.");
   // The report is closed: a new run starts it anew.
   m.cmdRunTest_Click();
   EXPECT_EQ(ReportLines(), RunReportLines());
+}
+
+TEST_F(RepairTest, ARepairCommitsAllItsStatementsAtOnce) {
+  MakeDb(35);
+  for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
+  auto& c = Faulty();
+  int levelDuringRepair = -1;
+  c.repair = [&] {
+    levelDuringRepair = c.env->cn->TransactionLevel();
+    c.env->cn->Execute("DELETE FROM raum WHERE id = 1");
+    c.env->cn->Execute("UPDATE raum SET bezeichnung = 'neu'");
+  };
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+  dialogs->QueueMsgBox(mrYes);
+  m.fg_Click(1, 4);
+  EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::Repaired);
+  EXPECT_EQ(levelDuringRepair, 1);
+  EXPECT_EQ(m.Environment().cn->TransactionLevel(), 0);
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM raum WHERE bezeichnung = 'neu'").ToLong(), 2);
+}
+
+TEST_F(RepairTest, DryRunCountsTheChangesTakesThemBackAndMakesNoCopy) {
+  MakeDb(35);
+  for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
+  const std::string before = FileBytes(db->Path());
+  auto& c = Faulty("Achtung: Räume werden gelöscht.");
+  c.repair = [&] {
+    c.env->cn->Execute("DELETE FROM raum WHERE id >= 2");
+    c.env->cn->Execute("UPDATE raum SET bezeichnung = 'neu'");
+    c.env->Log("2 Räume gelöscht");
+  };
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+  dialogs->Clear();
+  dialogs->QueueMsgBox(platform::mrExtraButton);
+  m.fg_Click(1, 4);
+
+  EXPECT_EQ(c.repairs, 1);
+  EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::DryRun);
+  EXPECT_TRUE(backups.empty()) << "no copy for a dry run";
+  EXPECT_EQ(FileBytes(db->Path()), before);
+  ASSERT_EQ(dialogs->calls().size(), 2u);
+  EXPECT_EQ(dialogs->calls()[0].text,
+            "Achtung: Räume werden gelöscht.\n\nMöchten Sie das Problem wirklich reparieren?");
+  EXPECT_EQ(dialogs->calls()[0].extraButton, "&Probelauf");
+  EXPECT_EQ(dialogs->calls()[1].text,
+            "Der Probelauf ist beendet; die Datenbank wurde nicht verändert.\n\n"
+            "Probelauf: Die Reparatur würde ändern:\n"
+            "  Tabelle raum: 2 gelöscht, 0 eingefügt, 1 geändert\n"
+            "\nDie Meldungen der Reparatur stehen im Report.");
+  EXPECT_EQ(dialogs->calls()[1].style, platform::mbInformation);
+
+  const auto& dry = m.LastDryRun();
+  EXPECT_EQ(dry.reportLines,
+            (std::vector<std::string>{"repariert: Doppelte Nummern", "2 Räume gelöscht"}));
+  ASSERT_EQ(dry.changes.size(), 1u);
+  EXPECT_EQ(dry.changes[0].table, "raum");
+
+  std::vector<std::string> expected = RunReportLines();
+  for (const auto& l : Header("REPAIR (PROBELAUF)", "Doppelte Nummern")) expected.push_back(l);
+  expected.push_back(
+      "Probelauf: Die Reparatur läuft in einer Transaktion, die danach zurückgenommen wird; die "
+      "Datenbank bleibt unverändert.");
+  expected.push_back("  repariert: Doppelte Nummern");
+  expected.push_back("  2 Räume gelöscht");
+  expected.push_back("Probelauf: Die Reparatur würde ändern:");
+  expected.push_back("  Tabelle raum: 2 gelöscht, 0 eingefügt, 1 geändert");
+  expected.push_back("Probelauf beendet: Alle Änderungen wurden zurückgenommen.");
+  for (const auto& l : Closing()) expected.push_back(l);
+  EXPECT_EQ(ReportLines(), expected);
+  EXPECT_TRUE(m.RunEnabled());
+
+  // With --dry-run the same question is a plain one, and Yes means the dry run.
+  s.dryRun = true;
+  dialogs->Clear();
+  auto& again = Faulty();
+  again.repair = [&] { again.env->cn->Execute("DELETE FROM raum"); };
+  frmMain& dryOnly = Load();
+  dryOnly.cmdRunTest_Click();
+  dialogs->Clear();
+  dialogs->QueueMsgBox(mrYes);
+  dryOnly.fg_Click(1, 4);
+  EXPECT_EQ(dryOnly.LastRepair(), frmMain::RepairResult::DryRun);
+  ASSERT_FALSE(dialogs->calls().empty());
+  EXPECT_EQ(dialogs->calls()[0].extraButton, "");
+  EXPECT_NE(dialogs->calls()[0].text.find("\n\nProbelauf: Die Reparatur wird nur zur Probe "),
+            std::string::npos);
+  EXPECT_TRUE(backups.empty());
+  EXPECT_EQ(FileBytes(db->Path()), before);
 }
 
 // --- buttons ----------------------------------------------------------------------------------
