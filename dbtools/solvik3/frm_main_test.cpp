@@ -10,6 +10,8 @@
 #include <functional>
 #include <sstream>
 
+#include "db/testing/faulty_sqlite_vfs.h"
+#include "dbtools/common/db_backup.h"
 #include "dbtools/common/errmgr.h"
 #include "dbtools/solvik3/binder.h"
 #include "platform/clock.h"
@@ -38,6 +40,21 @@ const double kNow = runtime::DayNumberFromDate(2024, 3, 15) + 10.5 / 24.0;
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first value of a query on a database file, as text.
+std::string TextOf(const std::string& path, const std::string& sql) {
+  sqlite3* h = nullptr;
+  std::string text;
+  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+      text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(h);
+  return text;
 }
 
 // --- fake checks -------------------------------------------------------------------------------
@@ -158,6 +175,7 @@ class FakeParts : public ProgramParts {
   }
   std::string BackupDatabase(const std::string& file, double now) override {
     if (backupFails) throw runtime::AppError(75, "Platte voll");
+    if (realBackup) return dbtools::BackupSqliteDatabase(file, now);
     backups.push_back(file);
     EXPECT_DOUBLE_EQ(now, kNow);
     return file + ".kopie";
@@ -169,6 +187,7 @@ class FakeParts : public ProgramParts {
   std::string located;
   bool privileged = false;
   bool backupFails = false;
+  bool realBackup = false;
   bool builderFails = false;
 };
 
@@ -837,6 +856,62 @@ TEST_F(RepairTest, FailingRepairIsTakenBackShownAndTheWindowStaysUsable) {
   // The report is closed: a new run starts it anew.
   m.cmdRunTest_Click();
   EXPECT_EQ(ReportLines(), RunReportLines());
+}
+
+// The disk fails during the repair: while the journal grows (disk full) or while the commit
+// writes the database (a failing device). Either way the database stays as it was (at the latest
+// for the next program that opens it), the copy taken before stays intact, and the user is told.
+TEST_F(RepairTest, AFailingDiskLeavesDatabaseAndCopyIntactAndTheUserIsTold) {
+  struct Case {
+    const char* what;
+    const char* pathEnd;
+    int code;
+  };
+  for (const Case& k : {Case{"journal, disk full", "kalivo.db-journal", SQLITE_FULL},
+                        Case{"database, device fails", "kalivo.db", SQLITE_IOERR_WRITE}}) {
+    SCOPED_TRACE(k.what);
+    MakeDb(35);
+    db->Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO raum(id, bezeichnung) SELECT i, 'Raum ' || i FROM n");
+    const std::string before = FileBytes(db->Path());
+    backups.clear();
+    parts->realBackup = true;
+    auto& c = Faulty();
+    c.repair = [&] {
+      for (int id = 1; id <= 3000; id += 2)
+        c.env->cn->Execute("DELETE FROM raum WHERE id = " + std::to_string(id));
+    };
+    db::testing::FaultySqliteVfs vfs;  // before the window opens its connection
+    frmMain& m = Load();
+    m.cmdRunTest_Click();
+    dialogs->Clear();
+    dialogs->QueueMsgBox(mrYes);
+    vfs.FailWritesAfter(3, k.pathEnd, k.code);
+    m.fg_Click(1, 4);
+    vfs.Disarm();
+
+    EXPECT_GT(vfs.Failures(), 0);
+    EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::Failed);
+    ASSERT_EQ(dialogs->calls().size(), 3u);
+    EXPECT_EQ(dialogs->calls()[1].text.rfind("Unerwarteter Fehler ", 0), 0u);
+    const std::string& told = dialogs->calls()[2].text;
+    EXPECT_EQ(told.rfind("Die Reparatur ist misslungen. ", 0), 0u) << told;
+    std::string copy;
+    for (const auto& e : std::filesystem::directory_iterator(folder_))
+      if (e.path().filename().string().starts_with("kalivo_Sicherung_")) copy = e.path().string();
+    ASSERT_FALSE(copy.empty());
+    EXPECT_NE(told.find(copy), std::string::npos) << told;
+
+    // The next program to open the file finds it as it was, byte for byte.
+    w.reset();
+    EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM raum").ToLong(), 3000);
+    EXPECT_EQ(db->Scalar("PRAGMA integrity_check").ToString(), "ok");
+    EXPECT_EQ(FileBytes(db->Path()), before);
+    EXPECT_EQ(TextOf(copy, "SELECT COUNT(*) FROM raum"), "3000");
+    EXPECT_EQ(TextOf(copy, "PRAGMA integrity_check"), "ok");
+    std::filesystem::remove(copy);
+  }
 }
 
 TEST_F(RepairTest, ARepairCommitsAllItsStatementsAtOnce) {
