@@ -914,6 +914,31 @@ TEST_F(RepairTest, AFailingDiskLeavesDatabaseAndCopyIntactAndTheUserIsTold) {
   }
 }
 
+TEST_F(RepairTest, DryRunOverOdbcCountsThroughTheConnectionAndTakesEverythingBack) {
+  MakeDb(35);
+  for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
+  const std::string before = FileBytes(db->Path());
+  located = "Provider=MSDASQL;Driver=SQLite3;Database=" + db->Path();
+  auto& c = Faulty();
+  c.repair = [&] {
+    c.env->cn->Execute("DELETE FROM raum WHERE id >= 2");
+    c.env->cn->Execute("INSERT INTO raum(id, bezeichnung) VALUES(9, 'neu')");
+  };
+  frmMain& m = Load();
+  ASSERT_FALSE(m.LoadFailed());
+  m.cmdRunTest_Click();
+  dialogs->QueueMsgBox(platform::mrExtraButton);
+  m.fg_Click(1, 4);
+  EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::DryRun);
+  ASSERT_EQ(m.LastDryRun().changes.size(), 1u);
+  EXPECT_EQ(m.LastDryRun().changes[0].table, "raum");
+  EXPECT_EQ(m.LastDryRun().changes[0].deleted, 2);
+  EXPECT_EQ(m.LastDryRun().changes[0].inserted, 1);
+  EXPECT_TRUE(backups.empty());
+  w.reset();
+  EXPECT_EQ(FileBytes(db->Path()), before);
+}
+
 TEST_F(RepairTest, ARepairCommitsAllItsStatementsAtOnce) {
   MakeDb(35);
   for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
