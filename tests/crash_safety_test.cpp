@@ -27,23 +27,16 @@
 #include <vector>
 
 #include "platform/testing/temp_folder.h"
+#include "tests/cli_support.h"
+#include "tests/db_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+using cli::Quote;
 
-void Exec(const fs::path& db, const std::string& sql) {
-  sqlite3* h = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-  char* msg = nullptr;
-  const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg);
-  const std::string why = msg ? msg : "";
-  sqlite3_free(msg);
-  sqlite3_close(h);
-  ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << why;
-}
+void Exec(const fs::path& db, const std::string& sql) { cli::ExecuteSql(db, sql); }
 
 // What a database holds: per table a hash of its rows in rowid order and their number, and the
 // verdict of PRAGMA integrity_check. Opening it read-write lets SQLite roll back a journal left

@@ -20,6 +20,7 @@
 #include "platform/code_page.h"
 #include "platform/testing/temp_folder.h"
 #include "tests/cli_support.h"
+#include "tests/db_support.h"
 
 namespace {
 
@@ -31,17 +32,8 @@ using cli::Read;
 using cli::Result;
 using cli::Split;
 
-// Runs SQL on a database file as another program would write it; fails the test on an error.
-void Execute(const fs::path& db, const std::string& sql) {
-  sqlite3* h = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-  char* msg = nullptr;
-  const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg);
-  const std::string why = msg ? msg : "";
-  sqlite3_free(msg);
-  sqlite3_close(h);
-  ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << why;
-}
+// Runs SQL on a database file as another program would write it.
+void Execute(const fs::path& db, const std::string& sql) { cli::ExecuteSql(db, sql); }
 
 // Today's authorisation code of the maintenance function: day and month, read backwards.
 std::string TodaysCode() {
