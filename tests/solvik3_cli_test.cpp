@@ -396,6 +396,7 @@ TEST_F(Solvik3Cli, DryRunOfEveryRepairLeavesTheFileAsItWasAndForetellsTheRealRep
         "--repair " + std::to_string(row) + " --db " + Quote(real) + " --report " + Quote(Report()),
         answers);
     EXPECT_EQ(r.exit, d.exit) << r.out;
+    EXPECT_LT(r.exit, 3) << "the repair itself succeeds in its transaction: " << r.out;
     const auto after = TableStates(real);
     for (const auto& [table, state] : after) {
       const TableState& was = before.at(table);
