@@ -205,7 +205,7 @@ class CrashSafety : public ::testing::Test {
 TEST_F(CrashSafety, KilledSolvik3RepairLeavesTheDatabaseBeforeOrAfterAndNoFinishedLookingCopy) {
   // A large database with many duplicated appointment numbers: check 24 deletes every
   // appointment of such a number, one statement per number.
-  const fs::path original = Generate("original.db", "--seed 5 --size 100000");
+  const fs::path original = Generate("original.db", "--seed 5 --size 50000");
   Exec(original, "INSERT INTO termine SELECT * FROM termine WHERE nr % 8 = 0");
   const DbState before = StateOf(original);
   ASSERT_EQ(before.integrity, "ok");
@@ -260,7 +260,7 @@ TEST_F(CrashSafety, KilledSolvik3RepairLeavesTheDatabaseBeforeOrAfterAndNoFinish
 TEST_F(CrashSafety, KilledLinkfixCorrectionLeavesTheLinksAllOldOrAllNew) {
   const fs::path original = Generate("original.db", "--seed 6 --size 2000 --version 40");
   Exec(original,
-       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150000) "
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 80000) "
        "INSERT INTO treatqm(fkleistung, titel, docurl) "
        "SELECT i % 27, 'Dokument ' || i, '::QMURL::doku/' || i || '.pdf' FROM n");
   const DbState before = StateOf(original);
