@@ -75,6 +75,14 @@ struct ErrorInfo {
   std::int32_t nativeError = 0;
 };
 
+// Rows one table gained, lost or had changed while a change count was open.
+struct TableChanges {
+  std::string table;
+  std::int64_t deleted = 0;
+  std::int64_t inserted = 0;
+  std::int64_t updated = 0;
+};
+
 class Recordset;
 namespace detail {
 struct RecordState;
@@ -124,6 +132,18 @@ class Connection : public runtime::Object, public std::enable_shared_from_this<C
   void BeginTrans();
   void CommitTrans();
   void RollbackTrans();
+  // Depth of the open transactions (0: none).
+  int TransactionLevel() const;
+
+  // Counts the rows that statements of this connection insert, update and delete, per table of
+  // the database, from BeginChangeCount until EndChangeCount (which returns the counts, tables in
+  // the order of their first change, and stops counting). Recordset updates and deletes count
+  // too. The file database counts in the engine (rows changed by any statement, also by a
+  // DELETE without WHERE, and the engine's own sqlite_sequence where a
+  // counter's seed changes, but not the engine's temporary tables); other providers count what
+  // their INSERT, UPDATE and DELETE statements report as affected. Beginning again starts anew.
+  void BeginChangeCount();
+  std::vector<TableChanges> EndChangeCount();
 
   // Errors of the last failing call; emptied when the next call starts.
   const std::vector<ErrorInfo>& Errors() const;

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <utility>
 
 #include "db/connection_impl.h"
 #include "db/connection_string.h"
 #include "db/odbc/odbc_provider.h"
+#include "db/sql_dialect.h"
 #include "db/sqlite/functions.h"
 #include "db/sqlite/sqlite_provider.h"
 #include "runtime/app_error.h"
@@ -50,6 +52,42 @@ detail::Provider& Connection::Impl::Require(const char* source) {
   return *provider;
 }
 
+std::int64_t Connection::Impl::Execute(const char* source, const std::string& sql,
+                                       const std::vector<runtime::Variant>* params) {
+  std::int64_t n = Require(source).Execute(sql, params);
+  if (changes && countStatements && n > 0) {
+    const std::string verb = sql::StatementVerb(sql);
+    const std::string table = sql::ChangedTable(sql);
+    if (!table.empty()) {
+      using Kind = detail::ChangeCounter::Kind;
+      Kind kind = verb == "UPDATE" ? Kind::Update : verb == "DELETE" ? Kind::Delete : Kind::Insert;
+      changes->Add(table, kind, n);
+    }
+  }
+  return n;
+}
+
+namespace detail {
+
+void ChangeCounter::Add(std::string_view table, Kind kind, std::int64_t rows) {
+  auto it = std::find_if(tables_.begin(), tables_.end(), [&](const TableChanges& t) {
+    return sqlite::CompareNoCase(t.table, std::string(table)) == 0;
+  });
+  if (it == tables_.end()) {
+    tables_.push_back(TableChanges{std::string(table)});
+    it = tables_.end() - 1;
+  }
+  switch (kind) {
+    case Kind::Insert: it->inserted += rows; break;
+    case Kind::Update: it->updated += rows; break;
+    case Kind::Delete: it->deleted += rows; break;
+  }
+}
+
+std::vector<TableChanges> ChangeCounter::Take() { return std::exchange(tables_, {}); }
+
+}  // namespace detail
+
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
 
 Connection::~Connection() = default;
@@ -71,6 +109,7 @@ void Connection::Open(const std::string& connectionString, const std::string& us
                                                            : detail::OpenOdbc(target, c.errors);
   c.connectionString = target.shownString;
   c.transactionLevel = 0;
+  if (c.changes) c.countStatements = !c.provider->CountChanges(c.changes.get());
 }
 
 void Connection::Close() {
@@ -86,6 +125,7 @@ void Connection::Close() {
   // The provider goes whatever happens below: a failing rollback is reported, and the
   // connection is closed all the same.
   std::unique_ptr<detail::Provider> provider = std::move(c.provider);
+  if (c.changes) provider->CountChanges(nullptr);
   if (c.transactionLevel > 0) {
     c.transactionLevel = 0;
     provider->Rollback(1);
@@ -110,13 +150,13 @@ CursorLocation Connection::GetCursorLocation() const { return impl_->location; }
 
 std::int64_t Connection::Execute(const std::string& sql) {
   impl_->errors.Clear();
-  return impl_->Require(kSourceConnection).Execute(sql, nullptr);
+  return impl_->Execute(kSourceConnection, sql, nullptr);
 }
 
 std::int64_t Connection::Execute(const std::string& sql,
                                  const std::vector<runtime::Variant>& params) {
   impl_->errors.Clear();
-  return impl_->Require(kSourceConnection).Execute(sql, &params);
+  return impl_->Execute(kSourceConnection, sql, &params);
 }
 
 std::shared_ptr<Recordset> Connection::OpenRecordset(const std::string& sql, CursorType cursor,
@@ -170,8 +210,33 @@ void Connection::RollbackTrans() {
   c.errors.Clear();
   detail::Provider& p = c.Require(kSourceConnection);
   if (c.transactionLevel == 0) c.errors.RaiseOwn(kErrNoTransaction, p.Name());
-  p.Rollback(c.transactionLevel);
-  --c.transactionLevel;
+  // A transaction whose rollback fails is gone all the same (the engine ended it, or it is left
+  // for the engine's recovery): the level goes down either way, so that the next BeginTrans
+  // starts a transaction and not a nested one.
+  const int level = c.transactionLevel--;
+  p.Rollback(level);
+}
+
+int Connection::TransactionLevel() const { return impl_->transactionLevel; }
+
+void Connection::BeginChangeCount() {
+  Impl& c = *impl_;
+  if (c.changes) {
+    c.changes->Take();
+    return;
+  }
+  c.changes = std::make_unique<detail::ChangeCounter>();
+  c.countStatements = !c.provider || !c.provider->CountChanges(c.changes.get());
+}
+
+std::vector<TableChanges> Connection::EndChangeCount() {
+  Impl& c = *impl_;
+  if (!c.changes) return {};
+  if (c.provider) c.provider->CountChanges(nullptr);
+  std::vector<TableChanges> counts = c.changes->Take();
+  c.changes.reset();
+  c.countStatements = false;
+  return counts;
 }
 
 const std::vector<ErrorInfo>& Connection::Errors() const { return impl_->errors.Errors(); }

@@ -18,9 +18,17 @@ struct Connection::Impl {
   CursorLocation location = CursorLocation::Server;
   int transactionLevel = 0;
   std::vector<std::weak_ptr<Recordset>> recordsets;  // closed together with the connection
+  // Open change count: the counter, and whether the statements are counted here because the
+  // provider cannot count itself.
+  std::unique_ptr<detail::ChangeCounter> changes;
+  bool countStatements = false;
 
   // The open provider; error 3704 (source `source`) when the connection is closed.
   detail::Provider& Require(const char* source);
+  // Runs a statement without rows on the open provider and counts its changes when a count is
+  // open and the provider does not count itself.
+  std::int64_t Execute(const char* source, const std::string& sql,
+                       const std::vector<runtime::Variant>* params);
 };
 
 namespace detail {

@@ -163,6 +163,44 @@ TEST_F(ConnectionTest, TransactionsCommitRollBackAndNest) {
   EXPECT_EQ(Count(*cn, "a = 4"), 0);
 }
 
+TEST_F(ConnectionTest, ChangeCountSeesEveryRowTheEngineChanges) {
+  Fixture(
+      "CREATE TABLE t(a LONG, s TEXT); CREATE TABLE u(a LONG);"
+      "CREATE TABLE w(id INTEGER PRIMARY KEY AUTOINCREMENT, a LONG);"
+      "INSERT INTO t VALUES(1,'x'),(2,'y'),(3,'z'); INSERT INTO u VALUES(1),(2),(3),(4);");
+  auto cn = Open();
+  cn->Execute("CREATE TEMP TABLE scratch(a LONG)");
+  cn->BeginTrans();
+  cn->BeginChangeCount();
+  cn->Execute("UPDATE t SET s = 'q' WHERE a >= 2");
+  cn->Execute("DELETE FROM u");  // no WHERE: every row counts all the same
+  cn->Execute("INSERT INTO w(a) SELECT a FROM t");
+  cn->Execute("INSERT INTO scratch VALUES(1)");  // the engine's temporary tables do not count
+  auto rs =
+      cn->OpenRecordset("SELECT * FROM t WHERE a = 1", CursorType::Static, LockType::Optimistic);
+  rs->SetValue("s", Variant("r"));
+  rs->Update();
+  rs->Delete();
+  const std::vector<TableChanges> counts = cn->EndChangeCount();
+  cn->RollbackTrans();
+  ASSERT_EQ(counts.size(), 3u);
+  EXPECT_EQ(counts[0].table, "t");
+  EXPECT_EQ(counts[0].updated, 3);
+  EXPECT_EQ(counts[0].deleted, 1);
+  EXPECT_EQ(counts[0].inserted, 0);
+  EXPECT_EQ(counts[1].table, "u");
+  EXPECT_EQ(counts[1].deleted, 4);
+  EXPECT_EQ(counts[2].table, "w");
+  EXPECT_EQ(counts[2].inserted, 3);
+  EXPECT_EQ(Count(*cn, "1 = 1"), 3);
+
+  // After the end nothing is counted; a new count starts from nothing.
+  cn->Execute("UPDATE t SET s = 'n'");
+  cn->BeginChangeCount();
+  EXPECT_TRUE(cn->EndChangeCount().empty());
+  EXPECT_EQ(cn->TransactionLevel(), 0);
+}
+
 TEST_F(ConnectionTest, SeesSchemaChangesOfOtherConnections) {
   Fixture("CREATE TABLE t(n TEXT(50)); INSERT INTO t VALUES('a');");
   auto cn = Open();

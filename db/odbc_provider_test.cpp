@@ -187,6 +187,31 @@ TEST_F(OdbcProviderTest, TransactionsCommitAndRollBack) {
   EXPECT_EQ(ErrorOf([&] { cn->CommitTrans(); }), kErrNoTransaction);
 }
 
+// The driver cannot report row changes to the layer, so the connection counts what its
+// statements and recordset changes report as affected.
+TEST_F(OdbcProviderTest, ChangeCountAddsUpWhatTheStatementsReport) {
+  auto cn = Open();
+  cn->BeginTrans();
+  cn->BeginChangeCount();
+  cn->Execute("INSERT INTO person(id, Name) VALUES(20, 'a'), (21, 'b')");
+  cn->Execute("UPDATE person SET typ = 1 WHERE id >= 20");
+  cn->Execute("DELETE FROM dup WHERE a = 1");
+  cn->Execute("DELETE FROM dup WHERE a = 99");
+  auto rs = cn->OpenRecordset("SELECT * FROM person WHERE id = 21", CursorType::Static,
+                              LockType::Optimistic);
+  rs->Delete();
+  const std::vector<TableChanges> counts = cn->EndChangeCount();
+  cn->RollbackTrans();
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[0].table, "person");
+  EXPECT_EQ(counts[0].inserted, 2);
+  EXPECT_EQ(counts[0].updated, 2);
+  EXPECT_EQ(counts[0].deleted, 1);
+  EXPECT_EQ(counts[1].table, "dup");
+  EXPECT_EQ(counts[1].deleted, 2);
+  EXPECT_EQ(Count(*cn, "SELECT COUNT(*) FROM dup"), 3);
+}
+
 TEST_F(OdbcProviderTest, SchemaRowsetsAndCatalogue) {
   auto cn = Open();
   Variant any;

@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "db/ado.h"
 #include "db/column_types.h"
 #include "db/errors.h"
 #include "db/statement_observer.h"
@@ -85,6 +87,18 @@ struct SchemaIndexColumn {
   bool unique = false;
 };
 
+// Change counts per table, kept in the order of the first change; names compared ignoring
+// case.
+class ChangeCounter {
+ public:
+  enum class Kind { Insert, Update, Delete };
+  void Add(std::string_view table, Kind kind, std::int64_t rows);
+  std::vector<TableChanges> Take();
+
+ private:
+  std::vector<TableChanges> tables_;
+};
+
 class Provider {
  public:
   virtual ~Provider() = default;
@@ -97,6 +111,10 @@ class Provider {
                                         const std::vector<runtime::Variant>* params) = 0;
   // A result set whose rows can be changed; `plan.table` stays empty when they cannot.
   virtual std::unique_ptr<Cursor> QueryUpdatable(const std::string& sql, UpdatePlan& plan) = 0;
+
+  // Points the engine's own change counting at `counter` (null: stop). Returns false when the
+  // engine cannot count; the connection then counts the statements it runs.
+  virtual bool CountChanges(ChangeCounter* /*counter*/) { return false; }
 
   virtual void Begin(int level) = 0;  // level of the new transaction, from 1
   virtual void Commit(int level) = 0;

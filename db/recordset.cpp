@@ -313,7 +313,7 @@ struct Recordset::Impl {
                       kSourceRecordset, "HY000", 0});
     }
     params.insert(params.end(), keyValues.begin(), keyValues.end());
-    return p.Execute(sql, &params);
+    return cn->impl().Execute(kSourceRecordset, sql, &params);
   }
 
   void Update() {

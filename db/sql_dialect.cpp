@@ -269,6 +269,30 @@ std::string StatementVerb(std::string_view sql) {
   return {};
 }
 
+std::string ChangedTable(std::string_view sql) {
+  std::vector<Token> toks;
+  for (const Token& t : Tokenize(sql))
+    if (IsSignificant(t)) toks.push_back(t);
+  if (toks.empty()) return {};
+  auto nameAt = [&](size_t i) -> std::string {
+    if (i >= toks.size()) return {};
+    const Token& t = toks[i];
+    if (t.kind != TokenKind::Word && t.kind != TokenKind::QuotedName) return {};
+    return Unquote(t.text);
+  };
+  if (IsWord(toks[0], "UPDATE")) return nameAt(1);
+  if (IsWord(toks[0], "INSERT") || IsWord(toks[0], "REPLACE")) {
+    for (size_t i = 1; i < toks.size(); ++i)
+      if (IsWord(toks[i], "INTO")) return nameAt(i + 1);
+    return {};
+  }
+  if (IsWord(toks[0], "DELETE")) {
+    for (size_t i = 1; i < toks.size(); ++i)
+      if (IsWord(toks[i], "FROM")) return nameAt(i + 1);
+  }
+  return {};
+}
+
 bool HasTrailingStatement(std::string_view tail) {
   for (const Token& t : Tokenize(tail))
     if (IsSignificant(t) && t.kind != TokenKind::Semicolon) return true;

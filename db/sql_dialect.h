@@ -60,6 +60,10 @@ std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql);
 
 // First keyword of the statement, upper case ("SELECT", "UPDATE", ...); empty when none.
 std::string StatementVerb(std::string_view sql);
+// The table an INSERT, UPDATE or DELETE statement changes (as written, without quotes; also
+// "DELETE * FROM t" and "DELETE t.* FROM t" of the file database's dialect); empty for any other
+// statement.
+std::string ChangedTable(std::string_view sql);
 // True when the text after the first statement holds anything but blanks, comments and ";".
 bool HasTrailingStatement(std::string_view tail);
 

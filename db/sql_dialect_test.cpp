@@ -99,6 +99,22 @@ TEST(SqlDialect, FindsSingleTableSelects) {
   }
 }
 
+TEST(SqlDialect, NamesTheTableAStatementChanges) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"UPDATE termine SET a = 1", "termine"},
+      {"  update [Alte Tabelle] set a = 1", "Alte Tabelle"},
+      {"INSERT INTO leistungzeit VALUES(1)", "leistungzeit"},
+      {"DELETE FROM journal WHERE id IN (SELECT id FROM x)", "journal"},
+      {"DELETE * FROM raum WHERE nr > 3", "raum"},
+      {"DELETE termine.* FROM termine WHERE nr = 1", "termine"},
+      {"/* x */ DELETE FROM \"prio2\"", "prio2"},
+      {"SELECT * FROM termine", ""},
+      {"ALTER TABLE termine DROP COLUMN komm", ""},
+      {"", ""},
+  };
+  for (const auto& [sql, table] : cases) EXPECT_EQ(ChangedTable(sql), table) << sql;
+}
+
 TEST(SqlDialect, ReadsDates) {
   struct Case {
     const char* text;

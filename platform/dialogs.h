@@ -38,6 +38,7 @@ enum MsgBoxResult : int {
   mrIgnore = 5,
   mrYes = 6,
   mrNo = 7,
+  mrExtraButton = 100,  // the extra button of MsgBoxWithButton
 };
 
 class Dialogs {
@@ -46,6 +47,15 @@ class Dialogs {
   // style = buttons + icon (+ default button). An empty caption means the application title.
   virtual MsgBoxResult MsgBox(const std::string& text, int style = mbOKOnly,
                               const std::string& caption = {}) = 0;
+  // The same box with one more button after the style's set, labelled `extraButton` ("&" marks
+  // its access key); returns mrExtraButton when that button is chosen. The default shows the
+  // plain box, so a Dialogs without it never offers the extra choice.
+  virtual MsgBoxResult MsgBoxWithButton(const std::string& text, int style,
+                                        const std::string& extraButton,
+                                        const std::string& caption = {}) {
+    (void)extraButton;
+    return MsgBox(text, style, caption);
+  }
   // Returns the entered text, or std::nullopt on Cancel / end of input.
   virtual std::optional<std::string> InputBox(const std::string& prompt,
                                               const std::string& title = {},

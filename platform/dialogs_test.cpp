@@ -29,6 +29,31 @@ TEST(ConsoleDialogsTest, MessageBoxTranscript) {
             "> ");
 }
 
+TEST(ConsoleDialogsTest, ExtraButtonAnswersByWordOrLetter) {
+  Transcript t("x\nP\nprobelauf\nnein\n");
+  const int style = mbYesNoCancel + mbCritical;
+  EXPECT_EQ(t.dialogs.MsgBoxWithButton("Reparieren?", style, "&Probelauf", "S"), mrExtraButton);
+  EXPECT_EQ(t.out.str(),
+            "[S] (icon: critical; buttons: YesNoCancel)\n"
+            "Reparieren?\n"
+            "Außerdem: Probelauf (Antwort: p/probelauf)\n"
+            "> Bitte antworten Sie mit ja, nein, abbrechen oder probelauf (leer: ja).\n"
+            "> ");
+  EXPECT_EQ(t.dialogs.MsgBoxWithButton("?", style, "&Probelauf"), mrExtraButton);
+  EXPECT_EQ(t.dialogs.MsgBoxWithButton("?", style, "&Probelauf"), mrNo);
+  // A first letter that answers a standard button is no answer for the extra one.
+  Transcript n("n\nneu\n");
+  EXPECT_EQ(n.dialogs.MsgBoxWithButton("?", style, "Neu"), mrNo);
+  EXPECT_NE(n.out.str().find("Außerdem: Neu (Antwort: neu)"), std::string::npos) << n.out.str();
+  EXPECT_EQ(n.dialogs.MsgBoxWithButton("?", style, "Neu"), mrExtraButton);
+
+  FakeDialogs fake;
+  fake.QueueMsgBox(mrExtraButton);
+  EXPECT_EQ(fake.MsgBoxWithButton("?", style, "&Probelauf"), mrExtraButton);
+  ASSERT_EQ(fake.calls().size(), 1u);
+  EXPECT_EQ(fake.calls()[0].extraButton, "&Probelauf");
+}
+
 TEST(ConsoleDialogsTest, EmptyCaptionShowsTheApplicationTitle) {
   std::string saved = ApplicationTitle();
   SetApplicationTitle("Linkfix");

@@ -21,12 +21,16 @@ struct DialogCall {
   std::string caption;               // caption or title as passed (empty stays empty)
   std::string defaultText;           // input boxes only
   std::vector<std::string> options;  // choice dialogs only
+  std::string extraButton;           // message boxes with an extra button only
 };
 
 class FakeDialogs : public Dialogs {
  public:
   MsgBoxResult MsgBox(const std::string& text, int style = mbOKOnly,
                       const std::string& caption = {}) override;
+  // Recorded as a message box with its extraButton; answered from the message box queue.
+  MsgBoxResult MsgBoxWithButton(const std::string& text, int style, const std::string& extraButton,
+                                const std::string& caption = {}) override;
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title = {},
                                       const std::string& defaultText = {}) override;
   int Choose(const std::string& title, const std::string& question,

@@ -5,10 +5,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +20,7 @@
 #include "platform/code_page.h"
 #include "platform/testing/temp_folder.h"
 #include "tests/cli_support.h"
+#include "tests/db_support.h"
 
 namespace {
 
@@ -28,17 +32,8 @@ using cli::Read;
 using cli::Result;
 using cli::Split;
 
-// Runs SQL on a database file as another program would write it; fails the test on an error.
-void Execute(const fs::path& db, const std::string& sql) {
-  sqlite3* h = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-  char* msg = nullptr;
-  const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg);
-  const std::string why = msg ? msg : "";
-  sqlite3_free(msg);
-  sqlite3_close(h);
-  ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << why;
-}
+// Runs SQL on a database file as another program would write it.
+void Execute(const fs::path& db, const std::string& sql) { cli::ExecuteSql(db, sql); }
 
 // Today's authorisation code of the maintenance function: day and month, read backwards.
 std::string TodaysCode() {
@@ -313,12 +308,130 @@ TEST_F(Solvik3Cli, ConsoleWindowTakesOneCommandPerLine) {
   EXPECT_EQ(Read(Report()).find("** REPAIR"), std::string::npos);
 }
 
+// Per table of a database file: row count and all rows as text, in rowid order.
+struct TableState {
+  std::int64_t rows = 0;
+  std::string content;
+  bool operator==(const TableState&) const = default;
+};
+std::map<std::string, TableState> TableStates(const fs::path& db) {
+  std::map<std::string, TableState> states;
+  sqlite3* h = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  std::vector<std::string> tables;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  for (const std::string& t : tables) {
+    TableState& state = states[t];
+    sqlite3_prepare_v2(h, ("SELECT * FROM \"" + t + "\" ORDER BY rowid").c_str(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      ++state.rows;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const unsigned char* v = sqlite3_column_text(st, i);
+        state.content += v ? reinterpret_cast<const char*>(v) : "<null>";
+        state.content += '|';
+      }
+      state.content += '\n';
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(h);
+  return states;
+}
+
+// What a dry run printed: per table deleted, inserted, updated.
+std::map<std::string, std::array<std::int64_t, 3>> DryRunCounts(const std::string& out) {
+  std::map<std::string, std::array<std::int64_t, 3>> counts;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    char table[128] = {};
+    long long d = 0, i = 0, u = 0;
+    if (std::sscanf(line.c_str(),
+                    "  Tabelle %127[^:]: %lld gelöscht, %lld eingefügt, %lld geändert", table, &d,
+                    &i, &u) == 4 &&
+        line.find("Probelauf") == std::string::npos)
+      counts[table] = {d, i, u};
+  }
+  return counts;
+}
+
+TEST_F(Solvik3Cli, DryRunOfEveryRepairLeavesTheFileAsItWasAndForetellsTheRealRepair) {
+  // Answers: yes to the repair question, the first choice where a repair asks for one, and OK
+  // to the boxes that follow.
+  const std::string answers = "j\n1\n\n\n\n";
+  const std::string original = Read(Shared("faulty.db"));
+  const auto before = TableStates(Shared("faulty.db"));
+  int repairable = 0;
+  for (int row = 1; row <= 30; ++row) {
+    SCOPED_TRACE("Test " + std::to_string(row));
+    const fs::path dry = Copy("faulty.db");
+    Result d = Run("--repair " + std::to_string(row) + " --dry-run --db " + Quote(dry) +
+                       " --report " + Quote(Report()),
+                   answers);
+    EXPECT_EQ(Read(dry), original) << "the file is unchanged, byte for byte";
+    EXPECT_FALSE(fs::exists(dir_ / "faulty.db-journal"));
+    if (d.out.find(" hat keine Reparatur.") != std::string::npos) {
+      fs::remove(dry);
+      continue;
+    }
+    ++repairable;
+    ASSERT_NE(d.out.find("Probelauf von Test " + std::to_string(row)), std::string::npos)
+        << d.out << d.err;
+    EXPECT_NE(d.out.find("Probelauf beendet: Alle Änderungen wurden zurückgenommen."),
+              std::string::npos);
+    const std::string report = Read(Report());
+    EXPECT_NE(report.find("** REPAIR (PROBELAUF): "), std::string::npos);
+    EXPECT_EQ(report.find("Sicherungskopie der Datenbank"), std::string::npos);
+    const auto counts = DryRunCounts(d.out);
+    fs::remove(dry);
+
+    // The real repair on a copy: same exit status, and per table the rows it added or removed
+    // and the tables it changed are those the dry run named.
+    const fs::path real = Copy("faulty.db");
+    Result r = Run(
+        "--repair " + std::to_string(row) + " --db " + Quote(real) + " --report " + Quote(Report()),
+        answers);
+    EXPECT_EQ(r.exit, d.exit) << r.out;
+    EXPECT_LT(r.exit, 3) << "the repair itself succeeds in its transaction: " << r.out;
+    const auto after = TableStates(real);
+    for (const auto& [table, state] : after) {
+      const TableState& was = before.at(table);
+      const auto it = counts.find(table);
+      if (it == counts.end()) {
+        EXPECT_EQ(state, was) << table << " changed but the dry run did not name it";
+        continue;
+      }
+      EXPECT_EQ(state.rows - was.rows, it->second[1] - it->second[0]) << table;
+    }
+    for (const auto& [table, c] : counts) EXPECT_TRUE(after.count(table)) << table;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename().string().starts_with("faulty_Sicherung_")) fs::remove(e.path());
+    }
+    fs::remove(real);
+  }
+  EXPECT_EQ(repairable, 21);
+
+  // The console window offers the dry run in the repair question.
+  const fs::path db = Copy("faulty.db");
+  Result w = Run("--db " + Quote(db) + " --report " + Quote(Report()), "t\nr 24\np\n\nende\n");
+  EXPECT_NE(w.out.find("Außerdem: Probelauf (Antwort: p/probelauf)"), std::string::npos) << w.out;
+  EXPECT_NE(w.out.find("Der Probelauf ist beendet; die Datenbank wurde nicht verändert."),
+            std::string::npos)
+      << w.out;
+  EXPECT_EQ(Read(db), original);
+}
+
 TEST_F(Solvik3Cli, HelpAndUsageErrors) {
   Result help = Run("--help");
   EXPECT_EQ(help.exit, 0);
   for (const char* part : {"--run", "--only", "--repair", "--build-reference", "--db", "--refdb",
                            "--report", "KALIVO_DB", "ConnectionString", "conf",
-                           "Rückgabewerte von --repair:", "  7  die Reparatur wurde abgelehnt"}) {
+                           "Rückgabewerte von --repair:", "  7  die Reparatur wurde abgelehnt",
+                           "--dry-run", "Probelauf"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
   Result bad = Run("--bogus");

@@ -1,5 +1,10 @@
 #include "db/sqlite/sqlite_provider.h"
 
+// The pre-update hook is declared only when this is set; whether the library at hand has it is
+// asked at run time (sqlite3_compileoption_used).
+#ifndef SQLITE_ENABLE_PREUPDATE_HOOK
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#endif
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -488,6 +493,31 @@ class SqliteProvider : public Provider {
     return std::make_unique<SqliteCursor>(*this, std::move(st), std::move(cols), first);
   }
 
+  // The pre-update hook sees every row change of the engine, also those of a DELETE without
+  // WHERE (which it keeps from taking its shortcut) and of statements the layer runs itself.
+  bool CountChanges(ChangeCounter* counter) override {
+    static const bool available = sqlite3_compileoption_used("ENABLE_PREUPDATE_HOOK") != 0;
+    if (!available) return false;
+    if (counter) {
+      sqlite3_preupdate_hook(db_.get(), &SqliteProvider::OnPreUpdate, counter);
+    } else {
+      sqlite3_preupdate_hook(db_.get(), nullptr, nullptr);
+    }
+    return true;
+  }
+
+  static void OnPreUpdate(void* ctx, sqlite3*, int op, const char* database, const char* table,
+                          sqlite3_int64, sqlite3_int64) {
+    if (database == nullptr || std::strcmp(database, "main") != 0 || table == nullptr) return;
+    auto* counter = static_cast<ChangeCounter*>(ctx);
+    switch (op) {
+      case SQLITE_INSERT: counter->Add(table, ChangeCounter::Kind::Insert, 1); break;
+      case SQLITE_UPDATE: counter->Add(table, ChangeCounter::Kind::Update, 1); break;
+      case SQLITE_DELETE: counter->Add(table, ChangeCounter::Kind::Delete, 1); break;
+      default: break;
+    }
+  }
+
   void Begin(int level) override {
     Exec(level == 1 ? std::string("BEGIN") : "SAVEPOINT kalivo_" + std::to_string(level));
   }
@@ -496,6 +526,8 @@ class SqliteProvider : public Provider {
   }
   void Rollback(int level) override {
     if (level == 1) {
+      // A failed write or commit (disk full, I/O error) may have rolled back already.
+      if (sqlite3_get_autocommit(db_.get()) != 0) return;
       Exec("ROLLBACK");
     } else {
       Exec("ROLLBACK TO kalivo_" + std::to_string(level));

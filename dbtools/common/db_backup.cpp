@@ -70,25 +70,29 @@ std::string BackupSqliteDatabase(const std::string& dbFile, double nowSerial,
   DbHandle source = Open(dbFile, SQLITE_OPEN_READONLY,
                          "Die Datenbankdatei '" + dbFile + "' kann nicht gelesen werden");
 
-  // Claim a free name by creating the file exclusively, so that no existing file is replaced.
-  std::string target;
+  // Claim a free name: neither the copy's name nor its temporary one may exist, and the
+  // temporary file is created exclusively, so that no existing file is replaced.
+  std::string target, partialName;
   for (int n = 1; n <= 100 && target.empty(); ++n) {
     std::string candidate = BackupFileName(dbFile, nowSerial, n);
+    if (files.Exists(candidate)) continue;
     std::unique_ptr<platform::WritableFile> claimed;
-    if (files.OpenForWriting(candidate, platform::WriteMode::CreateNew, claimed) ==
-        platform::ERROR_SUCCESS) {
+    if (files.OpenForWriting(candidate + kPartialBackupSuffix, platform::WriteMode::CreateNew,
+                             claimed) == platform::ERROR_SUCCESS) {
       claimed->Close();
       target = candidate;
+      partialName = candidate + kPartialBackupSuffix;
     }
   }
   if (target.empty()) {
     Fail("Die Sicherungskopie von '" + dbFile + "' kann nicht angelegt werden",
          "kein freier Dateiname oder der Ordner ist schreibgeschützt");
   }
-  PartialFile partial(files, target);
+  PartialFile partial(files, partialName);
+  PartialFile partialJournal(files, partialName + "-journal");
   const std::string what = "Die Sicherungskopie '" + target + "' konnte nicht geschrieben werden";
   {
-    DbHandle dest = Open(target, SQLITE_OPEN_READWRITE, what);
+    DbHandle dest = Open(partialName, SQLITE_OPEN_READWRITE, what);
     sqlite3_backup* backup = sqlite3_backup_init(dest.get(), "main", source.get(), "main");
     if (!backup) Fail(what, sqlite3_errmsg(dest.get()));
     int rc = sqlite3_backup_step(backup, -1);
@@ -106,7 +110,13 @@ std::string BackupSqliteDatabase(const std::string& dbFile, double nowSerial,
     sqlite3_finalize(stmt);
     if (verdict != "ok") Fail(what, "die Kopie ist nicht lesbar (" + verdict + ")");
   }
+  // The name of a finished copy appears only now. Should one have appeared meanwhile, it stays.
+  if (files.Exists(target)) Fail(what, "eine Datei dieses Namens ist inzwischen entstanden");
+  if (const long rc = files.RenameFile(partialName, target); rc != platform::ERROR_SUCCESS) {
+    Fail(what, "die fertige Kopie kann nicht umbenannt werden (Fehler " + std::to_string(rc) + ")");
+  }
   partial.Release();
+  partialJournal.Release();
   return target;
 }
 

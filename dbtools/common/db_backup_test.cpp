@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 const double kNow = runtime::DayNumberFromDate(2024, 3, 15) + (10 * 3600 + 30 * 60 + 5) / 86400.0;
 
 class BackupTest : public ::testing::Test {
- protected:
+ public:
   BackupTest() : dir(temp.Path()) {}
 
   static void Exec(const std::string& file, const std::string& sql) {
@@ -30,7 +30,8 @@ class BackupTest : public ::testing::Test {
     sqlite3_free(err);
     sqlite3_close(db);
   }
-  static long long Count(const std::string& file) {
+  static long long Count(const std::string& file) { return CountOf(file); }
+  static long long CountOf(const std::string& file) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
@@ -92,6 +93,49 @@ TEST_F(BackupTest, FailuresLeaveNoFileBehind) {
   int files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 1) << "only the text file itself";
+}
+
+// Watches the moment the copy gets its name: until then only the temporary file exists.
+class RenameWatch : public platform::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  long RenameFile(const std::string& from, const std::string& to) override {
+    renames.emplace_back(from, to);
+    finalExistedBefore = fs::exists(to);
+    rowsInPartial = BackupTest::CountOf(from);
+    if (failRename) return platform::ERROR_ACCESS_DENIED;
+    return target().RenameFile(from, to);
+  }
+  std::vector<std::pair<std::string, std::string>> renames;
+  bool finalExistedBefore = true;
+  long long rowsInPartial = -1;
+  bool failRename = false;
+};
+
+TEST_F(BackupTest, CopyIsWrittenUnderATemporaryNameAndRenamedWhenComplete) {
+  const std::string file = (dir / "kalivo.db").string();
+  Exec(file, "CREATE TABLE termine(nr INTEGER); INSERT INTO termine VALUES(1),(2);");
+  RenameWatch watch(platform::FileSystem::Default());
+  const std::string copy = BackupSqliteDatabase(file, kNow, watch);
+  ASSERT_EQ(watch.renames.size(), 1u);
+  EXPECT_EQ(watch.renames[0].first, copy + ".unvollstaendig");
+  EXPECT_EQ(watch.renames[0].second, copy);
+  EXPECT_FALSE(watch.finalExistedBefore) << "the finished name appears only with the rename";
+  EXPECT_EQ(watch.rowsInPartial, 2) << "the temporary file was complete when renamed";
+  EXPECT_EQ(Count(copy), 2);
+  EXPECT_FALSE(fs::exists(copy + ".unvollstaendig"));
+
+  // A left-over temporary file of an earlier, interrupted copy keeps its name from being used.
+  std::ofstream(dir / "kalivo_Sicherung_20240315_103005_2.db.unvollstaendig") << "halb";
+  const std::string third = BackupSqliteDatabase(file, kNow);
+  EXPECT_EQ(third, (dir / "kalivo_Sicherung_20240315_103005_3.db").string());
+
+  // When the rename fails, neither name is left behind and the caller is told.
+  RenameWatch failing(platform::FileSystem::Default());
+  failing.failRename = true;
+  EXPECT_THROW(BackupSqliteDatabase(file, kNow, failing), runtime::AppError);
+  EXPECT_FALSE(fs::exists(dir / "kalivo_Sicherung_20240315_103005_4.db"));
+  EXPECT_FALSE(fs::exists(dir / "kalivo_Sicherung_20240315_103005_4.db.unvollstaendig"));
 }
 
 }  // namespace

@@ -244,7 +244,8 @@ TEST_F(LinkfixWindowTest, AFailureInTheCorrectionIsShownAndTheWindowStaysForAnot
   EXPECT_EQ(Boxes()[0].text.rfind("Unerwarteter Fehler ", 0), 0u);
   EXPECT_TRUE(Has(Boxes()[0].text, "Schreibfehler der Testdatenbank\r\n[frmMain.cmdOk_Click]"))
       << Boxes()[0].text;
-  EXPECT_EQ(Link(twice).ToString(), "http://neu:81/weiter?ziel=http://neu:81/a.pdf");
+  // Nothing of the failed correction stays: every link is as it was.
+  EXPECT_EQ(Link(twice).ToString(), "::QMURL::weiter?ziel=::QMURL::a.pdf");
   EXPECT_EQ(Link(once).ToString(), "::QMURL::c.pdf");
   const std::string trace = Trace();
   EXPECT_TRUE(Has(trace, "Call Stack: clsKalivoDb.CorrectAssignments(sBaseURL='http://neu:81/')"))
@@ -256,7 +257,8 @@ TEST_F(LinkfixWindowTest, AFailureInTheCorrectionIsShownAndTheWindowStaysForAnot
   dialogs->Clear();
   form->cmdOk_Click();
   EXPECT_TRUE(form->Closed());
-  EXPECT_EQ(form->CorrectedCount(), 1);
+  EXPECT_EQ(form->CorrectedCount(), 2);
+  EXPECT_EQ(Link(twice).ToString(), "http://neu:81/weiter?ziel=http://neu:81/a.pdf");
   EXPECT_EQ(Link(once).ToString(), "http://neu:81/c.pdf");
 }
 

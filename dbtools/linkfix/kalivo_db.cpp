@@ -158,12 +158,17 @@ bool clsKalivoDb::HasQmAssignmentsWithPlaceholders() {
 std::int32_t clsKalivoDb::CorrectAssignments(const std::string& sBaseURL) {
   const char* const method = "clsKalivoDb.CorrectAssignments";
   std::int32_t line = 0;
+  bool inTransaction = false;
   try {
     line = 10;
     Trace(FillPlaceholders("Correcting URL placeholder '[*]' => '[*]'",
                            {Variant(std::string(kPlaceholder)), Variant(sBaseURL)}),
           5, method);
     line = 20;
+    // All links in one transaction: a correction that stops half-way (an error, a killed
+    // process) leaves every link as it was, so no database holds half old and half new links.
+    Cn().BeginTrans();
+    inTransaction = true;
     auto rs = Cn().OpenRecordset("SELECT * FROM treatqm", db::CursorType::Static,
                                  db::LockType::Optimistic);
     std::int32_t count = 0;
@@ -186,10 +191,17 @@ std::int32_t clsKalivoDb::CorrectAssignments(const std::string& sBaseURL) {
     }
     line = 60;
     rs->Close();
+    line = 70;
+    Cn().CommitTrans();
+    inTransaction = false;
     Trace(FillPlaceholders("assignments corrected, count=[*]", {Variant(count)}), 1, method);
     return count;
   } catch (...) {
-    ErrorInAt(line, "clsKalivoDb.CorrectAssignments(sBaseURL)", {Variant(sBaseURL)}, kFlags, cnTmr);
+    // errRollback takes the changes back and notes the outcome in the error report.
+    const std::int32_t flags = inTransaction && cnTmr && cnTmr->TransactionLevel() > 0
+                                   ? kFlags | errmgr::errRollback
+                                   : kFlags;
+    ErrorInAt(line, "clsKalivoDb.CorrectAssignments(sBaseURL)", {Variant(sBaseURL)}, flags, cnTmr);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "dbtools/linkfix/kalivo_db.h"
 
+#include "db/ado.h"
 #include "dbtools/linkfix/pls_old.h"
 #include "dbtools/linkfix/test_fixture.h"
 #include "runtime/app_error.h"
@@ -102,7 +103,7 @@ TEST_F(KalivoDbTest, CorrectsEveryPlaceholderOnceAndCountsLinks) {
       std::string::npos);
 }
 
-TEST_F(KalivoDbTest, AFailureInTheMiddleKeepsEarlierRowsAndReportsTheAddress) {
+TEST_F(KalivoDbTest, AFailureInTheMiddleTakesBackEarlierRowsAndReportsTheAddress) {
   MakeDb(40);
   const auto first = AddLink(std::string("::QMURL::a.pdf"));
   const auto refused = AddLink(std::string("::QMURL::b.pdf"));
@@ -125,7 +126,10 @@ TEST_F(KalivoDbTest, AFailureInTheMiddleKeepsEarlierRowsAndReportsTheAddress) {
           "  Call Stack: clsKalivoDb.CorrectAssignments(sBaseURL='http://qm:8080/')  in Zeile 50 "),
       std::string::npos)
       << report;
-  EXPECT_EQ(Link(first).ToString(), "http://qm:8080/a.pdf");
+  EXPECT_NE(report.find("Connection: Versuche RollbackTransaction "), std::string::npos) << report;
+  // One transaction: the link corrected before the failure is taken back with the rest.
+  EXPECT_EQ(kdb->Connection()->TransactionLevel(), 0);
+  EXPECT_EQ(Link(first).ToString(), "::QMURL::a.pdf");
   EXPECT_EQ(Link(refused).ToString(), "::QMURL::b.pdf");
   EXPECT_EQ(Link(later).ToString(), "::QMURL::c.pdf");
 }

@@ -89,6 +89,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--repair") {
       SetMode(cl, RunMode::Repair, name);
       cl.repairRow = ParseRow(takeValue(), "--repair");
+    } else if (name == "--dry-run") {
+      noValue();
+      cl.dryRun = true;
     } else if (name == "--build-reference") {
       noValue();
       SetMode(cl, RunMode::BuildReference, name);
@@ -98,6 +101,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (cl.onlyGiven && cl.mode != RunMode::Run) {
     UsageError("Die Option --only gilt nur zusammen mit --run.");
+  }
+  if (cl.dryRun && cl.mode != RunMode::Repair) {
+    UsageError("Die Option --dry-run gilt nur zusammen mit --repair.");
   }
   if (help) cl.mode = RunMode::Help;
   return cl;
@@ -122,9 +128,15 @@ std::string UsageText() {
          "      die Datenbank sinnvoll sind; mit --only genau die genannten Zeilen. Danach steht\n"
          "      je Zeile der Testliste eine Zeile auf der Standardausgabe: Test, Tabulator,\n"
          "      1 oder 0 (markiert), Tabulator, Flags, Tabulator, Status.\n"
-         "  Solvik3 --repair N\n"
+         "  Solvik3 --repair N [--dry-run]\n"
          "      Führt Test N aus wie ein Testlauf und fragt, wenn eine Reparatur angeboten wird,\n"
-         "      auf der Konsole nach (Antworten von der Standardeingabe) und repariert.\n"
+         "      auf der Konsole nach (Antworten von der Standardeingabe) und repariert. Die\n"
+         "      Rückfrage bietet auch einen Probelauf an (Antwort p).\n"
+         "      Mit --dry-run (Probelauf) läuft die Reparatur nach denselben Rückfragen in einer\n"
+         "      Transaktion, die danach zurückgenommen wird: Report und Standardausgabe zeigen,\n"
+         "      was sie ändern würde (je Tabelle gelöschte, eingefügte und geänderte Zeilen, dazu\n"
+         "      die Meldungen der Reparatur); die Datenbank bleibt unverändert, es wird keine\n"
+         "      Sicherungskopie angelegt. Rückgabewerte wie bei --repair.\n"
          "  Solvik3 [conf] --build-reference\n"
          "      Baut die Strukturreferenz aus der aktuellen Datenbank auf wie die Schaltfläche\n"
          "      \"Solvik aufbauen\"; eine fehlende Referenzdatei wird erst nach der Freigabe\n"
@@ -145,6 +157,8 @@ std::string UsageText() {
          "Vor jeder Reparatur wird neben der Datenbankdatei eine Sicherungskopie mit Datum und\n"
          "Uhrzeit im Namen angelegt; ihr Pfad steht im Report. Misslingt die Kopie, wird nicht\n"
          "repariert. Bei einer ODBC-Verbindung wird keine Kopie angelegt; die Rückfrage sagt das.\n"
+         "Eine Reparatur läuft in einer Transaktion: Misslingt sie oder wird sie abgebrochen,\n"
+         "bleibt die Datenbank unverändert.\n"
          "\n"
          "Rückgabewerte von --run:\n"
          "  0  kein markierter Test über OK\n"

@@ -3,7 +3,7 @@
 //
 //   Solvik3 [conf] [--db CONNECTION] [--refdb FILE] [--report FILE]
 //   Solvik3 --run [--only N,N,...]
-//   Solvik3 --repair N
+//   Solvik3 --repair N [--dry-run]
 //   Solvik3 [conf] --build-reference
 //   Solvik3 --help
 //
@@ -30,6 +30,7 @@ struct CommandLine {
   std::vector<std::int32_t> only;  // --only: rows to tick, in the order given, no duplicates
   bool onlyGiven = false;
   std::int32_t repairRow = 0;  // --repair N
+  bool dryRun = false;         // --dry-run (only with --repair)
 };
 
 // Parses the arguments after the program name. Throws runtime::AppError (number 5) with a German

@@ -55,7 +55,12 @@ TEST(CommandLine, ModesAndOptions) {
     EXPECT_EQ(cl.report, c.report) << label;
     EXPECT_EQ(cl.only, c.only) << label;
     EXPECT_EQ(cl.repairRow, c.repairRow) << label;
+    EXPECT_FALSE(cl.dryRun) << label;
   }
+  CommandLine dry = ParseCommandLine({"--dry-run", "--repair", "6"});
+  EXPECT_EQ(dry.mode, RunMode::Repair);
+  EXPECT_EQ(dry.repairRow, 6);
+  EXPECT_TRUE(dry.dryRun);
 }
 
 TEST(CommandLine, RejectsWhatScriptsGetWrong) {
@@ -72,6 +77,9 @@ TEST(CommandLine, RejectsWhatScriptsGetWrong) {
       {"--repair", "2", "--run"},
       {"--run=1"},
       {"--build-reference", "--repair", "1"},
+      {"--run", "--dry-run"},
+      {"--dry-run"},
+      {"--repair", "3", "--dry-run=ja"},
   };
   for (const auto& args : bad) {
     std::string label;

@@ -255,6 +255,12 @@ int RepairScripted(frmMain& model, std::int32_t row, std::ostream& out, std::ost
   } else {
     model.fg_RowColChange(row, 4);
     model.fg_Click(row, 4);
+    if (model.LastRepair() == frmMain::RepairResult::DryRun) {
+      const frmMain::DryRunResult& dry = model.LastDryRun();
+      out << "Probelauf von Test " << row << ": Meldungen der Reparatur\n";
+      for (const std::string& line : dry.reportLines) out << "  " << line << "\n";
+      for (const std::string& line : dry.summary) out << line << "\n";
+    }
   }
   model.SetView(nullptr);
   out.flush();

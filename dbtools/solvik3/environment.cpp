@@ -46,6 +46,7 @@ void clsTestEnvironment::Log(const std::string& s) {
           rc == platform::ERROR_DISK_FULL ? runtime::kErrDiskFull : runtime::kErrDeviceIO;
       throw runtime::AppError(number, runtime::RuntimeErrorText(number) + " (" + reportPath_ + ")");
     }
+    if (onLog) onLog(s);
   } catch (...) {
     errmgr::ErrorIn("clsTestEnvironment.Log(s)", {runtime::Variant(s)},
                     errmgr::errReraise | errmgr::errMarkHandled);

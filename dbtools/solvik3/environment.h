@@ -54,6 +54,9 @@ class clsTestEnvironment {
   void SetClock(std::shared_ptr<platform::Clock> c);
   // Path of the schema reference database (see schema reference); empty = the default place.
   std::string referenceDbPath;
+  // When set, receives the text of every line Log writes to the report (the window collects a
+  // repair's own lines for the summary of a dry run).
+  std::function<void(const std::string&)> onLog;
 
  private:
   platform::FileSystem& files_;

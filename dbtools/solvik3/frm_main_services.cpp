@@ -148,6 +148,7 @@ FrmMainServices MakeProgramServices(const CommandLine& cl,
   s.programFolder = ProgramFolder();
   s.reportPath = cl.report;
   s.referenceDbPath = cl.refdb;
+  s.dryRun = cl.dryRun;
   s.fallbackViewer = "xdg-open";
   return s;
 }

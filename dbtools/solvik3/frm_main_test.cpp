@@ -10,6 +10,8 @@
 #include <functional>
 #include <sstream>
 
+#include "db/testing/faulty_sqlite_vfs.h"
+#include "dbtools/common/db_backup.h"
 #include "dbtools/common/errmgr.h"
 #include "dbtools/solvik3/binder.h"
 #include "platform/clock.h"
@@ -34,6 +36,26 @@ using platform::mrYes;
 
 // 15.03.2024 10:30:00
 const double kNow = runtime::DayNumberFromDate(2024, 3, 15) + 10.5 / 24.0;
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first value of a query on a database file, as text.
+std::string TextOf(const std::string& path, const std::string& sql) {
+  sqlite3* h = nullptr;
+  std::string text;
+  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+      text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(h);
+  return text;
+}
 
 // --- fake checks -------------------------------------------------------------------------------
 
@@ -153,6 +175,7 @@ class FakeParts : public ProgramParts {
   }
   std::string BackupDatabase(const std::string& file, double now) override {
     if (backupFails) throw runtime::AppError(75, "Platte voll");
+    if (realBackup) return dbtools::BackupSqliteDatabase(file, now);
     backups.push_back(file);
     EXPECT_DOUBLE_EQ(now, kNow);
     return file + ".kopie";
@@ -164,6 +187,7 @@ class FakeParts : public ProgramParts {
   std::string located;
   bool privileged = false;
   bool backupFails = false;
+  bool realBackup = false;
   bool builderFails = false;
 };
 
@@ -795,27 +819,214 @@ TEST_F(RepairTest, OdbcConnectionNamesThatNoCopyIsTaken) {
             lines.end());
 }
 
-TEST_F(RepairTest, FailingRepairIsShownAndTheWindowStaysUsable) {
+TEST_F(RepairTest, FailingRepairIsTakenBackShownAndTheWindowStaysUsable) {
   MakeDb(35);
+  for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
+  const std::string before = FileBytes(db->Path());
   auto& c = Faulty();
-  c.repair = [] { throw runtime::AppError(3022, "Schlüsselverletzung"); };
+  c.repair = [&] {
+    c.env->cn->Execute("DELETE FROM raum WHERE id = 1");
+    c.env->cn->Execute("UPDATE raum SET bezeichnung = 'neu'");
+    throw runtime::AppError(3022, "Schlüsselverletzung");
+  };
   frmMain& m = Load();
   m.cmdRunTest_Click();
   dialogs->QueueMsgBox(mrYes);
   m.fg_Click(1, 4);
-  ASSERT_EQ(dialogs->calls().size(), 2u);
+  ASSERT_EQ(dialogs->calls().size(), 3u);
   EXPECT_EQ(dialogs->calls()[1].text,
             "Unerwarteter Fehler 3022: Schlüsselverletzung\n[frmMain.fg_Click]");
+  EXPECT_EQ(dialogs->calls()[2].text,
+            "Die Reparatur ist misslungen. Die Änderungen der Reparatur wurden zurückgenommen; "
+            "die Datenbank ist unverändert.\n\nDie Sicherungskopie '" +
+                db->Path() + ".kopie' ist unverändert erhalten.");
+  EXPECT_EQ(dialogs->calls()[2].style, platform::mbInformation);
   EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::Failed);
   EXPECT_NE(errmgr::ErrorReport().find("frmMain.RunRepair(row=1)"), std::string::npos)
       << errmgr::ErrorReport();
   EXPECT_TRUE(m.RunEnabled());
+  // The statements before the error are undone: the file is as it was.
+  EXPECT_EQ(m.Environment().cn->TransactionLevel(), 0);
+  EXPECT_EQ(FileBytes(db->Path()), before);
   const auto lines = ReportLines();
-  ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[lines.size() - 4], "ERROR DURING REPAIR");
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[lines.size() - 5], "ERROR DURING REPAIR");
+  EXPECT_EQ(lines[lines.size() - 4],
+            "Die Änderungen der Reparatur wurden zurückgenommen; die Datenbank ist unverändert.");
   // The report is closed: a new run starts it anew.
   m.cmdRunTest_Click();
   EXPECT_EQ(ReportLines(), RunReportLines());
+}
+
+// The disk fails during the repair: while the journal grows (disk full) or while the commit
+// writes the database (a failing device). Either way the database stays as it was (at the latest
+// for the next program that opens it), the copy taken before stays intact, and the user is told.
+TEST_F(RepairTest, AFailingDiskLeavesDatabaseAndCopyIntactAndTheUserIsTold) {
+  struct Case {
+    const char* what;
+    const char* pathEnd;
+    int code;
+  };
+  for (const Case& k : {Case{"journal, disk full", "kalivo.db-journal", SQLITE_FULL},
+                        Case{"database, device fails", "kalivo.db", SQLITE_IOERR_WRITE}}) {
+    SCOPED_TRACE(k.what);
+    MakeDb(35);
+    db->Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO raum(id, bezeichnung) SELECT i, 'Raum ' || i FROM n");
+    const std::string before = FileBytes(db->Path());
+    backups.clear();
+    parts->realBackup = true;
+    auto& c = Faulty();
+    c.repair = [&] {
+      for (int id = 1; id <= 3000; id += 2)
+        c.env->cn->Execute("DELETE FROM raum WHERE id = " + std::to_string(id));
+    };
+    db::testing::FaultySqliteVfs vfs;  // before the window opens its connection
+    frmMain& m = Load();
+    m.cmdRunTest_Click();
+    dialogs->Clear();
+    dialogs->QueueMsgBox(mrYes);
+    vfs.FailWritesAfter(3, k.pathEnd, k.code);
+    m.fg_Click(1, 4);
+    vfs.Disarm();
+
+    EXPECT_GT(vfs.Failures(), 0);
+    EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::Failed);
+    ASSERT_EQ(dialogs->calls().size(), 3u);
+    EXPECT_EQ(dialogs->calls()[1].text.rfind("Unerwarteter Fehler ", 0), 0u);
+    const std::string& told = dialogs->calls()[2].text;
+    EXPECT_EQ(told.rfind("Die Reparatur ist misslungen. ", 0), 0u) << told;
+    std::string copy;
+    for (const auto& e : std::filesystem::directory_iterator(folder_))
+      if (e.path().filename().string().starts_with("kalivo_Sicherung_")) copy = e.path().string();
+    ASSERT_FALSE(copy.empty());
+    EXPECT_NE(told.find(copy), std::string::npos) << told;
+
+    // The next program to open the file finds it as it was, byte for byte.
+    w.reset();
+    EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM raum").ToLong(), 3000);
+    EXPECT_EQ(db->Scalar("PRAGMA integrity_check").ToString(), "ok");
+    EXPECT_EQ(FileBytes(db->Path()), before);
+    EXPECT_EQ(TextOf(copy, "SELECT COUNT(*) FROM raum"), "3000");
+    EXPECT_EQ(TextOf(copy, "PRAGMA integrity_check"), "ok");
+    std::filesystem::remove(copy);
+  }
+}
+
+TEST_F(RepairTest, DryRunOverOdbcCountsThroughTheConnectionAndTakesEverythingBack) {
+  MakeDb(35);
+  for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
+  const std::string before = FileBytes(db->Path());
+  located = "Provider=MSDASQL;Driver=SQLite3;Database=" + db->Path();
+  auto& c = Faulty();
+  c.repair = [&] {
+    c.env->cn->Execute("DELETE FROM raum WHERE id >= 2");
+    c.env->cn->Execute("INSERT INTO raum(id, bezeichnung) VALUES(9, 'neu')");
+  };
+  frmMain& m = Load();
+  ASSERT_FALSE(m.LoadFailed());
+  m.cmdRunTest_Click();
+  dialogs->QueueMsgBox(platform::mrExtraButton);
+  m.fg_Click(1, 4);
+  EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::DryRun);
+  ASSERT_EQ(m.LastDryRun().changes.size(), 1u);
+  EXPECT_EQ(m.LastDryRun().changes[0].table, "raum");
+  EXPECT_EQ(m.LastDryRun().changes[0].deleted, 2);
+  EXPECT_EQ(m.LastDryRun().changes[0].inserted, 1);
+  EXPECT_TRUE(backups.empty());
+  w.reset();
+  EXPECT_EQ(FileBytes(db->Path()), before);
+}
+
+TEST_F(RepairTest, ARepairCommitsAllItsStatementsAtOnce) {
+  MakeDb(35);
+  for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
+  auto& c = Faulty();
+  int levelDuringRepair = -1;
+  c.repair = [&] {
+    levelDuringRepair = c.env->cn->TransactionLevel();
+    c.env->cn->Execute("DELETE FROM raum WHERE id = 1");
+    c.env->cn->Execute("UPDATE raum SET bezeichnung = 'neu'");
+  };
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+  dialogs->QueueMsgBox(mrYes);
+  m.fg_Click(1, 4);
+  EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::Repaired);
+  EXPECT_EQ(levelDuringRepair, 1);
+  EXPECT_EQ(m.Environment().cn->TransactionLevel(), 0);
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM raum WHERE bezeichnung = 'neu'").ToLong(), 2);
+}
+
+TEST_F(RepairTest, DryRunCountsTheChangesTakesThemBackAndMakesNoCopy) {
+  MakeDb(35);
+  for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
+  const std::string before = FileBytes(db->Path());
+  auto& c = Faulty("Achtung: Räume werden gelöscht.");
+  c.repair = [&] {
+    c.env->cn->Execute("DELETE FROM raum WHERE id >= 2");
+    c.env->cn->Execute("UPDATE raum SET bezeichnung = 'neu'");
+    c.env->Log("2 Räume gelöscht");
+  };
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+  dialogs->Clear();
+  dialogs->QueueMsgBox(platform::mrExtraButton);
+  m.fg_Click(1, 4);
+
+  EXPECT_EQ(c.repairs, 1);
+  EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::DryRun);
+  EXPECT_TRUE(backups.empty()) << "no copy for a dry run";
+  EXPECT_EQ(FileBytes(db->Path()), before);
+  ASSERT_EQ(dialogs->calls().size(), 2u);
+  EXPECT_EQ(dialogs->calls()[0].text,
+            "Achtung: Räume werden gelöscht.\n\nMöchten Sie das Problem wirklich reparieren?");
+  EXPECT_EQ(dialogs->calls()[0].extraButton, "&Probelauf");
+  EXPECT_EQ(dialogs->calls()[1].text,
+            "Der Probelauf ist beendet; die Datenbank wurde nicht verändert.\n\n"
+            "Probelauf: Die Reparatur würde ändern:\n"
+            "  Tabelle raum: 2 gelöscht, 0 eingefügt, 1 geändert\n"
+            "\nDie Meldungen der Reparatur stehen im Report.");
+  EXPECT_EQ(dialogs->calls()[1].style, platform::mbInformation);
+
+  const auto& dry = m.LastDryRun();
+  EXPECT_EQ(dry.reportLines,
+            (std::vector<std::string>{"repariert: Doppelte Nummern", "2 Räume gelöscht"}));
+  ASSERT_EQ(dry.changes.size(), 1u);
+  EXPECT_EQ(dry.changes[0].table, "raum");
+
+  std::vector<std::string> expected = RunReportLines();
+  for (const auto& l : Header("REPAIR (PROBELAUF)", "Doppelte Nummern")) expected.push_back(l);
+  expected.push_back(
+      "Probelauf: Die Reparatur läuft in einer Transaktion, die danach zurückgenommen wird; die "
+      "Datenbank bleibt unverändert.");
+  expected.push_back("  repariert: Doppelte Nummern");
+  expected.push_back("  2 Räume gelöscht");
+  expected.push_back("Probelauf: Die Reparatur würde ändern:");
+  expected.push_back("  Tabelle raum: 2 gelöscht, 0 eingefügt, 1 geändert");
+  expected.push_back("Probelauf beendet: Alle Änderungen wurden zurückgenommen.");
+  for (const auto& l : Closing()) expected.push_back(l);
+  EXPECT_EQ(ReportLines(), expected);
+  EXPECT_TRUE(m.RunEnabled());
+
+  // With --dry-run the same question is a plain one, and Yes means the dry run.
+  s.dryRun = true;
+  dialogs->Clear();
+  auto& again = Faulty();
+  again.repair = [&] { again.env->cn->Execute("DELETE FROM raum"); };
+  frmMain& dryOnly = Load();
+  dryOnly.cmdRunTest_Click();
+  dialogs->Clear();
+  dialogs->QueueMsgBox(mrYes);
+  dryOnly.fg_Click(1, 4);
+  EXPECT_EQ(dryOnly.LastRepair(), frmMain::RepairResult::DryRun);
+  ASSERT_FALSE(dialogs->calls().empty());
+  EXPECT_EQ(dialogs->calls()[0].extraButton, "");
+  EXPECT_NE(dialogs->calls()[0].text.find("\n\nProbelauf: Die Reparatur wird nur zur Probe "),
+            std::string::npos);
+  EXPECT_TRUE(backups.empty());
+  EXPECT_EQ(FileBytes(db->Path()), before);
 }
 
 // --- buttons ----------------------------------------------------------------------------------

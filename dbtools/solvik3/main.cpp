@@ -44,6 +44,11 @@ class SwitchedDialogs : public platform::Dialogs {
                                 const std::string& caption) override {
     return target->MsgBox(text, style, caption);
   }
+  platform::MsgBoxResult MsgBoxWithButton(const std::string& text, int style,
+                                          const std::string& extraButton,
+                                          const std::string& caption) override {
+    return target->MsgBoxWithButton(text, style, extraButton, caption);
+  }
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& defaultText) override {
     return target->InputBox(prompt, title, defaultText);

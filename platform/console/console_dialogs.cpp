@@ -67,6 +67,7 @@ const char* GermanWord(MsgBoxResult r) {
     case mrIgnore: return "ignorieren";
     case mrYes: return "ja";
     case mrNo: return "nein";
+    case mrExtraButton: return "";
   }
   return "";
 }
@@ -128,23 +129,49 @@ bool ConsoleDialogs::ReadAnswer(std::string& line) {
 
 MsgBoxResult ConsoleDialogs::MsgBox(const std::string& text, int style,
                                     const std::string& caption) {
+  return Show(text, style, {}, caption);
+}
+
+MsgBoxResult ConsoleDialogs::MsgBoxWithButton(const std::string& text, int style,
+                                              const std::string& extraButton,
+                                              const std::string& caption) {
+  return Show(text, style, extraButton, caption);
+}
+
+MsgBoxResult ConsoleDialogs::Show(const std::string& text, int style,
+                                  const std::string& extraButton, const std::string& caption) {
   const ButtonSet set = ButtonsOf(style);
   const MsgBoxResult defaultButton = DefaultButton(style);
+  // The extra button's answer words: its text without the access-key mark, and its first letter
+  // unless that letter already answers one of the standard buttons.
+  std::string extraShown;
+  for (char c : extraButton)
+    if (c != '&') extraShown += c;
+  const std::string extraWord = runtime::ToLowerText(extraShown);
+  std::string extraLetter = extraWord.substr(0, 1);
+  if (OneOf(extraLetter, {"j", "y", "n", "a", "c", "o", "w", "r", "i"})) extraLetter.clear();
 
   out_ << '[' << CaptionOrTitle(caption) << "] (icon: " << MsgBoxIconName(style)
        << "; buttons: " << MsgBoxButtonsName(style) << ")\n"
        << ConsoleText(text) << '\n';
+  if (!extraWord.empty()) {
+    out_ << "Außerdem: " << extraShown
+         << " (Antwort: " << (extraLetter.empty() ? extraWord : extraLetter + "/" + extraWord)
+         << ")\n";
+  }
   std::string line;
   while (ReadAnswer(line)) {
     std::string word = runtime::ToLowerText(runtime::Trim(line, runtime::kLineBlanks));
     if (word.empty()) return defaultButton;
+    if (!extraWord.empty() && (word == extraWord || (!extraLetter.empty() && word == extraLetter)))
+      return mrExtraButton;
     if (int r = AnswerToResult(word, set)) return static_cast<MsgBoxResult>(r);
+    std::vector<std::string> words;
+    for (MsgBoxResult b : set.buttons) words.push_back(GermanWord(b));
+    if (!extraWord.empty()) words.push_back(extraWord);
     out_ << "Bitte antworten Sie mit ";
-    for (size_t i = 0; i < set.buttons.size(); ++i)
-      out_ << (i == 0                        ? ""
-               : i + 1 == set.buttons.size() ? " oder "
-                                             : ", ")
-           << GermanWord(set.buttons[i]);
+    for (size_t i = 0; i < words.size(); ++i)
+      out_ << (i == 0 ? "" : i + 1 == words.size() ? " oder " : ", ") << words[i];
     out_ << " (leer: " << GermanWord(defaultButton) << ").\n";
   }
   return set.onEndOfInput;

@@ -15,6 +15,10 @@
 // answers Abort, and Yes/No answers Cancel (which callers testing for mrYes read as "not yes").
 // Any other answer is asked again after a hint line.
 //
+// A box with an extra button (MsgBoxWithButton) shows the line "Außerdem: <button> (Antwort:
+// <word>)" below the text; the answer is the button's text without "&" (any case), or its first
+// letter when that letter stands for no other answer.
+//
 // Choice dialog: header "[Title] (choice: 1-N)", the question, then one line "N) option" each;
 // the answer is the option's number. An empty line, a cancel word or end of input cancels (-1);
 // anything else (not a number, out of range) is asked again. Without options the dialog is
@@ -37,6 +41,8 @@ class ConsoleDialogs : public Dialogs {
 
   MsgBoxResult MsgBox(const std::string& text, int style = mbOKOnly,
                       const std::string& caption = {}) override;
+  MsgBoxResult MsgBoxWithButton(const std::string& text, int style, const std::string& extraButton,
+                                const std::string& caption = {}) override;
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title = {},
                                       const std::string& defaultText = {}) override;
   int Choose(const std::string& title, const std::string& question,
@@ -45,6 +51,8 @@ class ConsoleDialogs : public Dialogs {
  private:
   // Writes the prompt "> " and reads one answer line; false at end of input.
   bool ReadAnswer(std::string& line);
+  MsgBoxResult Show(const std::string& text, int style, const std::string& extraButton,
+                    const std::string& caption);
 
   std::istream& in_;
   std::ostream& out_;

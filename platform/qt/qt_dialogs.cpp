@@ -64,6 +64,12 @@ QtDialogs::QtDialogs() {
 QtDialogs::~QtDialogs() = default;
 
 MsgBoxResult QtDialogs::MsgBox(const std::string& text, int style, const std::string& caption) {
+  return MsgBoxWithButton(text, style, {}, caption);
+}
+
+MsgBoxResult QtDialogs::MsgBoxWithButton(const std::string& text, int style,
+                                         const std::string& extraButton,
+                                         const std::string& caption) {
   QMessageBox box;
   box.setWindowTitle(Caption(caption));
   box.setText(FromUtf8(text));
@@ -82,7 +88,10 @@ MsgBoxResult QtDialogs::MsgBox(const std::string& text, int style, const std::st
     if (results[i] == mrCancel || results.size() == 1 || results[i] == mrAbort)
       box.setEscapeButton(buttons[i]);
   }
+  QPushButton* extra = nullptr;
+  if (!extraButton.empty()) extra = box.addButton(FromUtf8(extraButton), QMessageBox::ActionRole);
   box.exec();
+  if (extra != nullptr && box.clickedButton() == extra) return mrExtraButton;
   for (size_t i = 0; i < results.size(); ++i)
     if (box.clickedButton() == buttons[i]) return results[i];
   return results.size() == 1 ? mrOK : results.front() == mrAbort ? mrAbort : mrCancel;

@@ -24,6 +24,9 @@ class QtDialogs : public Dialogs {
   // as the escape button (No for Yes/No).
   MsgBoxResult MsgBox(const std::string& text, int style = mbOKOnly,
                       const std::string& caption = {}) override;
+  // The extra button stands after the standard ones.
+  MsgBoxResult MsgBoxWithButton(const std::string& text, int style, const std::string& extraButton,
+                                const std::string& caption = {}) override;
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title = {},
                                       const std::string& defaultText = {}) override;
   // The first option is selected at the start; a double click chooses at once.
