@@ -2,6 +2,7 @@
 // source written to a private ODBCSYSINI/ODBCINI (the driver manager reads them once per
 // process, so the whole suite shares one folder).
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,6 +38,13 @@ class OdbcProviderTest : public ::testing::Test {
     dir_ = std::make_unique<testing::TempDir>();
     env_ = std::make_unique<platform::testing::ScopedEnv>();
     std::string driver = DriverLibrary();
+    // The driver manager unloads the driver with the last connection; what the driver still
+    // holds from its static data at that moment would then count as leaked under the leak
+    // checker. This process keeps the driver loaded (the handle is never closed), so that only
+    // memory that nothing points to any more is reported.
+    static void* const keepLoaded =
+        driver.empty() ? nullptr : dlopen(driver.c_str(), RTLD_NOW | RTLD_NODELETE);
+    (void)keepLoaded;
     std::ofstream(dir_->File("odbcinst.ini"))
         << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" << driver << "\n";
     std::ofstream(dir_->File("odbc.ini"))
