@@ -15,6 +15,7 @@
 #include "automation/client.h"
 #include "automation/server.h"
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
 
 namespace automation {
 namespace {
@@ -24,13 +25,7 @@ constexpr const char* kClsid = "{6B1F0E21-3C41-4D5A-9E77-0A1B2C3D4E5F}";
 
 class AutomationServer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "automation-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    env_.Set("KALIVO_REGISTRY_DIR", dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { env_.Set("KALIVO_REGISTRY_DIR", dir_); }
 
   // Runs kalivo-regsvr with the test's registry; its exit status.
   int Regsvr(const std::string& args) {
@@ -48,7 +43,8 @@ class AutomationServer : public ::testing::Test {
   }
   platform::FileRegistry registry() { return platform::Registry::FromEnvironment(); }
 
-  std::string dir_;
+  platform::testing::TempFolder temp_{"automation"};
+  const std::string dir_ = temp_.String();
   platform::testing::ScopedEnv env_;
 };
 

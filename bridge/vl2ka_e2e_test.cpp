@@ -17,6 +17,7 @@
 #include "bridge/cls_vl_privat.h"
 #include "platform/kernel_objects.h"
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
 #include "tools/hostsim/testing/simulator_process.h"
 #include "xswap/transfer_area.h"
 
@@ -38,13 +39,9 @@ struct Result {
 class Vl2ka : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vl2ka-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     env_.Set("KALIVO_REGISTRY_DIR", dir_);
     ASSERT_EQ(Run(std::string(REGSVR) + " " + VL2KA_LIBRARY).status, 0);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   Result Run(const std::string& command) {
     const int status = std::system((command + " >" + dir_ + "/out 2>" + dir_ + "/err").c_str());
@@ -65,7 +62,8 @@ class Vl2ka : public ::testing::Test {
   }
   std::string task() const { return std::to_string(Task()); }
 
-  std::string dir_;
+  platform::testing::TempFolder temp_{"vl2ka"};
+  const std::string dir_ = temp_.String();
   platform::testing::ScopedEnv env_;
 };
 

@@ -39,7 +39,7 @@ class CatalogTest : public ::testing::Test {
   }
   Variant Scalar(const std::string& sql) { return cn_->OpenRecordset(sql)->Fields(0).Value(); }
 
-  testing::TempDir dir_;
+  platform::testing::TempFolder dir_{"kalivo-db"};
   std::string file_;
   std::shared_ptr<Connection> cn_;
 };

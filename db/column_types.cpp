@@ -1,18 +1,12 @@
 #include "db/column_types.h"
 
-#include <cctype>
 #include <string>
 
 #include "db/ado.h"
+#include "runtime/text.h"
 
 namespace db::detail {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 TypeInfo Fixed(int type, std::int64_t size, ValueKind kind) {
   TypeInfo t;
@@ -25,7 +19,7 @@ TypeInfo Fixed(int type, std::int64_t size, ValueKind kind) {
 }  // namespace
 
 TypeInfo TypeFromDeclared(std::string_view declared) {
-  std::string up = Upper(declared);
+  std::string up = runtime::ToUpperAscii(declared);
   // Base name: the words before "(", blanks trimmed; the size is the first number inside.
   size_t paren = up.find('(');
   std::string base = up.substr(0, paren);

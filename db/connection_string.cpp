@@ -7,17 +7,6 @@
 namespace db {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         runtime::EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
-}
-
 bool IsPasswordKey(std::string_view key) {
   return runtime::EqualsIgnoreCase(key, "Password") || runtime::EqualsIgnoreCase(key, "PWD") ||
          runtime::EqualsIgnoreCase(key, "Jet OLEDB:Database Password");
@@ -40,12 +29,12 @@ std::vector<RawPair> Split(std::string_view text) {
     if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
       // A piece without "=": skipped as ADO does with empty pieces, kept only when not blank.
       size_t end = semi == std::string_view::npos ? text.size() : semi;
-      std::string_view piece = Trim(text.substr(i, end - i));
+      std::string_view piece = runtime::TrimView(text.substr(i, end - i), runtime::kBlanks);
       if (!piece.empty()) out.push_back({std::string(piece), {}, piece});
       i = end + 1;
       continue;
     }
-    std::string key(Trim(text.substr(i, eq - i)));
+    std::string key(runtime::TrimView(text.substr(i, eq - i), runtime::kBlanks));
     i = eq + 1;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     std::string value;
@@ -70,10 +59,11 @@ std::vector<RawPair> Split(std::string_view text) {
     } else {
       size_t end = text.find(';', i);
       if (end == std::string_view::npos) end = text.size();
-      value = std::string(Trim(text.substr(i, end - i)));
+      value = std::string(runtime::TrimView(text.substr(i, end - i), runtime::kBlanks));
       i = end;
     }
-    out.push_back({std::move(key), std::move(value), Trim(text.substr(start, i - start))});
+    out.push_back({std::move(key), std::move(value),
+                   runtime::TrimView(text.substr(start, i - start), runtime::kBlanks)});
     if (i < text.size()) ++i;  // the ";"
   }
   return out;
@@ -184,8 +174,10 @@ ConnectionTarget ResolveSqlServer(const std::vector<RawPair>& pairs, const std::
   }
   std::string port;
   if (size_t comma = server.find(','); comma != std::string::npos) {
-    port = std::string(Trim(std::string_view(server).substr(comma + 1)));
-    server = std::string(Trim(std::string_view(server).substr(0, comma)));
+    port = std::string(
+        runtime::TrimView(std::string_view(server).substr(comma + 1), runtime::kBlanks));
+    server =
+        std::string(runtime::TrimView(std::string_view(server).substr(0, comma), runtime::kBlanks));
   }
   std::string odbc = "DRIVER=" + OdbcValue(driver);
   if (!server.empty()) odbc += ";SERVER=" + OdbcValue(server);
@@ -233,7 +225,7 @@ ConnectionTarget ResolveOtherOdbc(const std::vector<RawPair>& pairs, bool provid
 
 ConnectionTarget ResolveConnection(const std::string& connectionString, const std::string& user,
                                    const std::string& password) {
-  std::string_view text = Trim(connectionString);
+  std::string_view text = runtime::TrimView(connectionString, runtime::kBlanks);
   if (text.find('=') == std::string_view::npos) {
     // A plain file path.
     ConnectionTarget t;
@@ -250,13 +242,15 @@ ConnectionTarget ResolveConnection(const std::string& connectionString, const st
   std::string shown = Join(pairs, [](const RawPair& p) { return !IsPasswordKey(p.key); });
 
   bool odbcKeys = AnyKey(pairs, {"DSN", "Driver", "FileDSN"});
-  if (StartsWithIgnoreCase(provider, "Microsoft.Jet.OLEDB") ||
-      StartsWithIgnoreCase(provider, "Microsoft.ACE.OLEDB") || (!providerGiven && !odbcKeys))
+  if (runtime::StartsWithIgnoreCase(provider, "Microsoft.Jet.OLEDB") ||
+      runtime::StartsWithIgnoreCase(provider, "Microsoft.ACE.OLEDB") ||
+      (!providerGiven && !odbcKeys))
     return ResolveFile(pairs, providerGiven, shown);
-  if (StartsWithIgnoreCase(provider, "SQLOLEDB") || StartsWithIgnoreCase(provider, "SQLNCLI") ||
-      StartsWithIgnoreCase(provider, "MSOLEDBSQL"))
+  if (runtime::StartsWithIgnoreCase(provider, "SQLOLEDB") ||
+      runtime::StartsWithIgnoreCase(provider, "SQLNCLI") ||
+      runtime::StartsWithIgnoreCase(provider, "MSOLEDBSQL"))
     return ResolveSqlServer(pairs, user, password, shown);
-  if (StartsWithIgnoreCase(provider, "MSDASQL") || !providerGiven)
+  if (runtime::StartsWithIgnoreCase(provider, "MSDASQL") || !providerGiven)
     return ResolveOtherOdbc(pairs, providerGiven, user, password, shown);
   throw runtime::AppError(kErrProviderNotFound,
                           LayerErrorText(kErrProviderNotFound) + " (" + provider + ")",

@@ -29,7 +29,7 @@ TEST(EngineText, InvalidUtf8IsReadAsWindows1252) {
 }
 
 TEST(EngineText, FileDatabaseReadsWindows1252TextButKeepsBinaryValues) {
-  testing::TempDir dir;
+  platform::testing::TempFolder dir("kalivo-db");
   const std::string file = dir.File("praxis.db");
   testing::SqliteExec(file,
                       "CREATE TABLE person (id LONG, Name TEXT(50), Bild LONGBINARY);"
@@ -58,7 +58,7 @@ TEST(EngineText, OdbcReadsWindows1252TextToo) {
     if (std::filesystem::exists(p)) driver = p;
   }
   ASSERT_FALSE(driver.empty()) << "SQLite ODBC driver (libsqliteodbc) is not installed";
-  testing::TempDir dir;
+  platform::testing::TempFolder dir("kalivo-db");
   const std::string file = dir.File("odbc.db");
   testing::SqliteExec(file,
                       "CREATE TABLE person (id INTEGER, Name VARCHAR(30));"

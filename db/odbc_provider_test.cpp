@@ -35,7 +35,7 @@ std::string DriverLibrary() {
 class OdbcProviderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = std::make_unique<testing::TempDir>();
+    dir_ = std::make_unique<platform::testing::TempFolder>("kalivo-db");
     env_ = std::make_unique<platform::testing::ScopedEnv>();
     std::string driver = DriverLibrary();
     // The driver manager unloads the driver with the last connection; what the driver still
@@ -79,7 +79,7 @@ class OdbcProviderTest : public ::testing::Test {
     return cn.OpenRecordset(sql)->Fields(0).Value().ToLongLong();
   }
 
-  static inline std::unique_ptr<testing::TempDir> dir_;
+  static inline std::unique_ptr<platform::testing::TempFolder> dir_;
   static inline std::unique_ptr<platform::testing::ScopedEnv> env_;
 };
 

@@ -64,11 +64,7 @@ class RowStore {
         case 10: v = Variant::Date(Get<double>(p)); break;
         default: {
           std::uint32_t n = Get<std::uint32_t>(p);
-          auto& raw = const_cast<VariantStorage&>(v.Raw());
-          if (auto* s = std::get_if<std::string>(&raw))
-            s->assign(p, n);
-          else
-            v = Variant(std::string(p, n));
+          v.AssignText(std::string_view(p, n));
           p += n;
         }
       }

@@ -7,6 +7,7 @@
 #include "db/errors.h"
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
+#include "runtime/text.h"
 
 namespace db::sql {
 namespace {
@@ -14,12 +15,6 @@ namespace {
 bool IsWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
 bool IsWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool IsSignificant(const Token& t) {
   return t.kind != TokenKind::Space && t.kind != TokenKind::Comment;
@@ -38,14 +33,15 @@ bool IsColumnName(const Token& t) {
   if (t.kind != TokenKind::Word) return false;
   static const char* const kNotColumns[] = {"NULL",   "TRUE", "FALSE", "ALL", "ANY",  "SOME",
                                             "SELECT", "NOT",  "AND",   "OR",  "CASE", "EXISTS"};
-  std::string up = Upper(t.text);
+  std::string up = runtime::ToUpperAscii(t.text);
   for (const char* k : kNotColumns)
     if (up == k) return false;
   return true;
 }
 
 bool IsWord(const Token& t, std::string_view upper) {
-  return t.kind == TokenKind::Word && t.text.size() == upper.size() && Upper(t.text) == upper;
+  return t.kind == TokenKind::Word && t.text.size() == upper.size() &&
+         runtime::ToUpperAscii(t.text) == upper;
 }
 
 // Significant tokens with their nesting depth: the content of a bracket pair lies one level
@@ -128,7 +124,7 @@ bool ReadTime(std::string_view s, size_t i, bool ampm, int& h, int& mi, double& 
   }
   while (i < s.size() && s[i] == ' ') ++i;
   if (ampm && i + 2 <= s.size()) {
-    std::string suffix = Upper(s.substr(i, 2));
+    std::string suffix = runtime::ToUpperAscii(s.substr(i, 2));
     if (suffix == "AM" || suffix == "PM") {
       if (h < 1 || h > 12) return false;
       if (suffix == "AM" && h == 12) h = 0;
@@ -268,7 +264,7 @@ std::vector<Token> Tokenize(std::string_view s) {
 std::string StatementVerb(std::string_view sql) {
   for (const Token& t : Tokenize(sql)) {
     if (!IsSignificant(t)) continue;
-    return t.kind == TokenKind::Word ? Upper(t.text) : std::string();
+    return t.kind == TokenKind::Word ? runtime::ToUpperAscii(t.text) : std::string();
   }
   return {};
 }
@@ -373,7 +369,7 @@ struct Rewrite {
 // Whether the statement reads or changes rows (definitions are never rewritten).
 bool IsDml(const Rewrite& r) {
   if (r.sig.empty() || r.At(0).kind != TokenKind::Word) return false;
-  const std::string verb = Upper(r.At(0).text);
+  const std::string verb = runtime::ToUpperAscii(r.At(0).text);
   return verb == "SELECT" || verb == "INSERT" || verb == "UPDATE" || verb == "DELETE" ||
          verb == "WITH" || verb == "REPLACE" || verb == "VALUES";
 }
@@ -409,7 +405,7 @@ void CollateTextComparisons(Rewrite& r, const std::vector<runtime::Variant>* par
     const Token& t = r.At(k);
     const int depth = sig[k].depth;
     if (t.kind == TokenKind::Word) {
-      const std::string up = Upper(t.text);
+      const std::string up = runtime::ToUpperAscii(t.text);
       if (up == "BETWEEN") {
         betweenDepths.push_back(depth);
       } else if (up == "AND" && !betweenDepths.empty() && betweenDepths.back() == depth) {
@@ -455,7 +451,7 @@ void RewriteTopAndDistinctRow(Rewrite& r) {
   for (size_t k = 0; k < sig.size(); ++k) {
     const Token& t = r.At(k);
     if (t.kind != TokenKind::Word) continue;
-    const std::string up = Upper(t.text);
+    const std::string up = runtime::ToUpperAscii(t.text);
     if (up == "DISTINCTROW") {
       r.Drop(k);
       continue;
@@ -531,7 +527,7 @@ std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql) {
     if (IsWord(t, "OVER")) return std::nullopt;
     if (t.kind == TokenKind::Word && k + 1 < sig.size() &&
         toks[sig[k + 1].index].kind == TokenKind::Open) {
-      std::string up = Upper(t.text);
+      std::string up = runtime::ToUpperAscii(t.text);
       for (const char* a : kAggregates)
         if (up == a) return std::nullopt;
     }
@@ -547,7 +543,7 @@ std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql) {
       "INTERSECT", "ON",    "USING", "INDEXED", "NOT",    "OFFSET"};
   auto isClause = [&](const Token& t) {
     if (t.kind != TokenKind::Word) return false;
-    std::string up = Upper(t.text);
+    std::string up = runtime::ToUpperAscii(t.text);
     for (const char* c : kClauses)
       if (up == c) return true;
     return false;
@@ -571,7 +567,7 @@ std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql) {
     if (sig[m].depth != 0) continue;
     if (t.kind == TokenKind::Semicolon) break;
     if (t.kind == TokenKind::Word) {
-      std::string up = Upper(t.text);
+      std::string up = runtime::ToUpperAscii(t.text);
       if (up == "GROUP" || up == "HAVING" || up == "UNION" || up == "EXCEPT" || up == "INTERSECT" ||
           up == "WINDOW")
         return std::nullopt;

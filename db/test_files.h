@@ -1,40 +1,18 @@
 #pragma once
-// Test helpers: a private temporary folder, plain SQLite access for building fixtures, and a
-// fixture with one file database.
+// Test helpers: plain SQLite access for building fixtures, and a fixture with one file database.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <string>
 
 #include "db/ado.h"
+#include "platform/testing/temp_folder.h"
 
 namespace db::testing {
-
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("kalivo-db-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Runs statements on a file with plain SQLite (creating it), as fixtures are built.
 inline void SqliteExec(const std::string& file, const std::string& sql) {
@@ -71,7 +49,7 @@ class FileDatabaseTest : public ::testing::Test {
     return Scalar(cn, "SELECT COUNT(*) FROM " + table + " WHERE " + where).ToLongLong();
   }
 
-  TempDir dir_;
+  platform::testing::TempFolder dir_{"kalivo-db"};
   std::string file_;
 };
 

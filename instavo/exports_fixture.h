@@ -21,7 +21,7 @@ namespace instavo::testing {
 class InstavoLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::make_unique<db::testing::TempDir>();
+    dir_ = std::make_unique<platform::testing::TempFolder>("kalivo-db");
     std::ofstream(dir_->File("odbcinst.ini")).flush();
     env_.Set("ODBCSYSINI", dir_->Path().string())
         .Set("ODBCINI", dir_->File("user.ini"))
@@ -48,7 +48,7 @@ class InstavoLibraryTest : public ::testing::Test {
     return ::testing::internal::GetCapturedStdout();
   }
 
-  std::unique_ptr<db::testing::TempDir> dir_;
+  std::unique_ptr<platform::testing::TempFolder> dir_;
   platform::testing::ScopedEnv env_;
   void* library_ = nullptr;  // stays loaded: the library keeps its facilities until exit
 };

@@ -185,7 +185,7 @@ TEST_F(InstavoExportsTest, DriverManagerFolder) {
 
 TEST_F(InstavoExportsTest, ServicesThroughTheServiceManager) {
   platform::testing::MockSystemBus bus;
-  ASSERT_EQ(bus.error(), "");
+  ASSERT_TRUE(bus.StartSystemd()) << bus.error();
   bus.AddUnit("kalivo.service", "inactive");
   bus.AddUnit("kalivo@a.service", "inactive");
   auto query =
@@ -214,7 +214,7 @@ TEST_F(InstavoExportsTest, ServicesThroughTheServiceManager) {
 
 TEST_F(InstavoExportsTest, TerminalServerFollowsXrdpAndTheSession) {
   platform::testing::MockSystemBus bus;
-  ASSERT_EQ(bus.error(), "");
+  ASSERT_TRUE(bus.StartSystemd()) << bus.error();
   auto checkTS = Export<std::int32_t (*)()>("CheckTS");
   EXPECT_EQ(checkTS(), 0);
   bus.AddUnit("xrdp.service", "active");

@@ -45,7 +45,7 @@ TEST(AttributeListTest, RefusesWhatWouldNotFitInTheBuffer) {
 class OdbcSourcesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = std::make_unique<db::testing::TempDir>();
+    dir_ = std::make_unique<platform::testing::TempFolder>("kalivo-db");
     std::ofstream(dir_->File("odbcinst.ini")).flush();
     env_ = std::make_unique<platform::testing::ScopedEnv>();
     env_->Set("ODBCSYSINI", dir_->Path().string()).Set("ODBCINI", dir_->File("user.ini"));
@@ -57,7 +57,7 @@ class OdbcSourcesTest : public ::testing::Test {
   static std::string SystemIni() { return ReadFile(dir_->File("odbc.ini")); }
 
   platform::FakeDialogs dialogs_;
-  static inline std::unique_ptr<db::testing::TempDir> dir_;
+  static inline std::unique_ptr<platform::testing::TempFolder> dir_;
   static inline std::unique_ptr<platform::testing::ScopedEnv> env_;
 };
 

@@ -13,6 +13,7 @@ std::string FileErrorText(long code) {
     case ERROR_WRITE_FAULT: return "Die Datei konnte nicht geschrieben werden.";
     case ERROR_READ_FAULT: return "Die Datei konnte nicht gelesen werden.";
     case ERROR_FILE_EXISTS: return "Die Datei ist bereits vorhanden.";
+    case ERROR_DIR_NOT_EMPTY: return "Der Ordner ist nicht leer.";
     case ERROR_DISK_FULL: return "Der Datenträger ist voll.";
     default: return "Systemfehler " + std::to_string(code) + ".";
   }

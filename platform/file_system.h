@@ -7,7 +7,8 @@
 //   directory.
 // - Every call answers a Windows system error code (platform/error_codes.h): ERROR_SUCCESS,
 //   ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT,
-//   ERROR_FILE_EXISTS, ERROR_DISK_FULL, ERROR_WRITE_FAULT, ERROR_READ_FAULT. Nothing throws.
+//   ERROR_FILE_EXISTS, ERROR_DIR_NOT_EMPTY, ERROR_DISK_FULL, ERROR_WRITE_FAULT, ERROR_READ_FAULT.
+//   Nothing throws.
 // - A WritableFile writes straight through to the system (no buffer of its own), so that what
 //   Append accepted is in the file even when a later Append fails; an Append that fails may
 //   have written a leading part of its data. The file is closed on Close or destruction.
@@ -55,6 +56,9 @@ class FileSystem {
   virtual long CreateFolders(const std::string& path) = 0;
   // Removes a file (not a folder); a missing file is ERROR_FILE_NOT_FOUND.
   virtual long RemoveFile(const std::string& path) = 0;
+  // Removes an empty folder; a missing folder is ERROR_FILE_NOT_FOUND (or ERROR_PATH_NOT_FOUND),
+  // a folder that still holds entries ERROR_DIR_NOT_EMPTY.
+  virtual long RemoveFolder(const std::string& path) = 0;
   // Renames within one file system, replacing a file of the new name.
   virtual long RenameFile(const std::string& from, const std::string& to) = 0;
   // The absolute, lexically normal form of a path (no "." or ".." components).
@@ -91,6 +95,7 @@ class FileSystemWrapper : public FileSystem {
   }
   long CreateFolders(const std::string& path) override { return target_.CreateFolders(path); }
   long RemoveFile(const std::string& path) override { return target_.RemoveFile(path); }
+  long RemoveFolder(const std::string& path) override { return target_.RemoveFolder(path); }
   long RenameFile(const std::string& from, const std::string& to) override {
     return target_.RenameFile(from, to);
   }

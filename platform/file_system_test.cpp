@@ -47,6 +47,14 @@ TEST_F(FileSystemTest, FoldersRenamingAndRemoving) {
   EXPECT_FALSE(fs.Exists(sub + "/x.trc"));
   ASSERT_EQ(fs.RemoveFile(sub + "/x.trc.old"), ERROR_SUCCESS);
   EXPECT_EQ(fs.RemoveFile(sub + "/x.trc.old"), ERROR_FILE_NOT_FOUND);
+  // Folders go only when empty, and never through RemoveFile.
+  EXPECT_NE(fs.RemoveFile(sub), ERROR_SUCCESS);
+  EXPECT_EQ(fs.RemoveFolder(dir.File("a/b")), ERROR_DIR_NOT_EMPTY);
+  EXPECT_TRUE(fs.IsFolder(sub));
+  ASSERT_EQ(fs.RemoveFolder(sub), ERROR_SUCCESS);
+  EXPECT_FALSE(fs.Exists(sub));
+  EXPECT_EQ(fs.RemoveFolder(sub), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(fs.RemoveFolder(dir.File("fehlt/c")), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(fs.AbsolutePath(dir.String() + "/a/./b/../b/c"), sub);
 }
 

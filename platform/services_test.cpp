@@ -29,7 +29,10 @@ TEST(ServiceUnitNameTest, AddsSuffixAndEscapesInstances) {
 
 class ServicesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { bus_ = std::make_unique<testing::MockSystemBus>(); }
+  static void SetUpTestSuite() {
+    bus_ = std::make_unique<testing::MockSystemBus>();
+    bus_->StartSystemd();
+  }
   static void TearDownTestSuite() { bus_.reset(); }
   void SetUp() override { ASSERT_EQ(bus_->error(), ""); }
 

@@ -34,6 +34,12 @@ std::string ToUpperText(std::string_view s);
 // Upper case of the ASCII letters only (keywords, type names), byte-exact otherwise.
 std::string ToUpperAscii(std::string_view s);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// Byte order of the two texts with the ASCII and Latin-1 capitals as small letters: <0, 0, >0.
+// A byte is taken for a Latin-1 capital when the byte before it is the lead byte C3, so the
+// order is total and stable on any bytes, valid UTF-8 or not.
+int CompareIgnoreCase(std::string_view a, std::string_view b);
+// The small letter of an ASCII or Latin-1 capital (À-Þ, without ×); any other code point as is.
+char32_t ToLowerCodePoint(char32_t codePoint);
 // Position of `part` in `text` ignoring case, or npos.
 std::size_t FindIgnoreCase(std::string_view text, std::string_view part);
 
@@ -54,6 +60,10 @@ struct Utf8Step {
   std::size_t length = 0;
 };
 Utf8Step DecodeUtf8(std::string_view text, std::size_t pos);
+// The same reading of lead and continuation bytes without the checks for overlong forms,
+// surrogates and the upper limit: length 0 only for a byte that cannot lead, a missing
+// continuation byte or a sequence cut off at the end.
+Utf8Step DecodeUtf8Lenient(std::string_view text, std::size_t pos);
 void AppendUtf8(std::string& out, char32_t codePoint);
 bool IsValidUtf8(std::string_view text);
 // The number of characters: bytes that do not continue a UTF-8 sequence.

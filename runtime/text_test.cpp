@@ -51,6 +51,40 @@ TEST(TextUtf8, DecodesValidAndRefusesBrokenSequences) {
   EXPECT_EQ(CodePointCount(round), 4u);
 }
 
+TEST(TextCase, CompareIgnoreCaseOrdersBytesWithCapitalsFolded) {
+  EXPECT_EQ(CompareIgnoreCase("MÜLLER", "müller"), 0);
+  EXPECT_EQ(CompareIgnoreCase("Ärzte", "ärztin"), -1);
+  EXPECT_EQ(CompareIgnoreCase("b", "A"), 1);
+  EXPECT_EQ(CompareIgnoreCase("ab", "AB "), -1);
+  EXPECT_NE(CompareIgnoreCase("×", "÷"), 0);  // no letters
+  // A byte 80..9E counts as a capital only right after the lead byte C3, also in broken text.
+  EXPECT_EQ(CompareIgnoreCase("\xC3\xC3\x80", "\xC3\xC3\xA0"), 0);
+  EXPECT_NE(CompareIgnoreCase("\x80", "\xA0"), 0);
+  EXPECT_EQ(ToLowerCodePoint(U'Ä'), U'ä');
+  EXPECT_EQ(ToLowerCodePoint(U'Q'), U'q');
+  for (char32_t same : {U'×', U'ß', U'ä', U'€', U'1'}) EXPECT_EQ(ToLowerCodePoint(same), same);
+}
+
+TEST(TextUtf8, LenientDecodingKeepsFormsTheStrictOneRefuses) {
+  struct Case {
+    std::string_view bytes;
+    char32_t codePoint;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"\xC0\xAF", 0x2F, 2}, {"\xED\xA0\x80", 0xD800, 3}, {"\xF4\x90\x80\x80", 0x110000, 4},
+      {"ä", U'ä', 2},        {"\xE2\x82", 0, 0},          {"\x80", 0, 0},
+      {"\xFF", 0, 0},        {"\xC3\x41", 0, 0},  // a lead byte before a plain "A"
+  };
+  for (const auto& c : cases) {
+    const Utf8Step step = DecodeUtf8Lenient(c.bytes, 0);
+    EXPECT_EQ(step.length, c.length) << c.bytes.size();
+    if (c.length != 0) {
+      EXPECT_EQ(step.codePoint, c.codePoint);
+    }
+  }
+}
+
 TEST(TextLineBreaks, EveryFormBecomesTheOneAsked) {
   EXPECT_EQ(NormalizeLineBreaks("a\r\nb\nc\rd\n\r", "\r\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
   EXPECT_EQ(NormalizeLineBreaks("a\r\nb\r", "\n"), "a\nb\n");

@@ -110,6 +110,12 @@ TEST(VariantText, AssignTextMakesAStringWhateverItHeld) {
   v.AssignText("Al");  // shorter text into the held string: nothing of the old one remains
   EXPECT_EQ(v.ToString(), "Al");
   EXPECT_EQ(v.Type(), VarType::String);
+  // The held string is filled in place: row after row without a new allocation.
+  v.AssignText("ein Text, der länger ist als jeder kurze Puffer");
+  const char* storage = std::get<std::string>(v.Raw()).data();
+  v.AssignText("kürzer");
+  EXPECT_EQ(std::get<std::string>(v.Raw()).data(), storage);
+  EXPECT_EQ(v.ToString(), "kürzer");
   v = Variant::Null();
   v.AssignText("");
   EXPECT_EQ(v, Variant(std::string()));

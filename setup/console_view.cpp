@@ -3,6 +3,8 @@
 #include <cctype>
 #include <iostream>
 
+#include "runtime/text.h"
+
 namespace setup {
 
 namespace {
@@ -30,22 +32,6 @@ constexpr Offer kOffers[] = {
     {"ButtonCancel", nullptr, "Abbrechen"},
 };
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 }  // namespace
 
 std::vector<ConsoleView::Entry> ConsoleView::Entries() {
@@ -54,7 +40,7 @@ std::vector<ConsoleView::Entry> ConsoleView::Entries() {
     if (view_.FindElement(offer.id) != platform::kBrowserOk) continue;
     std::string caption;
     if (offer.label != nullptr) view_.GetElementText(offer.label, caption);
-    caption = Trim(caption);
+    caption = runtime::Trim(caption, runtime::kLineBlanks);
     entries.push_back({offer.id, caption.empty() ? offer.fallback : caption});
   }
   return entries;
@@ -79,7 +65,7 @@ int ConsoleView::Run(CLumoDlg& dlg) {
       dlg.Close(kResultCancel);
       break;
     }
-    line = Trim(line);
+    line = runtime::Trim(line, runtime::kLineBlanks);
     if (line.empty()) continue;
     std::string chosen;
     size_t digits = 0;
@@ -89,7 +75,8 @@ int ConsoleView::Run(CLumoDlg& dlg) {
       if (number >= 1 && number <= entries.size()) chosen = entries[number - 1].id;
     } else {
       for (const Entry& e : entries)
-        if (e.id == line || (chosen.empty() && SameIgnoringCase(e.id, line))) chosen = e.id;
+        if (e.id == line || (chosen.empty() && runtime::EqualsIgnoreCase(e.id, line)))
+          chosen = e.id;
     }
     if (chosen.empty()) {
       out_ << "Unbekannte Auswahl \"" << line << "\": bitte eine Nummer von 1 bis "

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/console/console_dialogs.h"
-#include "platform/testing/temp_dir.h"
+#include "platform/testing/temp_folder.h"
 #include "setup/testing/fake_system.h"
 
 namespace setup {
@@ -55,8 +55,8 @@ class ConsoleViewTest : public ::testing::Test {
                 "<span id=Btn_Start_Label></span><a id=En></a><button "
                 "id=ButtonOK>OK</button></body></html>");
   }
-  platform::testing::TempDir temp_{"kalivo-console"};
-  const fs::path& folder_ = temp_.path();
+  platform::testing::TempFolder temp_{"kalivo-console"};
+  const fs::path& folder_ = temp_.Path();
 };
 
 TEST_F(ConsoleViewTest, ListsWhatThePageOffersAndClicksByNumberOrId) {

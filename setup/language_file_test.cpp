@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/testing/temp_dir.h"
+#include "platform/testing/temp_folder.h"
 
 namespace setup {
 namespace {
@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 class LanguageFileTest : public ::testing::Test {
  protected:
   std::string Write(const std::string& text) { return temp_.Write("language.xml", text); }
-  platform::testing::TempDir temp_{"kalivo-lang"};
-  const fs::path& dir_ = temp_.path();
+  platform::testing::TempFolder temp_{"kalivo-lang"};
+  const fs::path& dir_ = temp_.Path();
 };
 
 TEST_F(LanguageFileTest, NotLoadedWithoutAUsableLanguageElement) {

@@ -8,7 +8,7 @@
 
 #include "platform/fake_dialogs.h"
 #include "platform/libxml/html_browser_view.h"
-#include "platform/testing/temp_dir.h"
+#include "platform/testing/temp_folder.h"
 #include "setup/testing/fake_system.h"
 
 namespace setup {
@@ -119,8 +119,8 @@ class LumoDlgTest : public ::testing::Test {
   }
   std::string Folder() const { return folder_.string() + "/"; }
 
-  platform::testing::TempDir temp_{"kalivo-medium"};
-  const fs::path& folder_ = temp_.path();
+  platform::testing::TempFolder temp_{"kalivo-medium"};
+  const fs::path& folder_ = temp_.Path();
   platform::FakeDialogs dialogs_;
   platform::HtmlBrowserView view_;
   FakeWindow window_;

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/testing/private_system_bus.h"
+#include "platform/testing/mock_system_bus.h"
 
 namespace {
 
@@ -171,18 +171,9 @@ TEST_F(SetupCli, NonAdministratorGetsTheBilingualMessage) {
 }
 
 TEST_F(SetupCli, RestartAsksLogindAndCloses) {
-  platform::testing::PrivateSystemBus bus;
-  ASSERT_FALSE(bus.address().empty());
+  platform::testing::MockSystemBus bus;
   const std::string log = (dir_ / "logind.log").string();
-  ASSERT_TRUE(bus.StartMock("logind", log));
-  const std::string owned = "dbus-send --bus='" + bus.address() +
-                            "' --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                            "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.login1 "
-                            "2>/dev/null | grep -q 'boolean true'";
-  bool up = false;
-  for (int i = 0; i < 600 && !(up = std::system(owned.c_str()) == 0); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(up) << "the logind mock did not come up";
+  ASSERT_TRUE(bus.StartTemplate("logind", "org.freedesktop.login1", log)) << bus.error();
 
   // The launcher finds the bus through DBUS_SYSTEM_BUS_ADDRESS, which the bus object set.
   Result r = Run("ButtonRestart\nButtonOK\n", "de_DE.UTF-8");

@@ -10,66 +10,22 @@
 namespace db::sqlite {
 namespace {
 
-// Folds one byte of a UTF-8 text: ASCII capitals and the capitals of the Latin-1 block
-// (C3 80..C3 9E without the multiplication sign C3 97) become small letters. A lead byte C3 is
-// never a continuation byte, so looking one byte back is enough.
-inline unsigned char FoldByte(const unsigned char* s, size_t i) {
-  unsigned char c = s[i];
-  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-  if (c >= 0x80 && c <= 0x9E && c != 0x97 && i > 0 && s[i - 1] == 0xC3)
-    return static_cast<unsigned char>(c + 0x20);
-  return c;
-}
-
-int CompareBytes(const unsigned char* a, size_t na, const unsigned char* b, size_t nb) {
-  size_t n = na < nb ? na : nb;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = FoldByte(a, i), y = FoldByte(b, i);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return na == nb ? 0 : (na < nb ? -1 : 1);
-}
-
 int CollateNoCase(void*, int na, const void* a, int nb, const void* b) {
-  return CompareBytes(static_cast<const unsigned char*>(a), static_cast<size_t>(na),
-                      static_cast<const unsigned char*>(b), static_cast<size_t>(nb));
+  return runtime::CompareIgnoreCase(
+      std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),
+      std::string_view(static_cast<const char*>(b), static_cast<size_t>(nb)));
 }
 
-// One code point of a UTF-8 text; an invalid byte counts as a character of its own.
+// One code point of a UTF-8 text; a byte that starts no well-formed sequence counts as a
+// character of its own.
 inline char32_t Decode(std::string_view s, size_t i, size_t& len) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  auto cont = [&](size_t k) {
-    return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-  };
-  if (c < 0x80) {
-    len = 1;
-    return c;
-  }
-  if ((c & 0xE0) == 0xC0 && cont(1)) {
-    len = 2;
-    return (char32_t(c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-  }
-  if ((c & 0xF0) == 0xE0 && cont(1) && cont(2)) {
-    len = 3;
-    return (char32_t(c & 0x0F) << 12) |
-           (char32_t(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
-           (static_cast<unsigned char>(s[i + 2]) & 0x3F);
-  }
-  if ((c & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
-    len = 4;
-    return (char32_t(c & 0x07) << 18) |
-           (char32_t(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 12) |
-           (char32_t(static_cast<unsigned char>(s[i + 2]) & 0x3F) << 6) |
-           (static_cast<unsigned char>(s[i + 3]) & 0x3F);
+  const runtime::Utf8Step step = runtime::DecodeUtf8Lenient(s, i);
+  if (step.length != 0) {
+    len = step.length;
+    return step.codePoint;
   }
   len = 1;
-  return 0xDC00 + c;  // a lone byte, kept distinct from every real character
-}
-
-inline char32_t Fold(char32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
-  return c;
+  return 0xDC00 + static_cast<unsigned char>(s[i]);  // kept distinct from every real character
 }
 
 std::string_view TextOf(sqlite3_value* v) {
@@ -103,11 +59,7 @@ void LenFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, sqlite3_value_bytes(argv[0]));
     return;
   }
-  std::string_view s = TextOf(argv[0]);
-  sqlite3_int64 count = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++count;
-  sqlite3_result_int64(ctx, count);
+  sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(runtime::CodePointCount(TextOf(argv[0]))));
 }
 
 void NzFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -131,8 +83,7 @@ void CaseFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 int CompareNoCase(std::string_view a, std::string_view b) {
-  return CompareBytes(reinterpret_cast<const unsigned char*>(a.data()), a.size(),
-                      reinterpret_cast<const unsigned char*>(b.data()), b.size());
+  return runtime::CompareIgnoreCase(a, b);
 }
 
 bool LikeMatch(std::string_view t, std::string_view p, char32_t escape) {
@@ -146,7 +97,7 @@ bool LikeMatch(std::string_view t, std::string_view p, char32_t escape) {
         size_t ll = 0;
         char32_t lc = Decode(p, pi + pl, ll);
         char32_t tc = Decode(t, ti, tl);
-        if (Fold(lc) == Fold(tc)) {
+        if (runtime::ToLowerCodePoint(lc) == runtime::ToLowerCodePoint(tc)) {
           pi += pl + ll;
           ti += tl;
           continue;
@@ -163,7 +114,7 @@ bool LikeMatch(std::string_view t, std::string_view p, char32_t escape) {
         continue;
       } else {
         char32_t tc = Decode(t, ti, tl);
-        if (Fold(pc) == Fold(tc)) {
+        if (runtime::ToLowerCodePoint(pc) == runtime::ToLowerCodePoint(tc)) {
           ti += tl;
           pi += pl;
           continue;

@@ -23,7 +23,6 @@ namespace db::detail {
 namespace {
 
 using runtime::Variant;
-using VariantStorage = std::remove_cvref_t<decltype(std::declval<const Variant&>().Raw())>;
 
 struct StmtDeleter {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -37,23 +36,12 @@ using Db = std::unique_ptr<sqlite3, DbCloser>;
 
 constexpr const char* kSource = kJetProvider;
 
-// Writes bytes into a Variant, reusing the string it already holds (no allocation per row when
-// the capacity suffices). The Variant object itself is never const, so the cast is sound.
-inline void AssignBytes(Variant& v, const char* p, size_t n) {
-  auto& raw = const_cast<VariantStorage&>(v.Raw());
-  if (auto* s = std::get_if<std::string>(&raw)) {
-    s->assign(p, n);
-  } else {
-    v = Variant(std::string(p, n));
-  }
-}
-
 // Writes a text value into a Variant; text that is no UTF-8 is read as Windows-1252.
 inline void AssignText(Variant& v, const char* p, size_t n) {
   if (auto text = Windows1252IfNotUtf8(std::string_view(p, n))) {
-    AssignBytes(v, text->data(), text->size());
+    v.AssignText(*text);
   } else {
-    AssignBytes(v, p, n);
+    v.AssignText(std::string_view(p, n));
   }
 }
 
@@ -77,7 +65,8 @@ inline void AssignStorage(sqlite3_value* val, int type, Variant& v) {
     }
     case SQLITE_BLOB: {
       const void* p = sqlite3_value_blob(val);
-      AssignBytes(v, static_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(val)));
+      v.AssignText(std::string_view(static_cast<const char*>(p),
+                                    static_cast<size_t>(sqlite3_value_bytes(val))));
       return;
     }
     default: v = Variant::Null(); return;

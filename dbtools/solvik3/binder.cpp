@@ -1,5 +1,7 @@
 #include "dbtools/solvik3/binder.h"
 
+#include <type_traits>
+
 #include "dbtools/common/errmgr.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/checks/allow_zero_length.h"
@@ -38,13 +40,17 @@
 namespace solvik3 {
 namespace {
 
+// Only the structure check takes the reference database path.
 template <class T>
-std::unique_ptr<ISolvikTest> Make() {
-  return std::make_unique<T>();
+std::unique_ptr<ISolvikTest> Make(const std::string& referenceDbPath) {
+  if constexpr (std::is_constructible_v<T, std::string>)
+    return std::make_unique<T>(referenceDbPath);
+  else
+    return std::make_unique<T>();
 }
 
 // The catalogue in index order; the order is the grid's and the report's.
-using Factory = std::unique_ptr<ISolvikTest> (*)();
+using Factory = std::unique_ptr<ISolvikTest> (*)(const std::string& referenceDbPath);
 constexpr Factory kCatalogue[] = {
     Make<clsTestReportGeneral>,
     Make<clsTestStructure>,
@@ -80,10 +86,10 @@ constexpr Factory kCatalogue[] = {
 
 }  // namespace
 
-clsTESTBINDER::clsTESTBINDER() {
+clsTESTBINDER::clsTESTBINDER(const std::string& referenceDbPath) {
   try {
     tests_.reserve(std::size(kCatalogue));
-    for (Factory make : kCatalogue) AddTest(make());
+    for (Factory make : kCatalogue) AddTest(make(referenceDbPath));
   } catch (...) {
     errmgr::ErrorIn("clsBinder.Class_Initialize", {}, errmgr::errReraise | errmgr::errMarkHandled);
   }

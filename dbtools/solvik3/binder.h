@@ -19,7 +19,9 @@ inline constexpr std::int32_t kErrTestIndex = 1309;
 class clsTESTBINDER {
  public:
   // Creates the checks; an error is recorded through the error manager and passed on.
-  clsTESTBINDER();
+  // `referenceDbPath` goes to the structure check (as for ReferenceDbPath: empty = the default
+  // place).
+  explicit clsTESTBINDER(const std::string& referenceDbPath);
   ~clsTESTBINDER();
   clsTESTBINDER(const clsTESTBINDER&) = delete;
   clsTESTBINDER& operator=(const clsTESTBINDER&) = delete;

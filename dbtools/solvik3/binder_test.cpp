@@ -35,7 +35,9 @@
 #include "dbtools/solvik3/checks/wrong_patient.h"
 #include "dbtools/solvik3/checks/wrong_seeds.h"
 #include "dbtools/solvik3/checks/wrong_status.h"
+#include "dbtools/solvik3/testing/check_fixtures.h"
 #include "dbtools/solvik3/testing/check_harness.h"
+#include "runtime/app_error.h"
 
 namespace solvik3 {
 namespace {
@@ -143,6 +145,9 @@ const Entry kCatalogue[] = {
      Versions::Always, Prompt::Plain, false, false},
 };
 
+// The checks that read the schema reference are not asked for their versions with it.
+const std::string kDefaultReference;
+
 const std::int32_t kVersions[] = {-1, 14, 15, 28, 29, 30, 31, 32, 35, 36, 59, 60};
 
 class BinderTest : public ::testing::Test {
@@ -152,7 +157,7 @@ class BinderTest : public ::testing::Test {
 };
 
 TEST_F(BinderTest, CatalogueOrderNamesVersionsAndMarks) {
-  clsTESTBINDER binder;
+  clsTESTBINDER binder(kDefaultReference);
   ASSERT_EQ(binder.CountTests(), 30);
   for (std::int16_t i = 1; i <= 30; ++i) {
     const Entry& e = kCatalogue[i - 1];
@@ -178,8 +183,20 @@ TEST_F(BinderTest, CatalogueOrderNamesVersionsAndMarks) {
   EXPECT_EQ(&binder.GetTest(7), &binder.GetTest(7));  // created once, handed out by index
 }
 
+TEST_F(BinderTest, TheStructureCheckAsksTheReferenceGivenAtConstruction) {
+  schema_test::ProbeDatabase p;
+  p.BuildReference();  // for version 35
+  clsTESTBINDER binder(p.refPath);
+  ISolvikTest& structure = binder.GetTest(2);
+  ASSERT_TRUE(Is<clsTestStructure>(structure));
+  EXPECT_TRUE(structure.UsableForDBVersion(35));
+  EXPECT_FALSE(structure.UsableForDBVersion(34));
+  clsTESTBINDER elsewhere((p.h.Folder() / "fehlt.refdb").string());
+  EXPECT_THROW(elsewhere.GetTest(2).UsableForDBVersion(35), runtime::AppError);
+}
+
 TEST_F(BinderTest, AppointmentChecksAreFineOnAnEmptyDatabase) {
-  clsTESTBINDER binder;
+  clsTESTBINDER binder(kDefaultReference);
   testing::CheckHarness h;
   for (std::int16_t index : {4, 10, 11, 17, 18, 19, 20, 24, 27, 30}) {
     ISolvikTest& t = binder.GetTest(index);
@@ -192,7 +209,7 @@ TEST_F(BinderTest, AppointmentChecksAreFineOnAnEmptyDatabase) {
 }
 
 TEST_F(BinderTest, IndexOutOfRangeIsError1309) {
-  clsTESTBINDER binder;
+  clsTESTBINDER binder(kDefaultReference);
   for (std::int16_t index : {std::int16_t{0}, std::int16_t{31}, std::int16_t{-1}}) {
     errmgr::ResetState();
     try {
@@ -213,7 +230,7 @@ TEST_F(BinderTest, IndexOutOfRangeIsError1309) {
 }
 
 TEST_F(BinderTest, ResultTexts) {
-  clsTESTBINDER binder;
+  clsTESTBINDER binder(kDefaultReference);
   const std::pair<std::int32_t, const char*> cases[] = {{trNotImplemented, "NOT IMPLEMENTED"},
                                                         {trNotDone, "NOT DONE"},
                                                         {trOk, "OK"},
@@ -226,7 +243,7 @@ TEST_F(BinderTest, ResultTexts) {
 }
 
 TEST_F(BinderTest, FlagsAndInitialTicks) {
-  clsTESTBINDER binder;
+  clsTESTBINDER binder(kDefaultReference);
   const std::string jet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/srv/kalivo.mdb";
   const std::string server = "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=kalivo";
   struct Case {
@@ -258,7 +275,7 @@ TEST_F(BinderTest, FlagsAndInitialTicks) {
 
 TEST_F(BinderTest, InitialTickReadsTheEnvironment) {
   testing::CheckHarness h(35);  // a Jet connection on a fixture database
-  clsTESTBINDER binder;
+  clsTESTBINDER binder(kDefaultReference);
   h.env().blInternalPats = false;
   EXPECT_TRUE(InitiallyTicked(binder.GetTest(21), h.env()));
   EXPECT_FALSE(InitiallyTicked(binder.GetTest(19), h.env()));

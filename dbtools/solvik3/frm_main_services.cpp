@@ -18,6 +18,7 @@ namespace {
 
 class BinderCatalogue : public TestCatalogue {
  public:
+  explicit BinderCatalogue(const std::string& referenceDbPath) : binder_(referenceDbPath) {}
   std::int32_t CountTests() const override { return binder_.CountTests(); }
   ISolvikTest& GetTest(std::int16_t index) override { return binder_.GetTest(index); }
   std::string TestResultStr(std::int32_t result) const override {
@@ -32,37 +33,39 @@ class BinderCatalogue : public TestCatalogue {
 // is removed again when the builder goes, after the builder's own connection to it is closed:
 // an empty or half-built reference would pass for a real one and hide that none exists.
 struct CreatedReference {
+  explicit CreatedReference(platform::FileSystem& files) : files(files) {}
+  ~CreatedReference() {
+    if (finished) return;
+    files.RemoveFile(file.string());
+    if (firstNewFolder.empty()) return;
+    for (auto dir = file.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+      if (files.RemoveFolder(dir.string()) != platform::ERROR_SUCCESS || dir == firstNewFolder)
+        break;
+    }
+  }
+
+  platform::FileSystem& files;
   std::filesystem::path file;
   std::filesystem::path firstNewFolder;  // empty when the folder existed
   bool finished = true;
-
-  ~CreatedReference() {
-    if (finished) return;
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    if (firstNewFolder.empty()) return;
-    for (auto dir = file.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-      if (!std::filesystem::remove(dir, ec) || dir == firstNewFolder) break;
-    }
-  }
 };
 
 class StructInfoBuilder : public SchemaReferenceBuilder {
  public:
-  StructInfoBuilder(const std::string& path, std::function<void()> doEvents)
-      : path_(path), info_(path) {
+  StructInfoBuilder(const std::string& path, std::function<void()> doEvents,
+                    platform::FileSystem& files)
+      : path_(path), files_(files), created_(files), info_(path) {
     info_.DoEvents = std::move(doEvents);
   }
   void CreateIfMissing() override {
     const std::filesystem::path file = ReferenceDbPath(path_);
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec)) return;
+    if (files_.Exists(file.string())) return;
     std::filesystem::path firstNewFolder;
-    for (auto dir = file.parent_path(); !dir.empty() && !std::filesystem::exists(dir, ec);
+    for (auto dir = file.parent_path(); !dir.empty() && !files_.Exists(dir.string());
          dir = dir.parent_path()) {
       firstNewFolder = dir;
     }
-    CreateReferenceDbIfMissing(file.string());
+    CreateReferenceDbIfMissing(file.string(), files_);
     created_.file = file;
     created_.firstNewFolder = firstNewFolder;
     created_.finished = false;
@@ -80,24 +83,29 @@ class StructInfoBuilder : public SchemaReferenceBuilder {
 
  private:
   std::string path_;
+  platform::FileSystem& files_;
   CreatedReference created_;  // declared before info_: removed after info_ closed the file
   clsCreateStructInfo info_;
 };
 
 }  // namespace
 
-std::unique_ptr<TestCatalogue> MakeCheckCatalogue() { return std::make_unique<BinderCatalogue>(); }
+std::unique_ptr<TestCatalogue> MakeCheckCatalogue(const std::string& referenceDbPath) {
+  return std::make_unique<BinderCatalogue>(referenceDbPath);
+}
 
 std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(const std::string& referenceDbPath,
-                                                             std::function<void()> doEvents) {
-  return std::make_unique<StructInfoBuilder>(referenceDbPath, std::move(doEvents));
+                                                             std::function<void()> doEvents,
+                                                             platform::FileSystem& files) {
+  return std::make_unique<StructInfoBuilder>(referenceDbPath, std::move(doEvents), files);
 }
 
 namespace {
 
 class SolvikParts : public ProgramParts {
  public:
-  explicit SolvikParts(std::string db) : db_(std::move(db)) {}
+  SolvikParts(std::string db, std::string referenceDbPath)
+      : db_(std::move(db)), referenceDbPath_(std::move(referenceDbPath)) {}
   bool Privileged() override { return PrivilegeCheck(); }
   std::string LocateDatabase() override {
     DbLocator locator;
@@ -105,7 +113,9 @@ class SolvikParts : public ProgramParts {
     locator.ExplicitValue = db_;
     return locator.ConnectionString();
   }
-  std::unique_ptr<TestCatalogue> MakeCatalogue() override { return MakeCheckCatalogue(); }
+  std::unique_ptr<TestCatalogue> MakeCatalogue() override {
+    return MakeCheckCatalogue(referenceDbPath_);
+  }
   std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(
       const std::string& referenceDbPath, std::function<void()> doEvents) override {
     return solvik3::MakeReferenceBuilder(referenceDbPath, std::move(doEvents));
@@ -116,12 +126,13 @@ class SolvikParts : public ProgramParts {
 
  private:
   std::string db_;
+  std::string referenceDbPath_;
 };
 
 }  // namespace
 
 std::shared_ptr<ProgramParts> MakeProgramParts(const CommandLine& cl) {
-  return std::make_shared<SolvikParts>(cl.db);
+  return std::make_shared<SolvikParts>(cl.db, cl.refdb);
 }
 
 FrmMainServices MakeProgramServices(const CommandLine& cl,
@@ -137,9 +148,6 @@ FrmMainServices MakeProgramServices(const CommandLine& cl,
   s.programFolder = ProgramFolder();
   s.reportPath = cl.report;
   s.referenceDbPath = cl.refdb;
-  // The structure check asks for its reference before it gets the environment, so the place
-  // named on the command line is set for the whole process.
-  SetReferenceDbPathOverride(cl.refdb);
   s.fallbackViewer = "xdg-open";
   return s;
 }

@@ -8,23 +8,27 @@
 
 #include "dbtools/solvik3/command_line.h"
 #include "dbtools/solvik3/frm_main.h"
+#include "platform/file_system.h"
 
 namespace solvik3 {
 
 // Services for the window of this process: the Default() facilities and the parts below.
-// `doEvents` stays empty; the view sets it. Also makes the reference place of the command line
-// (--refdb) the one of every check of the process.
+// `doEvents` stays empty; the view sets it.
 FrmMainServices MakeProgramServices(const CommandLine& commandLine,
                                     std::shared_ptr<platform::Dialogs> dialogs);
-// The program's parts: the thirty checks, the database locator of the command line (--db), the
-// reference builder, the privilege check and the SQLite backup.
+// The program's parts: the thirty checks with the reference of the command line (--refdb), the
+// database locator of the command line (--db), the reference builder, the privilege check and
+// the SQLite backup.
 std::shared_ptr<ProgramParts> MakeProgramParts(const CommandLine& commandLine);
 
 // The catalogue of the thirty checks behind the window's catalogue interface.
-std::unique_ptr<TestCatalogue> MakeCheckCatalogue();
-// The schema-reference builder of this program behind the window's builder interface.
 // `referenceDbPath` as for ReferenceDbPath (empty = the default place).
-std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(const std::string& referenceDbPath,
-                                                             std::function<void()> doEvents);
+std::unique_ptr<TestCatalogue> MakeCheckCatalogue(const std::string& referenceDbPath);
+// The schema-reference builder of this program behind the window's builder interface.
+// `referenceDbPath` as for ReferenceDbPath (empty = the default place). The reference file and
+// the folders made for it are created, and removed again after a failed build, through `files`.
+std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(
+    const std::string& referenceDbPath, std::function<void()> doEvents,
+    platform::FileSystem& files = platform::FileSystem::Default());
 
 }  // namespace solvik3

@@ -100,7 +100,7 @@ class FakeCatalogue : public TestCatalogue {
 
  private:
   static const clsTESTBINDER& Texts() {
-    static const clsTESTBINDER binder;
+    static const clsTESTBINDER binder("");  // only its result texts are used
     return binder;
   }
   std::vector<std::unique_ptr<ISolvikTest>> tests_;

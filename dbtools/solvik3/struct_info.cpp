@@ -20,11 +20,6 @@ namespace {
 
 constexpr std::int32_t kPassUp = errmgr::errReraise | errmgr::errMarkHandled;
 
-std::string& PathOverride() {
-  static std::string path;
-  return path;
-}
-
 // A db::Recordset value as text ("" for Null).
 std::string Text(const Variant& v) { return StringTools::NzText(v, ""); }
 
@@ -103,11 +98,8 @@ void clsAdoComp::CheckTypeComp(std::int32_t lTypeExp, std::int32_t lType, std::i
 // ---------------------------------------------------------------------------------------------
 // Reference database place
 
-void SetReferenceDbPathOverride(const std::string& path) { PathOverride() = path; }
-
 std::string ReferenceDbPath(const std::string& explicitPath) {
   if (!explicitPath.empty()) return explicitPath;
-  if (!PathOverride().empty()) return PathOverride();
   std::string folder = StringTools::AddBackslash(ProgramFolder());
   if (PrivilegeCheck()) folder += "compiled/";
   return folder + ProgramName() + ".refdb";

@@ -36,8 +36,6 @@ class clsAdoComp {
 // Reference database place: the explicit path when not empty, else beside the program (or in
 // "compiled/" when the context is privileged).
 std::string ReferenceDbPath(const std::string& explicitPath);
-// Process-wide replacement of the default place (the option --refdb); empty = default.
-void SetReferenceDbPathOverride(const std::string& path);
 
 // Creates an empty reference database (tables tabellen, felder, indexe and the view
 // TabellenFelder) when the file does not exist yet. Throws runtime::AppError on failure.

@@ -1,6 +1,7 @@
 #include "platform/libxml/html_browser_view.h"
 
 #include "platform/libxml/xml_text.h"
+#include "runtime/text.h"
 
 #include <cctype>
 #include <cstring>
@@ -14,18 +15,6 @@ namespace platform {
 namespace {
 
 constexpr int kParseOptions = HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
-
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string StripComments(std::string_view css) {
   std::string out;
@@ -83,7 +72,7 @@ bool ParseFirstStyleRule(std::string_view cssText, std::optional<std::string>& w
   height.reset();
   std::string css = StripComments(cssText);
   size_t pos = css.find_first_not_of(" \t\r\n");
-  if (pos != std::string::npos && Lower(css.substr(pos, 8)) == "@charset") {
+  if (pos != std::string::npos && runtime::ToLowerText(css.substr(pos, 8)) == "@charset") {
     size_t semi = css.find(';', pos);
     if (semi == std::string::npos) return false;
     pos = css.find_first_not_of(" \t\r\n", semi + 1);
@@ -98,10 +87,12 @@ bool ParseFirstStyleRule(std::string_view cssText, std::optional<std::string>& w
   while (std::getline(declarations, declaration, ';')) {
     size_t colon = declaration.find(':');
     if (colon == std::string::npos) continue;
-    std::string name = Lower(Trim(declaration.substr(0, colon)));
-    std::string value = Trim(declaration.substr(colon + 1));
+    std::string name =
+        runtime::ToLowerText(runtime::TrimView(declaration.substr(0, colon), runtime::kWhitespace));
+    std::string value = runtime::Trim(declaration.substr(colon + 1), runtime::kWhitespace);
     size_t bang = value.find('!');
-    if (bang != std::string::npos) value = Trim(value.substr(0, bang));
+    if (bang != std::string::npos)
+      value = runtime::Trim(std::string_view(value).substr(0, bang), runtime::kWhitespace);
     if (value.empty()) continue;
     if (name == "width") width = value;
     if (name == "height") height = value;

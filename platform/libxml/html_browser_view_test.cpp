@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/testing/temp_dir.h"
+#include "platform/testing/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -55,8 +55,8 @@ class HtmlBrowserViewTest : public ::testing::Test {
     return temp_.Write(name, text);
   }
 
-  platform::testing::TempDir temp_{"kalivo-html"};
-  const fs::path& dir_ = temp_.path();
+  platform::testing::TempFolder temp_{"kalivo-html"};
+  const fs::path& dir_ = temp_.Path();
   Recorder events_;
   HtmlBrowserView view_;
 };

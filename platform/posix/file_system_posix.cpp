@@ -149,6 +149,14 @@ class PosixFileSystem : public FileSystem {
     return err == ENOENT ? MissingFileOrPath(path) : FromErrno(err, ERROR_WRITE_FAULT);
   }
 
+  long RemoveFolder(const std::string& path) override {
+    if (::rmdir(path.c_str()) == 0) return ERROR_SUCCESS;
+    const int err = errno;
+    if (err == ENOENT) return MissingFileOrPath(path);
+    if (err == ENOTEMPTY || err == EEXIST) return ERROR_DIR_NOT_EMPTY;
+    return FromErrno(err, ERROR_WRITE_FAULT);
+  }
+
   long RenameFile(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) == 0) return ERROR_SUCCESS;
     const int err = errno;

@@ -1,8 +1,7 @@
 #pragma once
-// A private system bus for tests: a dbus-daemon of its own and python3-dbusmock's systemd
-// template on it, with DBUS_SYSTEM_BUS_ADDRESS pointing there while the object lives. The mock
-// gets LoadUnit (unknown units answer NoSuchUnit, as systemd does) and AddTestUnit(name,
-// ActiveState), which also takes template instances ("svc@a.service").
+// A private system bus for tests: a dbus-daemon of its own, with DBUS_SYSTEM_BUS_ADDRESS pointing
+// there while the object lives, and python3-dbusmock templates started on it on demand. The
+// daemon and the mocks are ended (by their process ids) when the object goes.
 // Needs dbus-daemon and Debian's /usr/bin/python3 with the dbusmock module.
 
 #include <fcntl.h>
@@ -15,41 +14,65 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/temp_folder.h"
 
 namespace platform::testing {
 
 class MockSystemBus {
  public:
   MockSystemBus() {
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("kalivo-bus-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    std::ofstream((dir_ / "bus.conf").string())
+    std::ofstream((dir_.Path() / "bus.conf").string())
         << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
            "<busconfig><type>system</type><listen>unix:path="
-        << (dir_ / "bus").string()
+        << (dir_.Path() / "bus").string()
         << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
            "<allow user=\"*\"/><allow own=\"*\"/><allow send_destination=\"*\"/>"
            "<allow receive_sender=\"*\"/></policy></busconfig>\n";
-    address_ = "unix:path=" + (dir_ / "bus").string();
-    daemon_ = Spawn({"dbus-daemon", "--nofork", "--config-file=" + (dir_ / "bus.conf").string()});
+    address_ = "unix:path=" + (dir_.Path() / "bus").string();
+    daemon_ =
+        Spawn({"dbus-daemon", "--nofork", "--config-file=" + (dir_.Path() / "bus.conf").string()});
     env_.Set("DBUS_SYSTEM_BUS_ADDRESS", address_);
-    if (!WaitFor([&] { return std::filesystem::exists(dir_ / "bus"); })) {
+    if (!WaitFor([&] { return std::filesystem::exists(dir_.Path() / "bus"); }))
       error_ = "dbus-daemon did not start";
-      return;
+  }
+  ~MockSystemBus() {
+    for (auto it = mocks_.rbegin(); it != mocks_.rend(); ++it) Stop(*it);
+    Stop(daemon_);
+  }
+  MockSystemBus(const MockSystemBus&) = delete;
+  MockSystemBus& operator=(const MockSystemBus&) = delete;
+
+  // Empty when the bus and the mocks run; else why not.
+  const std::string& error() const { return error_; }
+  const std::string& address() const { return address_; }
+
+  // Starts python3-dbusmock's template `templateName` on the bus and waits until it owns
+  // `busName`. With a `logFile`, the mock logs each call there as "<time> <method> <arguments>".
+  // False (and error() tells why) when the bus or the mock did not come up.
+  bool StartTemplate(const std::string& templateName, const std::string& busName,
+                     const std::string& logFile = {}) {
+    if (!error_.empty()) return false;
+    std::vector<std::string> argv = {"/usr/bin/python3", "-m",         "dbusmock",
+                                     "--template",       templateName, "--system"};
+    if (!logFile.empty()) argv.insert(argv.end(), {"-l", logFile});
+    mocks_.push_back(Spawn(argv));
+    if (!WaitFor([&] { return HasOwner(busName.c_str()); })) {
+      error_ = "python3-dbusmock's " + templateName + " template did not start";
+      return false;
     }
-    mock_ = Spawn({"/usr/bin/python3", "-m", "dbusmock", "--template", "systemd", "--system"});
-    if (!WaitFor([&] { return HasOwner("org.freedesktop.systemd1"); })) {
-      error_ = "python3-dbusmock's systemd template did not start";
-      return;
-    }
+    return true;
+  }
+
+  // The systemd template with LoadUnit (unknown units answer NoSuchUnit, as systemd does) and
+  // AddTestUnit(name, ActiveState), which also takes template instances ("svc@a.service").
+  bool StartSystemd() {
+    if (!StartTemplate("systemd", "org.freedesktop.systemd1")) return false;
     AddMethod("org.freedesktop.systemd1.Manager", "LoadUnit", "s", "o",
               "if args[0] not in self.units: raise dbus.exceptions.DBusException("
               "'Unit ' + args[0] + ' not found.', name='org.freedesktop.systemd1.NoSuchUnit')\n"
@@ -61,28 +84,16 @@ class MockSystemBus {
         "self.units[args[0]] = path\n"
         "self.AddObject(path, 'org.freedesktop.systemd1.Unit', {'Id': args[0], 'Names': [args[0]],"
         " 'LoadState': 'loaded', 'ActiveState': args[1]}, [])");
+    return error_.empty();
   }
-  ~MockSystemBus() {
-    for (pid_t pid : {mock_, daemon_}) {
-      if (pid <= 0) continue;
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  MockSystemBus(const MockSystemBus&) = delete;
-  MockSystemBus& operator=(const MockSystemBus&) = delete;
 
-  // Empty when the bus and the mock run; else why not.
-  const std::string& error() const { return error_; }
-
+  // Only after StartSystemd.
   void AddUnit(const std::string& unit, const std::string& activeState) {
     Call("/org/freedesktop/systemd1", "org.freedesktop.DBus.Mock", "AddTestUnit", "ss",
          unit.c_str(), activeState.c_str());
   }
 
-  // The unit's ActiveState as the mock holds it; "" for an unknown unit.
+  // The unit's ActiveState as the systemd mock holds it; "" for an unknown unit.
   std::string ActiveState(const std::string& unit) {
     Bus bus(address_);
     sd_bus_error err = SD_BUS_ERROR_NULL;
@@ -122,6 +133,12 @@ class MockSystemBus {
     }
     sd_bus* bus = nullptr;
   };
+
+  static void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
 
   static pid_t Spawn(const std::vector<std::string>& argv) {
     pid_t pid = fork();
@@ -181,11 +198,11 @@ class MockSystemBus {
     sd_bus_error_free(&err);
   }
 
-  std::filesystem::path dir_;
+  TempFolder dir_{"kalivo-bus"};  // outlives the daemon: members go after the body above
   std::string address_;
   std::string error_;
   pid_t daemon_ = -1;
-  pid_t mock_ = -1;
+  std::vector<pid_t> mocks_;
   ScopedEnv env_;
 };
 

@@ -40,8 +40,12 @@ class TempFolder {
     s << in.rdbuf();
     return s.str();
   }
-  void Write(const std::string& name, const std::string& content) const {
-    std::ofstream(path_ / name, std::ios::binary) << content;
+  // Writes a file of the folder (creating the folders on its way) and returns its path.
+  std::string Write(const std::string& name, const std::string& content) const {
+    const std::filesystem::path file = path_ / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+    return file.string();
   }
 
  private:

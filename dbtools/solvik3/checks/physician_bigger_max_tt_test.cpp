@@ -31,13 +31,19 @@ std::string Durations(dbgen::Fixture& db) {
       .ToString();
 }
 
+// Three practitioners (indexes 0 to 2): durations of indexes 3 and 5 are invalid, -1 is not
+// this check's business.
+void AddMixedDurations(dbgen::Fixture& db) {
+  AddStaff(db, 3);
+  AddDuration(db, 20, 3);
+  AddDuration(db, 10, 5);
+  AddDuration(db, 10, 2);
+  AddDuration(db, 30, -1);
+}
+
 TEST(PhysicianBiggerMaxTT, ListsDurationsOfMissingPractitionersByService) {
   CheckHarness h;
-  AddStaff(h.db(), 3);
-  AddDuration(h.db(), 20, 3);
-  AddDuration(h.db(), 10, 5);
-  AddDuration(h.db(), 10, 2);
-  AddDuration(h.db(), 30, -1);
+  AddMixedDurations(h.db());
   clsTestPhysicianBiggerMaxTT t;
   EXPECT_EQ(h.Run(t), trSevere);
   EXPECT_EQ(h.ReportLines(), (Lines{"2 Datensätz(e) gefunden", "  leistung=10;behandler=5",
@@ -47,11 +53,7 @@ TEST(PhysicianBiggerMaxTT, ListsDurationsOfMissingPractitionersByService) {
 
 TEST(PhysicianBiggerMaxTT, RepairListsThenDeletesExactlyThoseRows) {
   CheckHarness h;
-  AddStaff(h.db(), 3);
-  AddDuration(h.db(), 20, 3);
-  AddDuration(h.db(), 10, 5);
-  AddDuration(h.db(), 10, 2);
-  AddDuration(h.db(), 30, -1);
+  AddMixedDurations(h.db());
   clsTestPhysicianBiggerMaxTT t;
   h.Repair(t);
   EXPECT_EQ(

@@ -1,5 +1,7 @@
 #include "dbtools/solvik3/checks/structure.h"
 
+#include <utility>
+
 #include "dbtools/common/errmgr.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/environment.h"
@@ -32,6 +34,9 @@ constexpr WarningKind kWarnings[] = {
 };
 }  // namespace
 
+clsTestStructure::clsTestStructure(std::string referenceDbPath)
+    : referenceDbPath_(std::move(referenceDbPath)) {}
+
 std::string clsTestStructure::Name() const { return "Strukturprüfung Tabellen/Indexe"; }
 
 std::string clsTestStructure::Description() const {
@@ -41,7 +46,7 @@ std::string clsTestStructure::Description() const {
 
 bool clsTestStructure::UsableForDBVersion(std::int32_t nDBVersion) const {
   try {
-    clsCreateStructInfo comparer;
+    clsCreateStructInfo comparer(referenceDbPath_);
     comparer.OpenConfigDB();
     return comparer.ExistDBVersion(nDBVersion);
   } catch (...) {

@@ -6,6 +6,10 @@ namespace solvik3 {
 
 class clsTestStructure : public CheckBase {
  public:
+  // `referenceDbPath` as for ReferenceDbPath (empty = the default place); it decides
+  // UsableForDBVersion, which is asked before the check gets its environment.
+  explicit clsTestStructure(std::string referenceDbPath);
+
   std::string Name() const override;
   std::string Description() const override;
   // True when the schema reference holds a description for the version; a missing reference
@@ -17,6 +21,9 @@ class clsTestStructure : public CheckBase {
   static void WarningText(std::int32_t WarnType, const std::string& sParam1,
                           const std::string& sParam2, const std::string& sParam3, std::string& text,
                           std::int32_t& level);
+
+ private:
+  std::string referenceDbPath_;
 };
 
 }  // namespace solvik3

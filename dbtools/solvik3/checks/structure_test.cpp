@@ -19,7 +19,7 @@ using Lines = std::vector<std::string>;
 
 TEST_F(StructureTest, IdenticalDatabaseHasNoFindings) {
   BuildReference();
-  clsTestStructure t;
+  clsTestStructure t(refPath_);
   EXPECT_TRUE(t.UsableForDBVersion(35));
   EXPECT_FALSE(t.UsableForDBVersion(34));
   EXPECT_EQ(h_.Run(t), trOk);
@@ -121,7 +121,7 @@ TEST(StructureCheck, EachWarningTypeGivesItsTextAndLevel) {
     ProbeDatabase p;
     p.BuildReference();
     for (const auto& sql : c.change) p.h.db().Exec(sql);
-    clsTestStructure t;
+    clsTestStructure t(p.refPath);
     EXPECT_EQ(p.h.Run(t), c.level);
     EXPECT_EQ(p.h.ReportLines(), c.lines);
   }
@@ -138,7 +138,7 @@ TEST_F(StructureTest, UnknownWarningTypeIsAnError) {
 }
 
 TEST_F(StructureTest, MissingReferenceDatabaseIsAnError) {
-  clsTestStructure t;
+  clsTestStructure t(refPath_);
   EXPECT_THROW(t.UsableForDBVersion(35), runtime::AppError);
   EXPECT_THROW(h_.Run(t), runtime::AppError);
 }

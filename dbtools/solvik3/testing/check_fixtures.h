@@ -258,12 +258,10 @@ inline constexpr const char* kProbeTable =
 struct ProbeDatabase {
   ProbeDatabase() {
     refPath = (h.Folder() / "Solvik3.refdb").string();
-    SetReferenceDbPathOverride(refPath);
     h.env().referenceDbPath = refPath;
     h.db().Exec(kProbeTable);
     h.db().Exec("CREATE INDEX probe_name ON probe(name)");
   }
-  ~ProbeDatabase() { SetReferenceDbPathOverride(""); }
 
   // Writes the reference of the current database for its version.
   void BuildReference() {
