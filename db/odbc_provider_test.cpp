@@ -12,6 +12,7 @@
 #include "db/errors.h"
 #include "db/test_files.h"
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/sqlite_odbc_driver.h"
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
 #include "runtime/testing/error_of.h"
@@ -23,20 +24,14 @@ using runtime::Variant;
 
 using runtime::testing::ErrorOf;
 
-std::string DriverLibrary() {
-  for (const char* p : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
-                        "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so",
-                        "/usr/lib/odbc/libsqlite3odbc.so", "/usr/lib64/libsqlite3odbc.so"})
-    if (std::filesystem::exists(p)) return p;
-  return {};
-}
+using platform::testing::SqliteOdbcDriver;
 
 class OdbcProviderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = std::make_unique<platform::testing::TempFolder>("kalivo-db");
     env_ = std::make_unique<platform::testing::ScopedEnv>();
-    std::string driver = DriverLibrary();
+    std::string driver = SqliteOdbcDriver();
     std::ofstream(dir_->File("odbcinst.ini"))
         << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" << driver << "\n";
     std::ofstream(dir_->File("odbc.ini"))
@@ -49,7 +44,8 @@ class OdbcProviderTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    ASSERT_FALSE(DriverLibrary().empty()) << "SQLite ODBC driver (libsqliteodbc) is not installed";
+    ASSERT_FALSE(SqliteOdbcDriver().empty())
+        << "SQLite ODBC driver (libsqliteodbc) is not installed";
     std::filesystem::remove(dir_->File("odbc.db"));
     testing::SqliteExec(
         dir_->File("odbc.db"),
@@ -83,7 +79,7 @@ TEST_F(OdbcProviderTest, OpensThroughADataSourceOrADriver) {
   const Case cases[] = {
       {"Provider=MSDASQL;DSN=KalivoTest", "MSDASQL"},
       {"DSN=KalivoTest", "MSDASQL"},
-      {"Driver=" + DriverLibrary() + ";Database=" + dir_->File("odbc.db"), "MSDASQL"},
+      {"Driver=" + SqliteOdbcDriver() + ";Database=" + dir_->File("odbc.db"), "MSDASQL"},
   };
   for (const Case& c : cases) {
     auto cn = Open(c.cs);

@@ -14,6 +14,7 @@
 #include "instavo/exports_fixture.h"
 #include "instavo/version_tables.h"
 #include "platform/system_info.h"
+#include "platform/testing/sqlite_odbc_driver.h"
 
 namespace instavo {
 namespace {
@@ -28,22 +29,17 @@ constexpr const char* kSchema =
     " OptionName VARCHAR(255));"
     "CREATE TABLE KSConfig(Property VARCHAR(255), Wert VARCHAR(255));";
 
-std::string SqliteDriver() {
-  for (const char* p : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
-                        "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so",
-                        "/usr/lib/odbc/libsqlite3odbc.so", "/usr/lib64/libsqlite3odbc.so"})
-    if (std::filesystem::exists(p)) return p;
-  return {};
-}
+using platform::testing::SqliteOdbcDriver;
 
 class VersionTablesExportsTest : public testing::InstavoLibraryTest {
  protected:
   void SetUp() override {
     InstavoLibraryTest::SetUp();
-    ASSERT_FALSE(SqliteDriver().empty()) << "SQLite ODBC driver (libsqliteodbc) is not installed";
+    ASSERT_FALSE(SqliteOdbcDriver().empty())
+        << "SQLite ODBC driver (libsqliteodbc) is not installed";
     database_ = dir_->File("dxsys.db");
     db::testing::SqliteExec(database_, kSchema);
-    std::ofstream(dir_->File("odbcinst.ini")) << "[SQLite3]\nDriver=" << SqliteDriver() << "\n";
+    std::ofstream(dir_->File("odbcinst.ini")) << "[SQLite3]\nDriver=" << SqliteOdbcDriver() << "\n";
     std::ofstream(dir_->File("user.ini"))
         << "[DXSYS]\nDriver=SQLite3\nDatabase=" << database_ << "\n";
   }

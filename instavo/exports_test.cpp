@@ -21,6 +21,7 @@
 #include "platform/system_info.h"
 #include "platform/testing/mock_system_bus.h"
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/sqlite_odbc_driver.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ TEST_F(InstavoExportsTest, ReinstallingReplacesTheSourceAndRemoveDeletesIt) {
 TEST_F(InstavoExportsTest, AccessSourceOpensTheDatabaseThroughTheDataLayer) {
   std::string driverDir = FolderOf("libsqlite3odbc.so");
   ASSERT_FALSE(driverDir.empty()) << "SQLite ODBC driver (libsqliteodbc) is not installed";
+  platform::testing::SqliteOdbcDriver();  // kept loaded for the leak checker
   std::string file = dir_->File("praxis.db");
   db::testing::SqliteExec(file,
                           "CREATE TABLE praxis(version INTEGER); INSERT INTO praxis VALUES(703);");

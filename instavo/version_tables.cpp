@@ -102,7 +102,7 @@ int VersionTables::SetServerVersion(ServerRecord& record) {
   CopyField(record.userName, identity_.userName);
   return Guarded(connect_, dialogs_, "SetDXServerVersion", 0, [&](OdbcSession& db) {
     db.BeginTransaction();
-    db.Execute("UPDATE dxServerVersion SET Status = 2");
+    db.Execute("UPDATE dxServerVersion SET Status = " + std::to_string(kSuperseded));
     InsertPlaceholder(db, "dxServerVersion");
     db.Execute(
         "INSERT INTO dxServerVersion (Benutzer, Datum, MaschineName, OSVersion, Revision, Version,"
@@ -142,7 +142,8 @@ int VersionTables::SetViewerVersion(std::int32_t mode, WorkstationRecord& record
       db.Commit();
       return 1;
     }
-    db.Execute("UPDATE dxViewerVersion SET Status = 2 WHERE MaschineName = ?",
+    db.Execute("UPDATE dxViewerVersion SET Status = " + std::to_string(kSuperseded) +
+                   " WHERE MaschineName = ?",
                {identity_.computerName});
     InsertPlaceholder(db, "dxViewerVersion");
     db.Execute(

@@ -15,7 +15,6 @@ namespace {
 // would come back as a second, unrelated line. The reader below therefore splits a long
 // "name=value" line itself into a first piece and continuation pieces that start with a blank
 // (libinih's multi-line form); the handler joins the pieces of one line again.
-constexpr int kInihLine = INI_MAX_LINE;
 
 struct Lookup {
   std::ifstream in;

@@ -28,6 +28,14 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 // Splits a serial into whole days and seconds of the day; the time part of a negative serial
 // counts forward from midnight as in the classic date type.
 void SplitSerial(double serial, std::int64_t& days, std::int64_t& seconds) {
+  // A serial beyond any day number (or NaN) stays far outside the date range, so that the
+  // callers' range check refuses it instead of a conversion that C++ leaves undefined.
+  if (!(std::fabs(serial) < 1e15)) {
+    days = serial < 0 ? std::numeric_limits<std::int64_t>::min()
+                      : std::numeric_limits<std::int64_t>::max();
+    seconds = 0;
+    return;
+  }
   double whole = std::trunc(serial);
   double frac = std::fabs(serial - whole);
   seconds = static_cast<std::int64_t>(std::llround(frac * 86400.0));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "runtime/day_number.h"
 #include "runtime/testing/error_of.h"
 
@@ -91,6 +93,14 @@ TEST(VariantText, DatesUseTheShortDateAndLongTime) {
   SetDateFormats({});
   EXPECT_DOUBLE_EQ(Variant("03.12.2026 12:00").ToDate().serial, d + 0.5);
   EXPECT_DOUBLE_EQ(Variant("2026-12-03").ToDate().serial, d);
+}
+
+TEST(VariantText, DatesBeyondTheCalendarOverflow) {
+  for (double serial : {-1.15864e308, 1e300, 1e18, std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(ErrorOf([&] { (void)Variant::Date(serial).ToString(); }), kErrOverflow) << serial;
+    EXPECT_EQ(ErrorOf([&] { (void)FormatDate(serial, "yyyy-mm-dd"); }), kErrOverflow) << serial;
+  }
 }
 
 TEST(VariantText, AssignTextMakesAStringWhateverItHeld) {

@@ -14,7 +14,6 @@ namespace platform {
 
 namespace {
 
-constexpr BOOL kTrue = 1;
 constexpr BOOL kFalse = 0;
 
 constexpr const char* kSetupLibraryName = "libkalivo_odbcsetup.so";

@@ -1,0 +1,1 @@
+SELECT t.*, [x y] FROM termine AS t WHERE status NOT IN ('w','o') AND n BETWEEN ? AND ? AND k = ?

@@ -1,0 +1,1 @@
+UPDATE b SET k='x''y' WHERE id=3; /* c */ DELETE FROM b
