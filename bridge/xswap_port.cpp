@@ -12,19 +12,19 @@ class XswapLibraryPort final : public XswapPort {
   explicit XswapLibraryPort(std::string besideModule) : folder_(std::move(besideModule)) {}
 
   std::int16_t BeginXswapping(std::int16_t task) override {
-    return Low16(Bind<std::int32_t (*)(std::int32_t)>("BeginXswapping", begin_)(task));
+    return Low16(Bind<std::int16_t (*)(std::int32_t)>("BeginXswapping", begin_)(task));
   }
   std::int16_t EndXswapping() override {
-    return Low16(Bind<std::int32_t (*)()>("EndXswapping", end_)());
+    return Low16(Bind<std::int16_t (*)()>("EndXswapping", end_)());
   }
   std::int32_t SetExcl() override { return Bind<std::int32_t (*)()>("SetExcl", setExcl_)(); }
   std::int32_t RstExcl() override { return Bind<std::int32_t (*)()>("RstExcl", rstExcl_)(); }
   std::int16_t SendCmd(const char16_t* text, std::int32_t* count) override {
-    using Fn = std::int32_t (*)(const char16_t*, std::int32_t*);
+    using Fn = std::int16_t (*)(const char16_t*, const std::int32_t*);
     return Low16(Bind<Fn>("SendCmd", send_)(text, count));
   }
   std::int16_t GetRstData(char16_t* buffer, std::int32_t* count) override {
-    using Fn = std::int32_t (*)(char16_t*, std::int32_t*);
+    using Fn = std::int16_t (*)(char16_t*, std::int32_t*);
     return Low16(Bind<Fn>("GetRstData", receive_)(buffer, count));
   }
 
