@@ -15,4 +15,10 @@ if(TARGET Qt6::WebEngineWidgets AND TARGET Qt6::WebChannel
   set_target_properties(kalivo_browser_view_webengine PROPERTIES AUTOMOC ON)
   target_link_libraries(kalivo_browser_view_webengine
     PUBLIC kalivo_platform Qt6::WebEngineWidgets Qt6::WebChannel)
+  if(KALIVO_SANITIZE OR KALIVO_FUZZ)
+    # The application-wide event filter sees WebEngine's own widgets, whose classes have no
+    # visible type information; the sanitizer's dynamic-type check cannot tell them from a wrong
+    # type and would stop on every key press reaching the page.
+    target_compile_options(kalivo_browser_view_webengine PRIVATE -fno-sanitize=vptr)
+  endif()
 endif()

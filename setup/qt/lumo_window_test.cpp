@@ -17,6 +17,18 @@
 
 #include "setup/testing/fake_system.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// The browser engine (a system library, not built with the sanitizer) deletes some of its own
+// objects through a base class of another size, and leaves its own allocations to the end of the
+// process; that is its code, not ours, and would fail this test in the sanitizer build.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\n";
+}
+#endif
+#endif
+
 namespace setup::qt {
 namespace {
 
