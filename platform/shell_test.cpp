@@ -1,6 +1,7 @@
 #include "platform/shell.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -111,7 +112,7 @@ TEST_F(ShellSpawnTest, OpensFilesDetachedWithoutWaiting) {
                          dir_ + "/opened.tmp " + dir_ +
                          "/opened\n"
                          "while [ ! -e " +
-                         dir_ + "/release ]; do sleep 0.05; done\n");
+                         dir_ + "/release ] && [ -d " + dir_ + " ]; do sleep 0.05; done\n");
   const std::string report = dir_ + "/REPORT.TXT";
   std::ofstream(report) << "x";
   std::string error;
@@ -125,6 +126,13 @@ TEST_F(ShellSpawnTest, OpensFilesDetachedWithoutWaiting) {
   EXPECT_EQ(path, report);
   EXPECT_EQ(pid, sid);  // the opener leads a session of its own
   std::ofstream(dir_ + "/release") << "";
+  // The opener must be gone before the folder is: a loop left waiting would run on for ever.
+  const pid_t opener = pid.empty() ? 0 : static_cast<pid_t>(std::stol(pid));
+  for (int i = 0; opener > 0 && i < 500 && ::kill(opener, 0) == 0; ++i) {
+    ReapDetachedChildren();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(opener > 0 && ::kill(opener, 0) != 0) << "the opener did not end after its release";
   ReapDetachedChildren();
 
   EXPECT_FALSE(OpenWithDefaultProgram(dir_ + "/fehlt.txt", &error));
