@@ -71,7 +71,7 @@ namespace detail {
 
 void ChangeCounter::Add(std::string_view table, Kind kind, std::int64_t rows) {
   auto it = std::find_if(tables_.begin(), tables_.end(), [&](const TableChanges& t) {
-    return sqlite::CompareNoCase(t.table, std::string(table)) == 0;
+    return sqlite::CompareNoCase(t.table, table) == 0;
   });
   if (it == tables_.end()) {
     tables_.push_back(TableChanges{std::string(table)});
