@@ -257,7 +257,9 @@ int RepairScripted(frmMain& model, std::int32_t row, std::ostream& out, std::ost
     model.fg_Click(row, 4);
     if (model.LastRepair() == frmMain::RepairResult::DryRun) {
       const frmMain::DryRunResult& dry = model.LastDryRun();
-      out << "Probelauf von Test " << row << ": Meldungen der Reparatur\n";
+      out << "Probelauf von Test " << row
+          << (dry.reportLines.empty() ? ": keine eigenen Meldungen der Reparatur\n"
+                                      : ": Meldungen der Reparatur\n");
       for (const std::string& line : dry.reportLines) out << "  " << line << "\n";
       for (const std::string& line : dry.summary) out << line << "\n";
     }
