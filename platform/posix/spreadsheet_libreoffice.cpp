@@ -27,8 +27,8 @@ struct ProcessResult {
   std::string output;  // standard output and standard error together
 };
 
-// unopkg deploys in well under a minute even on a first start with a fresh profile; one that
-// has not ended after five is hanging and is killed.
+// A call of unopkg takes a fraction of a second, a few seconds on a busy machine; one that has
+// not ended after five minutes hangs and is killed.
 constexpr std::chrono::minutes kUnopkgTimeout{5};
 
 ProcessResult Run(const std::vector<std::string>& argv) {
