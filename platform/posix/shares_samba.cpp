@@ -2,6 +2,7 @@
 // subprocess with an argument vector, so no text of a caller is ever seen by a shell, and the
 // "--" keeps names and comments that begin with "-" from being taken as options of net.
 
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -142,40 +143,61 @@ long CheckName(std::string_view name, std::string* reason) {
   return kInvalidName;
 }
 
+// Everything Add refuses before it runs `net usershare add`; `path` gets the absolute path.
+long Check(const ShareInfo& share, std::filesystem::path& path, std::string* reason) {
+  if (long rc = CheckName(share.name, reason); rc != kSuccess) return rc;
+  if (share.path.empty() || HasControlCharacter(share.path)) {
+    SetReason(reason, "Der Pfad der Freigabe ist leer oder enthält ein Steuerzeichen.");
+    return kInvalidParameter;
+  }
+  if (HasControlCharacter(share.comment) || HasControlCharacter(share.acl) || share.acl.empty()) {
+    SetReason(reason, "Kommentar oder Berechtigungen der Freigabe enthalten ein Steuerzeichen.");
+    return kInvalidParameter;
+  }
+  std::error_code ec;
+  path = std::filesystem::absolute(share.path, ec);
+  struct stat st {};
+  if (ec || ::stat(path.c_str(), &st) != 0) {
+    SetReason(reason, "Der Ordner \"" + share.path + "\" existiert nicht.");
+    return kUnknownDevDir;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    SetReason(reason, "\"" + share.path + "\" ist kein Ordner.");
+    return kUnknownDevDir;
+  }
+  // Samba refuses a share named like a user of the system (after making the name lower-case),
+  // and says so only when adding.
+  std::string lower = share.name;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (::getpwnam(lower.c_str()) != nullptr) {
+    SetReason(reason, "Der Freigabename \"" + share.name +
+                          "\" ist der Name eines Benutzers dieses Systems; Samba lehnt ihn ab.");
+    return kInvalidName;
+  }
+  std::string queryReason;
+  long rc = QueryInfo(share.name, nullptr, &queryReason);
+  if (rc == kSuccess) {
+    SetReason(reason, "Die Freigabe \"" + share.name + "\" besteht bereits.");
+    return kDuplicateShare;
+  }
+  if (rc != kNetNameNotFound) {
+    SetReason(reason, queryReason);
+    return rc;
+  }
+  return kSuccess;
+}
+
 class SambaShares : public Shares {
  public:
-  long Add(const ShareInfo& share, std::string* reason) override {
-    if (long rc = CheckName(share.name, reason); rc != kSuccess) return rc;
-    if (share.path.empty() || HasControlCharacter(share.path)) {
-      SetReason(reason, "Der Pfad der Freigabe ist leer oder enthält ein Steuerzeichen.");
-      return kInvalidParameter;
-    }
-    if (HasControlCharacter(share.comment) || HasControlCharacter(share.acl) || share.acl.empty()) {
-      SetReason(reason, "Kommentar oder Berechtigungen der Freigabe enthalten ein Steuerzeichen.");
-      return kInvalidParameter;
-    }
-    std::error_code ec;
-    std::filesystem::path path = std::filesystem::absolute(share.path, ec);
-    struct stat st {};
-    if (ec || ::stat(path.c_str(), &st) != 0) {
-      SetReason(reason, "Der Ordner \"" + share.path + "\" existiert nicht.");
-      return kUnknownDevDir;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-      SetReason(reason, "\"" + share.path + "\" ist kein Ordner.");
-      return kUnknownDevDir;
-    }
-    std::string queryReason;
-    long rc = QueryInfo(share.name, nullptr, &queryReason);
-    if (rc == kSuccess) {
-      SetReason(reason, "Die Freigabe \"" + share.name + "\" besteht bereits.");
-      return kDuplicateShare;
-    }
-    if (rc != kNetNameNotFound) {
-      SetReason(reason, queryReason);
-      return rc;
-    }
+  long CheckAdd(const ShareInfo& share, std::string* reason) override {
+    std::filesystem::path path;
+    return Check(share, path, reason);
+  }
 
+  long Add(const ShareInfo& share, std::string* reason) override {
+    std::filesystem::path path;
+    if (long rc = Check(share, path, reason); rc != kSuccess) return rc;
     NetRun run = RunNet({"usershare", "add", share.name, path.lexically_normal().string(),
                          share.comment, share.acl, share.guestOk ? "guest_ok=y" : "guest_ok=n"});
     if (!run.started || run.exitCode < 0) return NotRun(run, reason);
