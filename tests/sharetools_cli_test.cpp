@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::testing::AclText;
 
+using cli::Read;
 using Result = platform::testing::ProgramResult;
 
 class ShareToolsCli : public ::testing::Test {
