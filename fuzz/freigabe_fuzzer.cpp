@@ -4,7 +4,7 @@
 
 #include "fuzz/fake_shares.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 #include "sharetools/freigabe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 #include "platform/libxml/html_browser_view.h"
 #include "setup/start_page.h"
 #include "setup/testing/fake_system.h"

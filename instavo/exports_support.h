@@ -7,8 +7,7 @@
 
 namespace instavo {
 
-// The message boxes of this process (Qt or console, as platform::MakeDialogs chooses),
-// created on first use.
+// The message boxes of this process: platform::Dialogs::Default().
 platform::Dialogs& ProcessDialogs();
 
 }  // namespace instavo

@@ -11,7 +11,7 @@
 
 #include "db/test_files.h"
 #include "instavo/odbc_sources.h"
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 #include "platform/testing/scoped_env.h"
 
 namespace instavo {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "instavo/spreadsheet_addin.h"
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 
 namespace instavo {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 
 #include "platform/console/console_dialogs.h"
 #include "platform/system_info.h"
@@ -20,6 +21,34 @@ DialogsFactory& GuiFactory() {
   static DialogsFactory factory = nullptr;
   return factory;
 }
+
+// Dialogs::Default(): chooses and makes the implementation at the first call of a box.
+class DialogsOnFirstBox : public Dialogs {
+ public:
+  MsgBoxResult MsgBox(const std::string& text, int style, const std::string& caption) override {
+    return Get().MsgBox(text, style, caption);
+  }
+  MsgBoxResult MsgBoxWithButton(const std::string& text, int style, const std::string& extraButton,
+                                const std::string& caption) override {
+    return Get().MsgBoxWithButton(text, style, extraButton, caption);
+  }
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText) override {
+    return Get().InputBox(prompt, title, defaultText);
+  }
+  int Choose(const std::string& title, const std::string& question,
+             const std::vector<std::string>& options) override {
+    return Get().Choose(title, question, options);
+  }
+
+ private:
+  Dialogs& Get() {
+    std::call_once(made_, [this] { dialogs_ = MakeDialogs(); });
+    return *dialogs_;
+  }
+  std::once_flag made_;
+  std::unique_ptr<Dialogs> dialogs_;
+};
 
 bool IsSetNonEmpty(const char* name) {
   const char* v = std::getenv(name);
@@ -60,6 +89,11 @@ DialogsKind ChooseDialogsKind() {
       std::getenv("QT_QPA_PLATFORM") != nullptr)
     return DialogsKind::Qt;
   return DialogsKind::Console;
+}
+
+Dialogs& Dialogs::Default() {
+  static DialogsOnFirstBox dialogs;
+  return dialogs;
 }
 
 std::unique_ptr<Dialogs> MakeDialogs() {

@@ -64,6 +64,42 @@ class Dialogs {
   // option, or -1 when the user cancels.
   virtual int Choose(const std::string& title, const std::string& question,
                      const std::vector<std::string>& options) = 0;
+
+  // The dialogs of this process: the implementation MakeDialogs() chooses, made at the first box
+  // (most runs of a tool show none, and a run with an unreachable display must not fail on a
+  // toolkit it never needs). Lives until exit.
+  static Dialogs& Default();
+};
+
+// Forwards every call to a target; a test derives from it and overrides one call. A program may
+// send later calls to another target (SetTarget), e.g. once a phase whose boxes must not read
+// answers from standard input is over. The target is not owned and must outlive its use.
+class DialogsWrapper : public Dialogs {
+ public:
+  explicit DialogsWrapper(Dialogs& target) : target_(&target) {}
+  MsgBoxResult MsgBox(const std::string& text, int style = mbOKOnly,
+                      const std::string& caption = {}) override {
+    return target_->MsgBox(text, style, caption);
+  }
+  MsgBoxResult MsgBoxWithButton(const std::string& text, int style, const std::string& extraButton,
+                                const std::string& caption = {}) override {
+    return target_->MsgBoxWithButton(text, style, extraButton, caption);
+  }
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title = {},
+                                      const std::string& defaultText = {}) override {
+    return target_->InputBox(prompt, title, defaultText);
+  }
+  int Choose(const std::string& title, const std::string& question,
+             const std::vector<std::string>& options) override {
+    return target_->Choose(title, question, options);
+  }
+  void SetTarget(Dialogs& target) { target_ = &target; }
+
+ protected:
+  Dialogs& target() const { return *target_; }
+
+ private:
+  Dialogs* target_;
 };
 
 // The buttons of a style's button set in display order (an unknown set counts as OK only),

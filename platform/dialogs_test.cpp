@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/console/console_dialogs.h"
 #include "platform/dialogs.h"
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 #include "platform/testing/scoped_env.h"
 
 namespace platform {
@@ -251,6 +255,75 @@ TEST(DialogsSelectionTest, QtWithoutRegisteredToolkitFallsBackToConsole) {
   EXPECT_NE(dynamic_cast<FakeDialogs*>(MakeDialogs().get()), nullptr);
   env.Set("KALIVO_UI", "console");
   EXPECT_NE(dynamic_cast<ConsoleDialogs*>(MakeDialogs().get()), nullptr);
+  RegisterGuiDialogs(nullptr);
+}
+
+// Every call of each kind, with the extra button that a hand-made forwarder once dropped.
+void AskEveryKind(Dialogs& d) {
+  d.MsgBox("Weiter?", mbYesNo, "S");
+  d.MsgBoxWithButton("Reparieren?", mbYesNoCancel, "&Probelauf", "S");
+  d.InputBox("Code:", "S", "1234");
+  d.Choose("S", "Welche?", {"eins", "zwei"});
+}
+
+void ExpectEveryKind(const FakeDialogs& fake) {
+  using Kind = DialogCall::Kind;
+  ASSERT_EQ(fake.calls().size(), 4u);
+  EXPECT_EQ(fake.calls()[0].kind, Kind::MsgBox);
+  EXPECT_EQ(fake.calls()[0].extraButton, "");
+  EXPECT_EQ(fake.calls()[1].kind, Kind::MsgBox);
+  EXPECT_EQ(fake.calls()[1].extraButton, "&Probelauf");
+  EXPECT_EQ(fake.calls()[2].kind, Kind::InputBox);
+  EXPECT_EQ(fake.calls()[2].defaultText, "1234");
+  EXPECT_EQ(fake.calls()[3].kind, Kind::Choose);
+  EXPECT_EQ(fake.calls()[3].options, (std::vector<std::string>{"eins", "zwei"}));
+}
+
+TEST(DialogsWrapperTest, ForwardsEveryCallToItsCurrentTarget) {
+  FakeDialogs first, second;
+  DialogsWrapper wrapper(first);
+  AskEveryKind(wrapper);
+  ExpectEveryKind(first);
+  wrapper.SetTarget(second);
+  second.QueueMsgBox(mrExtraButton);
+  EXPECT_EQ(wrapper.MsgBoxWithButton("?", mbYesNo, "&Probelauf"), mrExtraButton);
+  EXPECT_EQ(first.calls().size(), 4u);
+  EXPECT_EQ(second.calls().size(), 1u);
+
+  // A test overrides one call; the others stay forwarded.
+  struct NoInput : DialogsWrapper {
+    using DialogsWrapper::DialogsWrapper;
+    std::optional<std::string> InputBox(const std::string&, const std::string&,
+                                        const std::string&) override {
+      return std::nullopt;
+    }
+  } noInput(first);
+  EXPECT_EQ(noInput.InputBox("Code:"), std::nullopt);
+  EXPECT_EQ(noInput.Choose("S", "?", {"a"}), -1);
+  EXPECT_EQ(first.calls().size(), 5u);
+}
+
+int g_defaultsMade = 0;
+FakeDialogs* g_defaultFake = nullptr;
+std::unique_ptr<Dialogs> MakeDefaultFake() {
+  auto fake = std::make_unique<FakeDialogs>();
+  g_defaultFake = fake.get();
+  ++g_defaultsMade;
+  return fake;
+}
+
+// No other test of this program touches Dialogs::Default(), so its first box is here.
+TEST(DialogsDefaultTest, MadeAtTheFirstBoxOnceAndForwardsEveryCall) {
+  testing::ScopedEnv env;
+  env.Set("KALIVO_UI", "qt");
+  RegisterGuiDialogs(&MakeDefaultFake);
+  Dialogs& dialogs = Dialogs::Default();
+  EXPECT_EQ(&dialogs, &Dialogs::Default());
+  EXPECT_EQ(g_defaultsMade, 0);
+  AskEveryKind(dialogs);
+  EXPECT_EQ(g_defaultsMade, 1);
+  ASSERT_NE(g_defaultFake, nullptr);
+  ExpectEveryKind(*g_defaultFake);
   RegisterGuiDialogs(nullptr);
 }
 

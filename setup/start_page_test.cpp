@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 #include "platform/libxml/html_browser_view.h"
 #include "platform/testing/temp_folder.h"
 #include "setup/testing/fake_system.h"

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 
 namespace setup {
 namespace {

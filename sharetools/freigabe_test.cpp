@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 #include "platform/testing/temp_folder.h"
 
 namespace sharetools {

@@ -364,8 +364,7 @@ Host& GetHost() { return HostStorage(); }
 
 platform::Dialogs& HostDialogs() {
   auto& h = GetHost();
-  if (!h.dialogs) h.dialogs = std::shared_ptr<platform::Dialogs>(platform::MakeDialogs());
-  return *h.dialogs;
+  return h.dialogs ? *h.dialogs : platform::Dialogs::Default();
 }
 
 void ResetHost() { HostStorage() = MakeDefaultHost(); }

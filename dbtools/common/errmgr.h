@@ -202,8 +202,7 @@ struct Host {
   platform::SystemInfo* system = nullptr;        // machine, user, program folder and name
   const platform::Registry* registry = nullptr;  // the per-user warning setting
   platform::FileSystem* files = nullptr;         // the warning log
-  // Warning box and retry prompt; null: the dialogs of platform::MakeDialogs(), made on first
-  // use.
+  // Warning box and retry prompt; null: platform::Dialogs::Default().
   std::shared_ptr<platform::Dialogs> dialogs;
   std::string programVersion;               // "major.minor.revision"
   std::function<std::string()> adoVersion;  // Version of a new db::Connection
@@ -212,9 +211,9 @@ struct Host {
 inline constexpr const char* kWarningSettingKey =
     "Software\\VB and VBA Program Settings\\BugAssert";
 Host& GetHost();
-// The host's dialogs (made on first use when the host has none).
+// The host's dialogs, or platform::Dialogs::Default() when the host has none.
 platform::Dialogs& HostDialogs();
-// The platform defaults (the Default() facilities, dialogs of MakeDialogs).
+// The platform defaults (the Default() facilities; no dialogs of its own).
 Host MakeDefaultHost();
 // Back to the platform defaults.
 void ResetHost();

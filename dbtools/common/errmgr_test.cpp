@@ -9,7 +9,7 @@
 
 #include "db/ado.h"
 #include "platform/clock.h"
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 #include "platform/testing/fake_system_info.h"

@@ -11,7 +11,7 @@
 #include "dbtools/common/errmgr.h"
 #include "dbtools/common/tracer.h"
 #include "platform/clock.h"
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 #include "platform/registry.h"
 #include "platform/testing/fake_system_info.h"
 #include "platform/testing/temp_folder.h"

@@ -18,7 +18,7 @@
 #include "dbtools/linkfix/services.h"
 #include "dbtools/linkfix/startup.h"
 #include "platform/clock.h"
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/temp_folder.h"
 #include "runtime/day_number.h"

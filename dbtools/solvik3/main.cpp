@@ -37,29 +37,6 @@ void UseDialogsForErrors(const std::shared_ptr<platform::Dialogs>& dialogs) {
   errmgr::GetHost().dialogs = dialogs;
 }
 
-// Forwards to a target that can change between two calls.
-class SwitchedDialogs : public platform::Dialogs {
- public:
-  platform::MsgBoxResult MsgBox(const std::string& text, int style,
-                                const std::string& caption) override {
-    return target->MsgBox(text, style, caption);
-  }
-  platform::MsgBoxResult MsgBoxWithButton(const std::string& text, int style,
-                                          const std::string& extraButton,
-                                          const std::string& caption) override {
-    return target->MsgBoxWithButton(text, style, extraButton, caption);
-  }
-  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
-                                      const std::string& defaultText) override {
-    return target->InputBox(prompt, title, defaultText);
-  }
-  int Choose(const std::string& title, const std::string& question,
-             const std::vector<std::string>& options) override {
-    return target->Choose(title, question, options);
-  }
-  std::shared_ptr<platform::Dialogs> target;
-};
-
 // Without a display the console is the viewer of the report: "starting" the viewer prints the
 // file to standard output.
 class ConsoleViewerShell : public platform::ShellWrapper {
@@ -107,12 +84,12 @@ int RunScripted(const CommandLine& cl) {
     // Only an authorised build creates a missing reference file. Without one the check list
     // cannot be loaded; the load's boxes go to standard error and take their end-of-input
     // answer, so that they cannot take the authorisation code from standard input.
-    auto switched = std::make_shared<SwitchedDialogs>();
-    switched->target = std::make_shared<platform::ConsoleDialogs>(noAnswers, std::cerr);
+    platform::ConsoleDialogs unanswered(noAnswers, std::cerr);
+    auto switched = std::make_shared<platform::DialogsWrapper>(unanswered);
     services.dialogs = switched;
     UseDialogsForErrors(switched);
     frmMain model(std::move(services));
-    return BuildReferenceScripted(model, std::cerr, [&] { switched->target = dialogs; });
+    return BuildReferenceScripted(model, std::cerr, [&] { switched->SetTarget(*dialogs); });
   }
   frmMain model(std::move(services));
   if (cl.mode == RunMode::Repair) return RepairScripted(model, cl.repairRow, std::cout, std::cerr);

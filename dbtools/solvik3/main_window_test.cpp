@@ -15,7 +15,7 @@
 #include "dbtools/common/errmgr.h"
 #include "dbtools/solvik3/binder.h"
 #include "platform/clock.h"
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/testing/faulty_file_system.h"

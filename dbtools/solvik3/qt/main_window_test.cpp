@@ -18,7 +18,7 @@
 #include "dbtools/common/errmgr.h"
 #include "dbtools/solvik3/main_window_services.h"
 #include "platform/clock.h"
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 #include "platform/testing/temp_folder.h"
 #include "runtime/day_number.h"
 #include "tools/dbgen/dbgen.h"

@@ -30,7 +30,7 @@
 #include "dbtools/solvik3/contract.h"
 #include "dbtools/solvik3/environment.h"
 #include "platform/clock.h"
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 #include "platform/registry.h"
 #include "platform/testing/fake_system_info.h"
 #include "platform/testing/temp_folder.h"
