@@ -298,7 +298,7 @@ TEST(DialogsWrapperTest, ForwardsEveryCallToItsCurrentTarget) {
       return std::nullopt;
     }
   } noInput(first);
-  EXPECT_EQ(noInput.InputBox("Code:"), std::nullopt);
+  EXPECT_EQ(noInput.InputBox("Code:", "S", ""), std::nullopt);
   EXPECT_EQ(noInput.Choose("S", "?", {"a"}), -1);
   EXPECT_EQ(first.calls().size(), 5u);
 }

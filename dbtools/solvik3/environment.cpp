@@ -101,8 +101,7 @@ void clsTestEnvironment::CloseReport() {
 }
 
 platform::Dialogs& clsTestEnvironment::dialogs() {
-  if (!dialogs_) dialogs_ = std::shared_ptr<platform::Dialogs>(platform::MakeDialogs());
-  return *dialogs_;
+  return dialogs_ ? *dialogs_ : platform::Dialogs::Default();
 }
 
 void clsTestEnvironment::SetDialogs(std::shared_ptr<platform::Dialogs> d) {

@@ -46,7 +46,7 @@ class clsTestEnvironment {
   bool ReportOpen() const;
 
   // Host services. All are set to working defaults by the constructor (no-op message pump,
-  // dialogs of MakeDialogs() created on first use, the system clock); tests replace them.
+  // platform::Dialogs::Default(), the system clock); tests replace them.
   std::function<void()> DoEvents;  // lets pending window messages through
   platform::Dialogs& dialogs();
   void SetDialogs(std::shared_ptr<platform::Dialogs> d);

@@ -72,7 +72,8 @@ frmMain::frmMain(FrmMainServices services)
       shell_(s_.shell ? *s_.shell : platform::Shell::Default()),
       registry_(s_.registry ? *s_.registry : platform::Registry::Default()),
       env_(std::make_unique<clsTestEnvironment>(files_)) {
-  if (!s_.dialogs) s_.dialogs = platform::MakeDialogs();
+  // Not owned: the process's dialogs live until exit.
+  if (!s_.dialogs) s_.dialogs = {std::shared_ptr<void>(), &platform::Dialogs::Default()};
   if (!s_.clock) s_.clock = platform::MakeSystemClock();
   reportPath_ = s_.reportPath.empty() ? StringTools::AddBackslash(s_.programFolder) + "REPORT.TXT"
                                       : s_.reportPath;
