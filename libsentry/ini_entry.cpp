@@ -3,10 +3,10 @@
 #include <strings.h>
 
 #include <cctype>
-#include <filesystem>
 #include <string_view>
 
 #include "libsentry/ini_profile.h"
+#include "platform/file_system.h"
 #include "platform/registry.h"
 
 namespace libsentry {
@@ -45,8 +45,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // A regular file (or a link to one); folders do not count as the file.
 bool FileExistsAt(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+  return !path.empty() && platform::FileSystem::Default().IsFile(path);
 }
 
 std::string Join(std::string_view a, std::string_view b) {

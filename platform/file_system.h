@@ -51,6 +51,9 @@ class FileSystem {
   virtual bool Exists(const std::string& path) = 0;
   virtual bool IsFile(const std::string& path) = 0;
   virtual bool IsFolder(const std::string& path) = 0;
+  // A regular file (following links) that its owner may execute: a program to start rather than
+  // a document to open.
+  virtual bool IsProgramFile(const std::string& path) = 0;
   virtual long FileSize(const std::string& path, std::uint64_t& size) = 0;
   // Creates the folder and the missing folders on the way; an existing folder is success.
   virtual long CreateFolders(const std::string& path) = 0;
@@ -63,6 +66,9 @@ class FileSystem {
   virtual long RenameFile(const std::string& from, const std::string& to) = 0;
   // The absolute, lexically normal form of a path (no "." or ".." components).
   virtual std::string AbsolutePath(const std::string& path) = 0;
+  // Makes `path` the process's current folder (the one relative paths start from): the one
+  // piece of process state this facility changes. A missing folder is ERROR_PATH_NOT_FOUND.
+  virtual long SetCurrentFolder(const std::string& path) = 0;
 
   // The Linux implementation for this process (created on first use, lives until exit).
   static FileSystem& Default();
@@ -90,6 +96,7 @@ class FileSystemWrapper : public FileSystem {
   bool Exists(const std::string& path) override { return target_.Exists(path); }
   bool IsFile(const std::string& path) override { return target_.IsFile(path); }
   bool IsFolder(const std::string& path) override { return target_.IsFolder(path); }
+  bool IsProgramFile(const std::string& path) override { return target_.IsProgramFile(path); }
   long FileSize(const std::string& path, std::uint64_t& size) override {
     return target_.FileSize(path, size);
   }
@@ -100,6 +107,7 @@ class FileSystemWrapper : public FileSystem {
     return target_.RenameFile(from, to);
   }
   std::string AbsolutePath(const std::string& path) override { return target_.AbsolutePath(path); }
+  long SetCurrentFolder(const std::string& path) override { return target_.SetCurrentFolder(path); }
 
  protected:
   FileSystem& target() const { return target_; }

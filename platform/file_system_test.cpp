@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -56,6 +58,29 @@ TEST_F(FileSystemTest, FoldersRenamingAndRemoving) {
   EXPECT_EQ(fs.RemoveFolder(sub), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(fs.RemoveFolder(dir.File("fehlt/c")), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(fs.AbsolutePath(dir.String() + "/a/./b/../b/c"), sub);
+}
+
+TEST_F(FileSystemTest, ProgramFilesAndTheCurrentFolder) {
+  const std::string doc = dir.File("brief.txt"), program = dir.File("start.sh");
+  ASSERT_EQ(WriteWholeFile(fs, doc, "x"), ERROR_SUCCESS);
+  ASSERT_EQ(WriteWholeFile(fs, program, "#!/bin/sh\n"), ERROR_SUCCESS);
+  ASSERT_EQ(::chmod(doc.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(program.c_str(), 0744), 0);
+  ASSERT_EQ(::symlink(program.c_str(), dir.File("verweis").c_str()), 0);
+  EXPECT_TRUE(fs.IsProgramFile(program));
+  EXPECT_TRUE(fs.IsProgramFile(dir.File("verweis")));
+  EXPECT_FALSE(fs.IsProgramFile(doc));
+  EXPECT_FALSE(fs.IsProgramFile(dir.String()));  // a folder's x bit is no program
+  EXPECT_FALSE(fs.IsProgramFile(dir.File("fehlt")));
+
+  const std::string before = fs.AbsolutePath(".");
+  ASSERT_EQ(fs.SetCurrentFolder(dir.String()), ERROR_SUCCESS);
+  const bool relativeFound = fs.IsFile("brief.txt");
+  EXPECT_EQ(fs.SetCurrentFolder(dir.File("fehlt")), ERROR_PATH_NOT_FOUND);
+  const std::string during = fs.AbsolutePath(".");
+  ASSERT_EQ(fs.SetCurrentFolder(before), ERROR_SUCCESS);
+  EXPECT_TRUE(relativeFound);
+  EXPECT_EQ(during, fs.AbsolutePath(dir.String() + "/."));
 }
 
 TEST_F(FileSystemTest, ErrorsCarryTheirWindowsMeaning) {

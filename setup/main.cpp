@@ -2,13 +2,13 @@
 // (layout.html beside the program) in a browser window, or in the console without a display,
 // and opens the installers and documents behind its buttons.
 
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/console/console_dialogs.h"
 #include "platform/dialogs.h"
+#include "platform/file_system.h"
 #include "platform/process_table.h"
 #include "platform/shell.h"
 #include "platform/system_info.h"
@@ -42,12 +42,9 @@ constexpr const char* kUsage =
 // the desktop associates with it. What happens then is not awaited and not examined; only the
 // console, which has no desktop to show an error, prints why an opening failed.
 void OpenOnMedium(const std::string& path, bool console) {
-  std::error_code ec;
-  std::filesystem::file_status status = std::filesystem::status(path, ec);
   std::string error;
   bool started;
-  if (!ec && std::filesystem::is_regular_file(status) &&
-      (status.permissions() & std::filesystem::perms::owner_exec) != std::filesystem::perms::none) {
+  if (platform::FileSystem::Default().IsProgramFile(path)) {
     started = platform::StartDetached({path}, &error);
   } else {
     started = platform::OpenWithDefaultProgram(path, &error);
@@ -70,8 +67,7 @@ int RunConsole(const std::string& folder, int modeCode, platform::Dialogs& dialo
                                platform::SystemPower::Default(),
                                [](const std::string& path) { OpenOnMedium(path, true); },
                                [](const std::string& dir) {
-                                 std::error_code ec;
-                                 std::filesystem::current_path(dir, ec);
+                                 platform::FileSystem::Default().SetCurrentFolder(dir);
                                }};
   setup::CLumoDlg dlg(std::move(services), folder, modeCode);
   return console.Run(dlg);

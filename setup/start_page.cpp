@@ -2,7 +2,8 @@
 
 #include <cctype>
 #include <charconv>
-#include <filesystem>
+
+#include "platform/file_system.h"
 
 namespace setup {
 
@@ -110,8 +111,7 @@ std::string CLumoDlg::Text(int id) const {
 }
 
 bool CLumoDlg::FileExists(const std::string& path) const {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
+  return platform::FileSystem::Default().IsFile(path);
 }
 
 bool CLumoDlg::Refuse(const std::string& text, int icon, const std::string& caption) {

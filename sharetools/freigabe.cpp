@@ -1,7 +1,8 @@
 #include "sharetools/freigabe.h"
 
-#include <filesystem>
 #include <ostream>
+
+#include "platform/file_system.h"
 
 namespace sharetools {
 
@@ -140,8 +141,9 @@ int RunFreigabe(const std::vector<std::string>& args, FreigabeEnv& env) {
   const std::string comment = args.size() >= 4 ? args[3] : std::string();
 
   if (mode == Mode::FullAccess || mode == Mode::ReadOnly) {
-    std::error_code ec;
-    if (second.empty() || !std::filesystem::exists(second, ec)) return kFreigabePathMissing;
+    platform::FileSystem& files = platform::FileSystem::Default();
+    if (second.empty() || !(files.IsFolder(second) || files.IsFile(second)))
+      return kFreigabePathMissing;
   }
   if (hasThird && ContainsUmlaut(third)) {
     env.dialogs.MsgBox(

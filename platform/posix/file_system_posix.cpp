@@ -125,6 +125,10 @@ class PosixFileSystem : public FileSystem {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
+  bool IsProgramFile(const std::string& path) override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) != 0;
+  }
 
   long FileSize(const std::string& path, std::uint64_t& size) override {
     struct stat st {};
@@ -167,6 +171,12 @@ class PosixFileSystem : public FileSystem {
     std::error_code ec;
     auto absolute = std::filesystem::absolute(path, ec);
     return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
+  }
+
+  long SetCurrentFolder(const std::string& path) override {
+    if (::chdir(path.c_str()) == 0) return ERROR_SUCCESS;
+    const int err = errno;
+    return err == ENOENT ? ERROR_PATH_NOT_FOUND : FromErrno(err, ERROR_ACCESS_DENIED);
   }
 };
 

@@ -6,8 +6,7 @@
 #include <QScreen>
 #include <QWebEngineView>
 
-#include <filesystem>
-
+#include "platform/file_system.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/system_power.h"
 #include "platform/system_probe.h"
@@ -102,8 +101,7 @@ void LauncherGui::RunStartPage(const std::string& launcherFolder, int modeCode,
                         platform::SystemPower::Default(),
                         std::move(open),
                         [](const std::string& folder) {
-                          std::error_code ec;
-                          std::filesystem::current_path(folder, ec);
+                          platform::FileSystem::Default().SetCurrentFolder(folder);
                         }};
   CLumoDlg dlg(std::move(services), launcherFolder, modeCode);
   if (!dlg.OnInitDialog()) return;
