@@ -5,13 +5,12 @@
 
 #include <sys/stat.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "platform/testing/program_run.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/temp_folder.h"
 
@@ -58,15 +57,8 @@ class PrivateSamba {
     return n;
   }
   // What Samba itself reports for a share: `net -s CONF usershare info NAME` ("" when unknown).
-  // The name must not contain a single quote (the command runs through a shell).
   std::string NetInfo(const std::string& name) const {
-    std::string cmd = "net -s '" + Conf().string() + "' usershare info '" + name + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), &::pclose);
-    if (!pipe) return {};
-    std::string out;
-    std::array<char, 512> buf;
-    while (size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) out.append(buf.data(), n);
-    return out;
+    return RunProgram({"net", "-s", Conf().string(), "usershare", "info", name}).out;
   }
 
  private:

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/testing/private_samba.h"
+#include "platform/testing/program_run.h"
 
 extern char** environ;
 
@@ -160,21 +161,9 @@ class PrivateSmbd {
     return rc == 0 ? pid : 0;
   }
 
-  ClientResult Run(const std::vector<std::string>& args, const std::string& input) const {
-    const std::filesystem::path in = samba_.Root() / "log" / "client.in",
-                                out = samba_.Root() / "log" / "client.out";
-    std::ofstream(in) << input;
-    ClientResult r;
-    const pid_t pid = Spawn(args, out.string(), in.string());
-    if (pid <= 0) return r;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream result(out);
-    std::stringstream s;
-    s << result.rdbuf();
-    r.output = s.str();
-    return r;
+  static ClientResult Run(const std::vector<std::string>& args, const std::string& input) {
+    ProgramResult run = RunProgram(args, input, OutputStreams::kJoined);
+    return {run.exit, std::move(run.out)};
   }
 
   const PrivateSamba& samba_;

@@ -1,7 +1,7 @@
 #pragma once
-// Running a built program from a test with exactly the given arguments (no shell) and a given
-// standard input, and reading what it wrote. Several may run at once: Start() them all, then
-// Finish() each. A program still running after two minutes is killed and reported as such.
+// Running a program from a test with exactly the given arguments (no shell) and a given standard
+// input, and reading what it wrote. Several may run at once: start them all, then Finish() each.
+// A program still running after two minutes is killed and reported as such.
 
 #include <chrono>
 #include <string>
@@ -12,6 +12,9 @@
 
 namespace platform::testing {
 
+// kJoined: standard error goes into `out`, in the order written.
+enum class OutputStreams { kApart, kJoined };
+
 struct ProgramResult {
   int exit = -1;  // the exit status; -1 when it did not start or did not end by itself
   std::string out;
@@ -20,8 +23,9 @@ struct ProgramResult {
 
 class StartedProgram {
  public:
-  StartedProgram(const std::vector<std::string>& argv, std::string input)
-      : process_(argv, Options(std::move(input))) {}
+  StartedProgram(const std::vector<std::string>& argv, std::string input,
+                 OutputStreams streams = OutputStreams::kApart)
+      : process_(argv, Options(std::move(input), streams)) {}
 
   ProgramResult Finish() {
     const posix::SubprocessResult& run = process_.Finish();
@@ -34,18 +38,20 @@ class StartedProgram {
   }
 
  private:
-  static posix::SubprocessOptions Options(std::string input) {
+  static posix::SubprocessOptions Options(std::string input, OutputStreams streams) {
     posix::SubprocessOptions options;
     options.timeout = std::chrono::minutes(2);
     options.input = std::move(input);
+    options.errorIntoOutput = streams == OutputStreams::kJoined;
     return options;
   }
 
   posix::Subprocess process_;
 };
 
-inline ProgramResult RunProgram(const std::vector<std::string>& argv, std::string input = {}) {
-  return StartedProgram(argv, std::move(input)).Finish();
+inline ProgramResult RunProgram(const std::vector<std::string>& argv, std::string input = {},
+                                OutputStreams streams = OutputStreams::kApart) {
+  return StartedProgram(argv, std::move(input), streams).Finish();
 }
 
 }  // namespace platform::testing
