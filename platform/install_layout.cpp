@@ -29,6 +29,11 @@ std::string ShippedDataFolder(SystemInfo& system, const InstallDirs& dirs) {
                                                                : system.ProgramFolder());
 }
 
+std::string ShippedLibraryFolder(SystemInfo& system, const InstallDirs& dirs) {
+  return WithoutTrailingSlash(IsInstalledProgram(system, dirs) ? dirs.libraries
+                                                               : system.ProgramFolder());
+}
+
 std::string UserStateFolder(SystemInfo& system) {
   const std::string state = system.EnvironmentVariable("XDG_STATE_HOME").value_or("");
   if (!state.empty()) return WithoutTrailingSlash(state) + "/kalivo";

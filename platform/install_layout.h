@@ -31,6 +31,10 @@ bool IsInstalledProgram(SystemInfo& system, const InstallDirs& dirs = InstalledD
 // folder, or the data folder for an installed program.
 std::string ShippedDataFolder(SystemInfo& system, const InstallDirs& dirs = InstalledDirs());
 
+// The folder of the libraries shipped with the program (those that hosts load by name), without
+// a trailing slash: the program's folder, or the private library folder for an installed program.
+std::string ShippedLibraryFolder(SystemInfo& system, const InstallDirs& dirs = InstalledDirs());
+
 // "$XDG_STATE_HOME/kalivo", else "$HOME/.local/state/kalivo"; "" when neither is set.
 std::string UserStateFolder(SystemInfo& system);
 
@@ -41,6 +45,7 @@ std::string OwnFilesFolder(SystemInfo& system, FileSystem& files,
                            const InstallDirs& dirs = InstalledDirs());
 
 inline std::string ShippedDataFolder() { return ShippedDataFolder(SystemInfo::Default()); }
+inline std::string ShippedLibraryFolder() { return ShippedLibraryFolder(SystemInfo::Default()); }
 inline std::string OwnFilesFolder() {
   return OwnFilesFolder(SystemInfo::Default(), FileSystem::Default());
 }

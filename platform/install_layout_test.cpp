@@ -39,6 +39,7 @@ TEST_P(InstallLayoutTest, PlacesShippedAndOwnFiles) {
 
   EXPECT_EQ(IsInstalledProgram(system, kDirs), c.installed);
   EXPECT_EQ(ShippedDataFolder(system, kDirs), c.shipped);
+  EXPECT_EQ(ShippedLibraryFolder(system, kDirs), c.installed ? kDirs.libraries : c.shipped);
   EXPECT_EQ(OwnFilesFolder(system, FileSystem::Default(), kDirs), own);
   if (own != c.programFolder) {
     EXPECT_TRUE(std::filesystem::is_directory(own)) << own;

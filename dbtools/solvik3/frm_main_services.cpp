@@ -146,7 +146,7 @@ FrmMainServices MakeProgramServices(const CommandLine& cl,
   s.registry = &platform::Registry::Default();
   s.parts = MakeProgramParts(cl);
   s.commandLine = cl.rawText;
-  s.programFolder = StringTools::AddBackslash(platform::OwnFilesFolder());
+  s.programFolder = platform::OwnFilesFolder() + "/";
   s.reportPath = cl.report;
   s.referenceDbPath = cl.refdb;
   s.dryRun = cl.dryRun;
