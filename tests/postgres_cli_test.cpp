@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,17 +22,8 @@ using cli::Quote;
 using cli::Read;
 using cli::Result;
 using cli::Split;
+using cli::TodaysCode;
 using platform::testing::PrivatePostgres;
-
-// Today's authorisation code of the maintenance function: day and month, read backwards.
-std::string TodaysCode() {
-  std::time_t now = std::time(nullptr);
-  char text[8] = {};
-  std::strftime(text, sizeof text, "%d%m", std::localtime(&now));
-  std::string code = text;
-  std::reverse(code.begin(), code.end());
-  return code;
-}
 
 // The report without its time stamps, split into the sections of its checks (by title); the
 // closing lines with the creation time are left out.
