@@ -123,4 +123,16 @@ TEST_F(PostgresCli, SolvikFindsTheSameOnTheFileAndOnTheServer) {
   }
 }
 
+TEST_F(PostgresCli, DbgenFillsOnlyADatabaseWithoutItsTables) {
+  const Result again = cli::RunIn(folder_.Path(),
+                                  std::string("'") + DBGEN_EXE + "' --odbc '" +
+                                      server_->OdbcString("faulty") + "' --seed 9 --size 10",
+                                  "");
+  EXPECT_EQ(again.exit, 1);
+  EXPECT_NE(again.err.find("enthält bereits die Tabelle '"), std::string::npos) << again.err;
+  std::string rows;
+  ASSERT_TRUE(server_->Psql("faulty", "SELECT COUNT(*) FROM termine", &rows));
+  EXPECT_EQ(rows, "1976\n") << "the rows of the first run stay";
+}
+
 }  // namespace

@@ -34,8 +34,9 @@ constexpr std::uint32_t kApplicationId = 0x4B4C5644u;
 }
 
 void Validate(const Options& o) {
-  if (o.out.empty() == o.odbc.empty())
-    Invalid("Es ist genau eines anzugeben: eine Ausgabedatei oder eine Serverdatenbank.");
+  if (o.out.empty() && o.odbc.empty()) Invalid("Es ist keine Ausgabedatei angegeben.");
+  if (!o.out.empty() && !o.odbc.empty())
+    Invalid("Es ist eine Ausgabedatei oder eine Serverdatenbank anzugeben, nicht beides.");
   if (o.appointments < 0 || o.appointments > kMaxAppointments) {
     Invalid("Die Zahl der Termine muss zwischen 0 und " + std::to_string(kMaxAppointments) +
             " liegen (angegeben: " + std::to_string(o.appointments) + ").");
