@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "libsentry/ini_entry.h"
+#include "platform/install_layout.h"
 #include "platform/libraries.h"
 #include "platform/system_info.h"
 
@@ -51,8 +52,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // The library beside this program first, then the normal library path.
-  const std::string beside = platform::ProgramFolder() + "/libLibsentry.so";
+  // The library shipped with this program first (beside it, or in the installed library
+  // folder), then the normal library path.
+  const std::string beside = platform::ShippedLibraryFolder() + "/libLibsentry.so";
   platform::Libraries& libraries = platform::Libraries::Default();
   constexpr platform::LibraryLifetime kUntilExit = platform::LibraryLifetime::kUntilExit;
   std::string why;
