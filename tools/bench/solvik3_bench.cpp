@@ -423,33 +423,36 @@ void PrintRun(const RunFigures& f, std::uint32_t seed, int runs) {
   std::printf("\n");
 }
 
-// Per check: wall time and time inside SQLite (step measure) at each size, and the growth of
-// the wall time against the first size.
+// Per check: wall time, CPU time and time inside SQLite (step measure) at each size, and the
+// growth of the wall and the CPU time against the first size. On a machine shared with other
+// work the CPU time shows the growth better than the wall time.
 void PrintGrowth(const std::vector<RunFigures>& sizes) {
   const RunFigures& base = sizes.front();
   std::printf(
-      "Wachstum gegenüber %lld Terminen (je Größe Wandzeit / Zeit in SQLite in s, Faktor der "
-      "Wandzeit):\n",
+      "Wachstum gegenüber %lld Terminen (je Größe Wand / CPU / in SQLite in s; Faktor Wand, "
+      "Faktor CPU):\n",
       static_cast<long long>(base.size));
   std::printf("  %-44s", "");
-  for (const RunFigures& f : sizes) std::printf(" | %23lld", static_cast<long long>(f.size));
+  for (std::size_t s = 0; s < sizes.size(); ++s)
+    std::printf(" | %*lld", s == 0 ? 26 : 40, static_cast<long long>(sizes[s].size));
   std::printf("\n");
-  auto line = [&](const std::string& name, auto wall, auto inside) {
+  auto line = [&](const std::string& name, auto wall, auto cpu, auto inside) {
     std::printf("  %-44.44s", name.c_str());
     for (std::size_t s = 0; s < sizes.size(); ++s) {
-      std::printf(" | %7.3f / %7.3f", Seconds(wall(sizes[s])), Seconds(inside(sizes[s])));
-      if (s == 0)
-        std::printf("      ");
-      else
-        std::printf(" %5.1fx", Ratio(wall(sizes[s]), wall(base)));
+      std::printf(" | %8.3f %8.3f %8.3f", Seconds(wall(sizes[s])), Seconds(cpu(sizes[s])),
+                  Seconds(inside(sizes[s])));
+      if (s > 0)
+        std::printf(" %6.1fx %6.1fx", Ratio(wall(sizes[s]), wall(base)),
+                    Ratio(cpu(sizes[s]), cpu(base)));
     }
     std::printf("\n");
   };
   line(
       "voller Lauf", [](const RunFigures& f) { return f.wallNs; },
-      [](const RunFigures& f) { return f.stepNs; });
+      [](const RunFigures& f) { return f.cpuNs; }, [](const RunFigures& f) { return f.stepNs; });
   line(
       "PRAGMA integrity_check", [](const RunFigures& f) { return f.integrityNs; },
+      [](const RunFigures& f) { return f.integrityCpuNs; },
       [](const RunFigures& f) { return f.integrityNs; });
   for (std::size_t i = 0; i < base.checks.size(); ++i) {
     for (const RunFigures& f : sizes)
@@ -457,6 +460,7 @@ void PrintGrowth(const std::vector<RunFigures>& sizes) {
         Die("die Größen haben verschiedene Prüfungen");
     line(
         base.checks[i].name, [i](const RunFigures& f) { return f.checks[i].wallNs; },
+        [i](const RunFigures& f) { return f.checks[i].cpuNs; },
         [i](const RunFigures& f) { return f.checks[i].stepNs; });
   }
 }
