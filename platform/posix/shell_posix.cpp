@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -157,6 +156,7 @@ bool IsTextExtension(const std::string& path) {
 class PosixShell : public Shell {
  public:
   bool StartDetached(const std::vector<std::string>& argv, std::string* error) override;
+  int RunInForeground(const std::vector<std::string>& argv, std::string* error) override;
   bool OpenWithDefaultProgram(const std::string& path, std::string* error) override;
   std::string AssociatedProgramForFile(const std::string& path) override;
   void ReapDetachedChildren() override;
@@ -251,6 +251,44 @@ bool PosixShell::StartDetached(const std::vector<std::string>& argv, std::string
   std::lock_guard<std::mutex> lock(ChildrenMutex());
   DetachedChildren().push_back(pid);
   return true;
+}
+
+int PosixShell::RunInForeground(const std::vector<std::string>& argv, std::string* error) {
+  if (argv.empty() || argv[0].empty()) {
+    if (error) *error = "Es wurde kein Programm angegeben.";
+    return -1;
+  }
+  // As system() does: while the program runs, Ctrl+C and Ctrl+\ on the shared terminal are
+  // for it alone (the program gets the default handling back).
+  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &oldInt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  SpawnSetup setup;
+  setup.CleanSignals(false);
+  pid_t pid = 0;
+  std::vector<char*> args = ArgvPointers(argv);
+  const int rc = posix_spawnp(&pid, args[0], setup.actions(), setup.attr(), args.data(), environ);
+  int status = 0;
+  if (rc == 0) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  }
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  if (rc != 0) {
+    if (error)
+      *error = "Das Programm \"" + argv[0] + "\" kann nicht gestartet werden: " + std::strerror(rc);
+    return -1;
+  }
+  if (!WIFEXITED(status)) {
+    if (error) {
+      *error = "Das Programm \"" + argv[0] + "\" wurde durch das Signal " +
+               std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0) + " beendet.";
+    }
+    return -1;
+  }
+  return WEXITSTATUS(status);
 }
 
 std::string JoinCommandLine(const std::vector<std::string>& args) {
@@ -359,22 +397,6 @@ std::string PosixShell::AssociatedProgramForFile(const std::string& path) {
   return {};
 }
 
-bool PosixShell::IsPrivileged() {
-  if (::geteuid() == 0) return true;
-  int count = ::getgroups(0, nullptr);
-  std::vector<gid_t> groups(count > 0 ? static_cast<size_t>(count) : 0);
-  if (count > 0) count = ::getgroups(count, groups.data());
-  groups.resize(count > 0 ? static_cast<size_t>(count) : 0);
-  groups.push_back(::getegid());
-  for (const char* name : {"sudo", "wheel", "admin"}) {
-    std::vector<char> buf(16384);
-    group gr{};
-    group* found = nullptr;
-    if (::getgrnam_r(name, &gr, buf.data(), buf.size(), &found) != 0 || found == nullptr) continue;
-    for (gid_t g : groups)
-      if (g == found->gr_gid) return true;
-  }
-  return false;
-}
+bool PosixShell::IsPrivileged() { return ::geteuid() == 0; }
 
 }  // namespace platform
