@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/libxml/html_browser_view.h"
-#include "setup/lumo_dlg.h"
+#include "setup/start_page.h"
 
 namespace setup {
 

@@ -2,15 +2,9 @@
 // usershare configuration and temporary folders. Shares are checked with Samba's own `net`,
 // folder permissions with libacl.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,10 +15,9 @@
 #include "platform/testing/acl_text.h"
 #include "platform/testing/private_samba.h"
 #include "platform/testing/private_smbd.h"
+#include "platform/testing/program_run.h"
 #include "platform/testing/scoped_env.h"
 #include "tests/cli_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -32,7 +25,7 @@ namespace fs = std::filesystem;
 using platform::testing::AclText;
 
 using cli::Read;
-using cli::Result;
+using Result = platform::testing::ProgramResult;
 
 class ShareToolsCli : public ::testing::Test {
  protected:
@@ -46,31 +39,9 @@ class ShareToolsCli : public ::testing::Test {
 
   // Runs the program with exactly these arguments (no shell), standard input empty.
   Result Run(const char* program, const std::vector<std::string>& args) {
-    const fs::path out = samba_.Root() / "stdout", err = samba_.Root() / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, program, &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Result r;
-    if (rc != 0) {
-      r.err = std::strerror(rc);
-      return r;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Read(out);
-    r.err = Read(err);
-    return r;
+    return platform::testing::RunProgram(argv);
   }
 
   void SkipWithoutAcls() {
