@@ -16,8 +16,12 @@
 // ownership of a mutex is per thread, as on Windows.
 //
 // Names are the Windows names (for example "T0007_VelmoraDdeStart"); each name is one object of
-// one kind: opening an event by the name of a mutex fails with ERROR_INVALID_HANDLE. Objects
-// are visible to the processes of the same user only.
+// one kind: opening an event by the name of a mutex fails with ERROR_INVALID_HANDLE. Each user
+// has a namespace of their own, as a Windows session has: a name means the object of the
+// calling process's effective user only. Objects are made readable and writable by their owner
+// only; opening or creating over an object that belongs to another user, or that group or others
+// may write, fails with ERROR_ACCESS_DENIED, so that nobody else can join a conversation or pose
+// as its host. Waits measure time on the monotonic clock.
 //
 // Error codes are Windows system error codes; 0 means success.
 
@@ -104,6 +108,10 @@ class KernelObjects {
   virtual std::unique_ptr<Mutex> CreateMutex(std::string_view name, bool initiallyOwned,
                                              long& error) = 0;
   virtual std::unique_ptr<Mutex> OpenMutex(std::string_view name, long& error) = 0;
+  // Unlinks the object of the name when the process that created it has ended, even while
+  // others still hold it: they keep their handles to the old object, and the next Create of
+  // the name makes a new one. For a host that restarts after a crash. True when removed.
+  virtual bool RemoveOrphaned(std::string_view name) = 0;
 
   // The Linux implementation for this process (created on first use, lives until exit).
   static KernelObjects& Default();
@@ -136,6 +144,7 @@ class KernelObjectsWrapper : public KernelObjects {
   std::unique_ptr<Mutex> OpenMutex(std::string_view name, long& error) override {
     return target_.OpenMutex(name, error);
   }
+  bool RemoveOrphaned(std::string_view name) override { return target_.RemoveOrphaned(name); }
 
  protected:
   KernelObjects& target() const { return target_; }
