@@ -127,8 +127,10 @@ TEST(XswapExportsTest, BridgeConversationAgainstTheSimulator) {
   // A cleanly ended host whose clients have let go leaves no object behind.
   for (xswap::TaskObject object :
        {xswap::TaskObject::kArea, xswap::TaskObject::kStartEvent, xswap::TaskObject::kReadyEvent,
-        xswap::TaskObject::kHostMutex, xswap::TaskObject::kClientMutex})
-    EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + xswap::TaskObjectName(Task(), object)))
+        xswap::TaskObject::kHostMutex, xswap::TaskObject::kClientMutex,
+        xswap::TaskObject::kClientState})
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm/kalivo-" + std::to_string(geteuid()) + "-" +
+                                         xswap::TaskObjectName(Task(), object)))
         << xswap::TaskObjectName(Task(), object);
   EXPECT_EQ(x.Begin(Task()), -1);
 }

@@ -1,6 +1,7 @@
 #include "xswap/xswap_client.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -51,6 +52,14 @@ std::int16_t XswapClient::Begin(std::int16_t task) {
     if (clientMutex_ && error != 0 && error != KernelObjects::kErrorAlreadyExists)
       clientMutex_.reset();
   }
+  if (clientMutex_) {
+    clientStateMapping_ = objects_.CreateSharedMemory(
+        TaskObjectName(task, TaskObject::kClientState), sizeof(ClientState), error);
+    if (clientStateMapping_)
+      clientState_ = reinterpret_cast<ClientState*>(clientStateMapping_->Data());
+    else
+      clientMutex_.reset();
+  }
   std::uint16_t mark =
       std::atomic_ref<std::uint16_t>(view_->protocolMark).load(std::memory_order_acquire);
   if (!clientMutex_ || mark != kProtocolMark) {
@@ -62,6 +71,8 @@ std::int16_t XswapClient::Begin(std::int16_t task) {
 
 std::int16_t XswapClient::End() {
   view_ = nullptr;
+  clientState_ = nullptr;
+  clientStateMapping_.reset();
   clientMutex_.reset();
   hostMutex_.reset();
   readyEvent_.reset();
@@ -70,9 +81,43 @@ std::int16_t XswapClient::End() {
   return 0;
 }
 
+void XswapClient::SetPhase(std::uint32_t phase) {
+  if (clientState_)
+    std::atomic_ref<std::uint32_t>(clientState_->phase).store(phase, std::memory_order_seq_cst);
+}
+
 std::int32_t XswapClient::SetExcl() {
   if (!clientMutex_) return 0;
-  return clientMutex_->Wait(kClientMutexWaitMs) == WaitResult::kSignalled ? 1 : 0;
+  const WaitResult r = clientMutex_->Wait(kClientMutexWaitMs);
+  if (r == WaitResult::kAbandoned) {
+    DrainAbandonedExchange();
+    return 0;
+  }
+  if (r != WaitResult::kSignalled) return 0;
+  // The previous owner released the mutex after its last exchange: whatever it left signalled
+  // without reading (the "$END" that has no reply) is no longer in flight.
+  SetPhase(kIdle);
+  return 1;
+}
+
+void XswapClient::DrainAbandonedExchange() {
+  if (!view_ || !clientState_) return;
+  const std::uint32_t phase =
+      std::atomic_ref<std::uint32_t>(clientState_->phase).load(std::memory_order_seq_cst);
+  // Taking the ready event back is atomic against the host's wait: exactly one of us gets it.
+  if (phase != kIdle && readyEvent_->Wait(0) != WaitResult::kSignalled) {
+    // The host has the command (or, in phase kSignalling, perhaps never got it): its reply is
+    // the start event, which every send resets.
+    const auto limit =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(phase == kSignalled ? kSignalledDrainMs : kUncertainDrainMs);
+    while (HostActive() && mapping_->CreatorAlive()) {
+      if (startEvent_->Wait(kPollStepMs) == WaitResult::kSignalled) break;
+      if (std::chrono::steady_clock::now() > limit) break;
+    }
+  }
+  startEvent_->Reset();
+  SetPhase(kIdle);
 }
 
 std::int32_t XswapClient::RstExcl() {
@@ -113,7 +158,9 @@ std::int16_t XswapClient::SendCmd(const char16_t* text, const std::int32_t* coun
   view_->text[kTextFieldSize - 1] = '\0';
   startEvent_->Reset();  // a reply set for the previous command must not answer this one
   hostMutex_->Release();
+  SetPhase(kSignalling);
   readyEvent_->Set();
+  SetPhase(kSignalled);
   return 1;
 }
 
@@ -148,6 +195,7 @@ std::int16_t XswapClient::GetRstData(char16_t* buffer, std::int32_t* count) {
       }
     }
     hostMutex_->Release();
+    SetPhase(kIdle);
     return 1;
   }
   return 0;

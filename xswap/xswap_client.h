@@ -8,8 +8,11 @@
 //
 // Beyond what a Windows client did: the calls that wait for the host (SendCmd, GetRstData) give
 // up at their next 200 ms step once the process that created the area has ended, even when it
-// died without clearing the host-active word; and calls on a detached record fail instead of
-// touching null handles.
+// died without clearing the host-active word; calls on a detached record fail instead of
+// touching null handles; and a client that takes over the client mutex from a client that died
+// holding it first lets the host finish the dead client's exchange and throws its reply away,
+// so that no client ever reads a reply to a command it did not send. For that the clients keep
+// the phase of the exchange in flight in an object of their own (TaskObject::kClientState).
 
 #include <cstdint>
 #include <memory>
@@ -32,7 +35,11 @@ class XswapClient {
   // Always 0.
   std::int16_t End();
   // 1 when the client mutex is now owned by the calling thread; 0 after 5 s, on failure and
-  // when the mutex was abandoned (the caller then owns it and must release it).
+  // when the mutex was abandoned (the caller then owns it and must release it). An abandoned
+  // mutex is handed over only after the dead owner's exchange has been drained: a command the
+  // host has not taken yet is taken back; one it has taken is waited for while the host serves
+  // (at most kSignalledDrainMs, or kUncertainDrainMs when the dead owner may have died before
+  // signalling) and its reply dropped.
   std::int32_t SetExcl();
   // 1 released, 0 not owned by the calling thread.
   std::int32_t RstExcl();
@@ -51,6 +58,8 @@ class XswapClient {
 
  private:
   bool HostActive() const;
+  void SetPhase(std::uint32_t phase);
+  void DrainAbandonedExchange();
 
   platform::KernelObjects& objects_;
   std::unique_ptr<platform::SharedMemory> mapping_;
@@ -58,6 +67,8 @@ class XswapClient {
   std::unique_ptr<platform::Event> readyEvent_;
   std::unique_ptr<platform::Mutex> hostMutex_;
   std::unique_ptr<platform::Mutex> clientMutex_;
+  std::unique_ptr<platform::SharedMemory> clientStateMapping_;
+  ClientState* clientState_ = nullptr;
   TransferArea* view_ = nullptr;
 };
 

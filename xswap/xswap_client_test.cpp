@@ -86,7 +86,8 @@ bool TaskObjectsGone() {
          !ko.OpenEvent(TaskObjectName(Task(), TaskObject::kStartEvent), code) &&
          !ko.OpenEvent(TaskObjectName(Task(), TaskObject::kReadyEvent), code) &&
          !ko.OpenMutex(TaskObjectName(Task(), TaskObject::kHostMutex), code) &&
-         !ko.OpenMutex(TaskObjectName(Task(), TaskObject::kClientMutex), code);
+         !ko.OpenMutex(TaskObjectName(Task(), TaskObject::kClientMutex), code) &&
+         !ko.OpenSharedMemory(TaskObjectName(Task(), TaskObject::kClientState), 4, code);
 }
 
 TEST(XswapClientTest, ObjectNamesCarryTheTaskNumberWithFourDigits) {
