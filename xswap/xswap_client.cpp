@@ -53,8 +53,8 @@ std::int16_t XswapClient::Begin(std::int16_t task) {
       clientMutex_.reset();
   }
   if (clientMutex_) {
-    clientStateMapping_ = objects_.CreateSharedMemory(
-        TaskObjectName(task, TaskObject::kClientState), sizeof(ClientState), error);
+    clientStateMapping_ = objects_.CreateRecord(TaskObjectName(task, TaskObject::kClientState),
+                                                sizeof(ClientState), error);
     if (clientStateMapping_)
       clientState_ = reinterpret_cast<ClientState*>(clientStateMapping_->Data());
     else
@@ -81,33 +81,54 @@ std::int16_t XswapClient::End() {
   return 0;
 }
 
+namespace {
+
+template <typename T>
+T Load(T& field) {
+  return std::atomic_ref<T>(field).load(std::memory_order_seq_cst);
+}
+template <typename T>
+void Store(T& field, T value) {
+  std::atomic_ref<T>(field).store(value, std::memory_order_seq_cst);
+}
+
+}  // namespace
+
 void XswapClient::SetPhase(std::uint32_t phase) {
-  if (clientState_)
-    std::atomic_ref<std::uint32_t>(clientState_->phase).store(phase, std::memory_order_seq_cst);
+  if (!clientState_) return;
+  if (phase == kSignalling) {
+    const platform::ProcessStamp self = objects_.CurrentProcess();
+    const platform::ProcessStamp host = mapping_->Creator();
+    Store(clientState_->ownerPid, self.pid);
+    Store(clientState_->ownerStart, self.startTime);
+    Store(clientState_->hostPid, host.pid);
+    Store(clientState_->hostStart, host.startTime);
+  }
+  Store(clientState_->phase, phase);
 }
 
 std::int32_t XswapClient::SetExcl() {
   if (!clientMutex_) return 0;
   const WaitResult r = clientMutex_->Wait(kClientMutexWaitMs);
-  if (r == WaitResult::kAbandoned) {
-    DrainAbandonedExchange();
-    return 0;
-  }
-  if (r != WaitResult::kSignalled) return 0;
-  // The previous owner released the mutex after its last exchange: whatever it left signalled
-  // without reading (the "$END" that has no reply) is no longer in flight.
-  SetPhase(kIdle);
-  return 1;
+  if (r != WaitResult::kSignalled && r != WaitResult::kAbandoned) return 0;
+  DrainExchangeOfADeadClient(r == WaitResult::kAbandoned);
+  return r == WaitResult::kSignalled ? 1 : 0;
 }
 
-void XswapClient::DrainAbandonedExchange() {
+void XswapClient::DrainExchangeOfADeadClient(bool abandoned) {
   if (!view_ || !clientState_) return;
-  const std::uint32_t phase =
-      std::atomic_ref<std::uint32_t>(clientState_->phase).load(std::memory_order_seq_cst);
-  // Taking the ready event back is atomic against the host's wait: exactly one of us gets it.
-  if (phase != kIdle && readyEvent_->Wait(0) != WaitResult::kSignalled) {
-    // The host has the command (or, in phase kSignalling, perhaps never got it): its reply is
-    // the start event, which every send resets.
+  const std::uint32_t phase = Load(clientState_->phase);
+  if (phase == kIdle) return;
+  const platform::ProcessStamp owner{Load(clientState_->ownerPid), Load(clientState_->ownerStart)};
+  const platform::ProcessStamp host{Load(clientState_->hostPid), Load(clientState_->hostStart)};
+  // A live owner released the mutex after its exchange (a "$END" has no reply to read); a
+  // record of an earlier host is nothing this host will answer.
+  const bool ownerDied = abandoned || !objects_.ProcessAlive(owner);
+  if (ownerDied && host == mapping_->Creator() &&
+      readyEvent_->Wait(0) != WaitResult::kSignalled) {
+    // Taking the ready event back is atomic against the host's wait: exactly one of us got it.
+    // Otherwise the host has the command (or, in phase kSignalling, perhaps never got it): its
+    // reply is the start event, which every send resets.
     const auto limit =
         std::chrono::steady_clock::now() +
         std::chrono::milliseconds(phase == kSignalled ? kSignalledDrainMs : kUncertainDrainMs);
@@ -115,8 +136,8 @@ void XswapClient::DrainAbandonedExchange() {
       if (startEvent_->Wait(kPollStepMs) == WaitResult::kSignalled) break;
       if (std::chrono::steady_clock::now() > limit) break;
     }
+    startEvent_->Reset();
   }
-  startEvent_->Reset();
   SetPhase(kIdle);
 }
 

@@ -44,7 +44,8 @@ namespace platform {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4A424F4B;  // "KOBJ"
-enum class Kind : std::uint32_t { kSharedMemory = 1, kEvent = 2, kMutex = 3 };
+// A record outlives its holders: it is never gone and never unlinked by them.
+enum class Kind : std::uint32_t { kSharedMemory = 1, kEvent = 2, kMutex = 3, kRecord = 4 };
 enum ObjectState : std::uint32_t { kInitialising = 0, kReady = 1, kGone = 2 };
 constexpr int kMaxHolders = 64;
 constexpr std::size_t kAlign = 64;
@@ -245,6 +246,7 @@ class NamedObject {
   std::uint8_t* Payload() const { return static_cast<std::uint8_t*>(base_); }
   Header* header() const { return header_; }
   bool CreatorAlive() const { return Alive(header_->creator); }
+  ProcessStamp Creator() const { return {header_->creator.pid, header_->creator.startTime}; }
   bool CreatedBySelf() const { return Same(header_->creator, Self()); }
 
   // Creates the object, or opens the existing live one (existed = true). `init` fills a new
@@ -463,7 +465,8 @@ class NamedObject {
     }
     bool joined = false;
     error = 0;
-    if (header_->state.load() == kReady && PruneHolders() == 0) header_->state.store(kGone);
+    if (header_->state.load() == kReady && header_->kind != Kind::kRecord && PruneHolders() == 0)
+      header_->state.store(kGone);
     if (header_->state.load() == kReady) {
       Holder* empty = nullptr;
       for (Holder& holder : header_->holders) {
@@ -494,7 +497,8 @@ class NamedObject {
         break;
       }
     }
-    bool last = header_->state.load() == kReady && PruneHolders() == 0;
+    bool last =
+        header_->state.load() == kReady && header_->kind != Kind::kRecord && PruneHolders() == 0;
     if (last) {
       header_->state.store(kGone);
       UnlinkIfSame(shmName_, dev_, ino_);
@@ -517,6 +521,7 @@ class PosixSharedMemory : public SharedMemory {
   PosixSharedMemory(std::unique_ptr<NamedObject> object, std::size_t size)
       : object_(std::move(object)), size_(size) {}
   bool CreatorAlive() const override { return object_->CreatorAlive(); }
+  ProcessStamp Creator() const override { return object_->Creator(); }
   std::uint8_t* Data() override { return object_->Payload(); }
   std::size_t Size() const override { return size_; }
 
@@ -530,6 +535,7 @@ class PosixEvent : public Event {
   explicit PosixEvent(std::unique_ptr<NamedObject> object)
       : object_(std::move(object)), payload_(reinterpret_cast<EventPayload*>(object_->Payload())) {}
   bool CreatorAlive() const override { return object_->CreatorAlive(); }
+  ProcessStamp Creator() const override { return object_->Creator(); }
 
   bool Set() override {
     // seq_cst on both sides: either this Set sees the waiter's count, or the waiter sees the word.
@@ -591,6 +597,7 @@ class PosixMutex : public Mutex {
       : object_(std::move(object)),
         mutex_(&reinterpret_cast<MutexPayload*>(object_->Payload())->mutex) {}
   bool CreatorAlive() const override { return object_->CreatorAlive(); }
+  ProcessStamp Creator() const override { return object_->Creator(); }
 
   WaitResult Wait(std::uint32_t timeoutMs) override {
     int r;
@@ -710,6 +717,30 @@ class PosixKernelObjects : public KernelObjects {
     auto object = OpenByName(name, Kind::kMutex, error);
     if (!object) return nullptr;
     return std::make_unique<PosixMutex>(std::move(object));
+  }
+
+  std::unique_ptr<SharedMemory> CreateRecord(std::string_view name, std::size_t size,
+                                             long& error) override {
+    if (size == 0) {
+      error = kErrorInvalidParameter;
+      return nullptr;
+    }
+    bool existed = false;
+    auto object = CreateByName(name, Kind::kRecord, size, nullptr, existed, error);
+    if (!object) return nullptr;
+    return std::make_unique<PosixSharedMemory>(std::move(object), size);
+  }
+
+  ProcessStamp CurrentProcess() override {
+    const ProcessId self = Self();
+    return {self.pid, self.startTime};
+  }
+
+  bool ProcessAlive(const ProcessStamp& process) override {
+    ProcessId p;
+    p.pid = static_cast<std::int32_t>(process.pid);
+    p.startTime = process.startTime;
+    return process.pid > 0 && process.pid <= INT32_MAX && Alive(p);
   }
 
   bool RemoveOrphaned(std::string_view name) override {
