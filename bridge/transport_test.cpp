@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/cls_vl_privat.h"
+#include "bridge/data_layer.h"
 #include "bridge/testing/scripted_host.h"
 
 namespace bridge {

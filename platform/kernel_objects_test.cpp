@@ -235,17 +235,21 @@ TEST(KernelObjectsTest, ObjectsOfACrashedCreatorAreNotOpenableAndAreReplaced) {
 
 TEST(KernelObjectsTest, ObjectsOfAnEndedCreatorCanBeRemovedWhileOthersHoldThem) {
   Ko& ko = Ko::Default();
-  int toParent[2];
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
   ASSERT_EQ(pipe(toParent), 0);
   pid_t child = StartChild([&] {
+    close(toChild[1]);
     long e = 0;
     auto area = Ko::Default().CreateSharedMemory(Name("orphan"), 64, e);
     char c = area ? 'r' : 'x';
     if (area) area->Data()[0] = 7;
     if (write(toParent[1], &c, 1) != 1) return 2;
+    if (read(toChild[0], &c, 1) < 0) return 3;  // the parent holds it now
     area.release();
     return 0;
   });
+  close(toChild[0]);
   char c = 0;
   ASSERT_EQ(read(toParent[0], &c, 1), 1);
   ASSERT_EQ(c, 'r');
@@ -253,6 +257,7 @@ TEST(KernelObjectsTest, ObjectsOfAnEndedCreatorCanBeRemovedWhileOthersHoldThem) 
   auto held = ko.OpenSharedMemory(Name("orphan"), 64, error);
   ASSERT_TRUE(held) << error;
   EXPECT_FALSE(ko.RemoveOrphaned(Name("orphan")));  // its creator still runs
+  close(toChild[1]);
   AwaitEnd(child);
 
   // Held but orphaned: a plain Create would open it, as a live object.
