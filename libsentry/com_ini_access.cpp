@@ -167,7 +167,9 @@ void CComIniAccess::CheckRegistration(const SentryEnvironment& env) {
   if (!versionOK_ || highestVersionName_.empty()) return;
 
   registeredFile_ = reg.ReadString(platform::HKEY_CLASSES_ROOT,
-                                   Join(classesKey, highestVersionName_) + "\\0\\win32", "");
+                                   Join(classesKey, highestVersionName_) + "\\0\\" +
+                                       std::string(platform::kTypeLibPlatformKey),
+                                   "");
   if (registeredFile_ && !registeredFile_->empty()) {
     registeredFileExists_ = FileExistsAt(RegisteredFileWithoutIndex(*registeredFile_)) ? 1 : 0;
   }

@@ -20,6 +20,7 @@
 
 #ifdef KALIVO_WITH_WEBENGINE
 #include "setup/qt/lumo_window.h"
+#include "runtime/command_line.h"
 #endif
 
 namespace {
@@ -81,7 +82,7 @@ int RunConsole(const std::string& folder, int modeCode, platform::Dialogs& dialo
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+  if (!args.empty() && runtime::IsHelpWord(args[0])) {
     std::cout << kUsage;
     return 0;
   }

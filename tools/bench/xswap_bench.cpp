@@ -25,6 +25,7 @@
 #include "platform/kernel_objects.h"
 #include "tools/hostsim/velmora_host.h"
 #include "xswap/xswap_client.h"
+#include "runtime/command_line.h"
 
 namespace {
 
@@ -258,7 +259,7 @@ int main(int argc, char** argv) {
   long task = 9999;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+    if (runtime::IsHelpWord(arg)) {
       std::fputs(kHelp, stdout);
       return 0;
     }
