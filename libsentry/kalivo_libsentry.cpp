@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "libsentry/com_ini_access.h"
+#include "libsentry/ini_entry.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
 #include "runtime/command_line.h"

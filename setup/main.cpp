@@ -14,13 +14,13 @@
 #include "platform/system_info.h"
 #include "platform/system_power.h"
 #include "platform/system_probe.h"
+#include "runtime/command_line.h"
 #include "setup/console_view.h"
-#include "setup/lumo_app.h"
-#include "setup/lumo_dlg.h"
+#include "setup/start_page.h"
+#include "setup/startup.h"
 
 #ifdef KALIVO_WITH_WEBENGINE
-#include "setup/qt/lumo_window.h"
-#include "runtime/command_line.h"
+#include "setup/qt/start_page_window.h"
 #endif
 
 namespace {

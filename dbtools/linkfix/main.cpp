@@ -12,8 +12,8 @@
 #include "dbtools/common/errmgr.h"
 #include "dbtools/linkfix/command_line.h"
 #include "dbtools/linkfix/console_view.h"
-#include "dbtools/linkfix/frm_main.h"
-#include "dbtools/linkfix/mod_main.h"
+#include "dbtools/linkfix/main_window.h"
+#include "dbtools/linkfix/startup.h"
 #include "platform/console/console_dialogs.h"
 #include "platform/dialogs.h"
 #include "platform/system_info.h"
@@ -22,7 +22,7 @@
 #ifdef KALIVO_WITH_QT
 #include <QApplication>
 
-#include "dbtools/linkfix/qt/frm_main_window.h"
+#include "dbtools/linkfix/qt/main_window.h"
 #include "platform/qt/qt_dialogs.h"
 #endif
 

@@ -15,8 +15,8 @@
 #include "dbtools/common/db_backup.h"
 #include "dbtools/common/errmgr.h"
 #include "dbtools/common/tracer.h"
-#include "dbtools/linkfix/mod_main.h"
 #include "dbtools/linkfix/services.h"
+#include "dbtools/linkfix/startup.h"
 #include "platform/clock.h"
 #include "platform/fake_dialogs.h"
 #include "platform/testing/scoped_env.h"
@@ -80,6 +80,7 @@ class LinkfixTest : public ::testing::Test {
     s.backupDatabase = [](const std::string& file, double now) {
       return dbtools::BackupSqliteDatabase(file, now);
     };
+    s.undoFolder = [this] { return dir.string(); };
     return s;
   }
 

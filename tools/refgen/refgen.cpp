@@ -10,7 +10,7 @@
 
 #include "db/ado.h"
 #include "dbtools/common/errmgr.h"
-#include "dbtools/solvik3/struct_info.h"
+#include "dbtools/solvik3/schema_reference.h"
 #include "runtime/app_error.h"
 
 int main(int argc, char** argv) {
