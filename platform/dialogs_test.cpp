@@ -45,7 +45,9 @@ TEST(ConsoleDialogsTest, ExtraButtonAnswersByWordOrLetter) {
   // A first letter that answers a standard button is no answer for the extra one.
   Transcript n("n\nneu\n");
   EXPECT_EQ(n.dialogs.MsgBoxWithButton("?", style, "Neu"), mrNo);
-  EXPECT_NE(n.out.str().find("Antworten: j = ja (Vorgabe), n = nein, a = abbrechen, neu\n"), std::string::npos) << n.out.str();
+  EXPECT_NE(n.out.str().find("Antworten: j = ja (Vorgabe), n = nein, a = abbrechen, neu\n"),
+            std::string::npos)
+      << n.out.str();
   EXPECT_EQ(n.dialogs.MsgBoxWithButton("?", style, "Neu"), mrExtraButton);
 
   FakeDialogs fake;

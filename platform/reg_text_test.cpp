@@ -153,7 +153,6 @@ TEST(RegTextSteps, ImportStepsKeepFileOrderAndRoots) {
   }
 }
 
-
 // Files made by an outside registry editor (platform/testdata/registry-editor/). That editor
 // lists the values of a key sorted by name where ours keeps their order of creation, so values
 // are compared per key by name, and the writer is held to the editor's bytes with the values
@@ -212,8 +211,9 @@ TEST(RegTextOutsideEditor, ReaderTakesEveryValueTheEditorWrote) {
             KeysBelow(fixture, testing::kEditorExportKey));
 
   // Long value names, wrapped by the editor after the first byte.
-  EXPECT_EQ(KeysBelow(ParsedUserHive(EditorFile("long_names_by_regedit.reg")), "Software\\WrapTest"),
-            KeysBelow(ParsedUserHive(EditorFile("long_names_input.reg")), "Software\\WrapTest"));
+  EXPECT_EQ(
+      KeysBelow(ParsedUserHive(EditorFile("long_names_by_regedit.reg")), "Software\\WrapTest"),
+      KeysBelow(ParsedUserHive(EditorFile("long_names_input.reg")), "Software\\WrapTest"));
 
   // A hive that kalivo-reg wrote, imported into the editor and exported again.
   const std::map<std::string, ValuesByName> expected = {
@@ -236,11 +236,10 @@ TEST(RegTextOutsideEditor, WriterWritesTheEditorsBytesInTheEditorsOrder) {
   Key fixture;
   Build(fixture);
   const Key longNames = ParsedUserHive(EditorFile("long_names_input.reg"));
-  for (const auto& [c, source] : {std::pair<Case, const Key*>{{"editor_export_by_regedit.reg",
-                                                              testing::kEditorExportKey},
-                                                             &fixture},
-                                  {{"long_names_by_regedit.reg", "Software\\WrapTest"},
-                                   &longNames}}) {
+  for (const auto& [c, source] :
+       {std::pair<Case, const Key*>{{"editor_export_by_regedit.reg", testing::kEditorExportKey},
+                                    &fixture},
+        {{"long_names_by_regedit.reg", "Software\\WrapTest"}, &longNames}}) {
     SCOPED_TRACE(c.editorFile);
     const std::string editorBytes = EditorFile(c.editorFile);
     const Key editor = ParsedUserHive(editorBytes);

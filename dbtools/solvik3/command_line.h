@@ -32,8 +32,8 @@ struct CommandLine {
   std::string report;              // --report: report file; empty = REPORT.TXT beside the program
   std::vector<std::int32_t> only;  // --only: rows to tick, in the order given, no duplicates
   bool onlyGiven = false;
-  std::int32_t repairRow = 0;  // --repair N
-  bool dryRun = false;         // --dry-run (only with --repair)
+  std::int32_t repairRow = 0;          // --repair N
+  bool dryRun = false;                 // --dry-run (only with --repair)
   std::vector<std::string> freeWords;  // the words that are no option nor an option's value
 };
 

@@ -172,7 +172,8 @@ MsgBoxResult ConsoleDialogs::Show(const std::string& text, int style,
   std::string answers;
   auto offer = [&](const std::string& shortForm, const std::string& word, bool isDefault) {
     words.push_back(word);
-    answers += (answers.empty() ? "" : ", ") + (shortForm.empty() ? word : shortForm + " = " + word);
+    answers +=
+        (answers.empty() ? "" : ", ") + (shortForm.empty() ? word : shortForm + " = " + word);
     if (isDefault && !answerRequired) answers += " (Vorgabe)";
   };
   for (MsgBoxResult b : set.buttons) offer(ShortWord(b), GermanWord(b), b == defaultButton);
@@ -203,8 +204,8 @@ MsgBoxResult ConsoleDialogs::Show(const std::string& text, int style,
     if (!extraWord.empty() && (word == extraWord || (!extraLetter.empty() && word == extraLetter)))
       return mrExtraButton;
     if (int r = AnswerToResult(word, set)) return static_cast<MsgBoxResult>(r);
-    out_ << "Bitte antworten Sie mit " << listOfWords() << " (leer: "
-         << (answerRequired ? "keine Antwort" : GermanWord(defaultButton)) << ").\n";
+    out_ << "Bitte antworten Sie mit " << listOfWords()
+         << " (leer: " << (answerRequired ? "keine Antwort" : GermanWord(defaultButton)) << ").\n";
   }
   return set.onEndOfInput;
 }
