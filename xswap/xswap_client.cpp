@@ -53,6 +53,7 @@ std::int16_t XswapClient::Begin(std::int16_t task) {
       clientMutex_.reset();
   }
   if (clientMutex_) {
+    self_ = objects_.CurrentProcess();  // once: it reads /proc, too slow for every send
     clientStateMapping_ = objects_.CreateRecord(TaskObjectName(task, TaskObject::kClientState),
                                                 sizeof(ClientState), error);
     if (clientStateMapping_)
@@ -97,10 +98,9 @@ void Store(T& field, T value) {
 void XswapClient::SetPhase(std::uint32_t phase) {
   if (!clientState_) return;
   if (phase == kSignalling) {
-    const platform::ProcessStamp self = objects_.CurrentProcess();
     const platform::ProcessStamp host = mapping_->Creator();
-    Store(clientState_->ownerPid, self.pid);
-    Store(clientState_->ownerStart, self.startTime);
+    Store(clientState_->ownerPid, self_.pid);
+    Store(clientState_->ownerStart, self_.startTime);
     Store(clientState_->hostPid, host.pid);
     Store(clientState_->hostStart, host.startTime);
   }

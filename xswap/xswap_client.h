@@ -72,6 +72,7 @@ class XswapClient {
   std::unique_ptr<platform::Mutex> clientMutex_;
   std::unique_ptr<platform::SharedMemory> clientStateMapping_;
   ClientState* clientState_ = nullptr;
+  platform::ProcessStamp self_;
   TransferArea* view_ = nullptr;
 };
 
