@@ -16,6 +16,7 @@
 #include "dbtools/linkfix/startup.h"
 #include "platform/console/console_dialogs.h"
 #include "platform/dialogs.h"
+#include "platform/install_layout.h"
 #include "platform/system_info.h"
 #include "runtime/app_error.h"
 
@@ -40,7 +41,7 @@ void UseDialogs(const std::shared_ptr<platform::Dialogs>& dialogs) {
 template <class ShowWindow>
 int Run(const CommandLine& cl, ShowWindow showWindow) {
   LinkfixServices services = MakeProgramServices(
-      cl.db, SetupTracing(platform::ProgramFolder(), platform::ExecutableName()));
+      cl.db, SetupTracing(platform::OwnFilesFolder(), platform::ExecutableName()));
   const StartResult start = Start(services);
   if (start != StartResult::ShowWindow) return ExitStatusFor(start, nullptr);
   frmMain model(services);

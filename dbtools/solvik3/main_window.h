@@ -120,7 +120,7 @@ struct FrmMainServices {
   std::shared_ptr<ProgramParts> parts;
   std::function<void()> doEvents;           // lets pending window messages through
   std::string commandLine;                  // the arguments, joined ("conf" shows the button)
-  std::string programFolder;                // ending in "/"
+  std::string programFolder;                // of the program's own files, ending in "/"
   std::string reportPath;                   // empty = programFolder + "REPORT.TXT"
   std::string referenceDbPath;              // --refdb; empty = the default place
   std::string fallbackViewer = "xdg-open";  // the program used without an association

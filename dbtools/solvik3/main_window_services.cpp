@@ -9,6 +9,7 @@
 #include "dbtools/solvik3/schema_reference.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/install_layout.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 
@@ -145,7 +146,7 @@ FrmMainServices MakeProgramServices(const CommandLine& cl,
   s.registry = &platform::Registry::Default();
   s.parts = MakeProgramParts(cl);
   s.commandLine = cl.rawText;
-  s.programFolder = ProgramFolder();
+  s.programFolder = platform::OwnFilesFolder() + "/";
   s.reportPath = cl.report;
   s.referenceDbPath = cl.refdb;
   s.dryRun = cl.dryRun;

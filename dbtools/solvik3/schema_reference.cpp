@@ -5,6 +5,7 @@
 #include "dbtools/common/errmgr.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/privilege_check.h"
+#include "platform/install_layout.h"
 #include "runtime/app_error.h"
 #include "runtime/text.h"
 
@@ -100,9 +101,12 @@ void clsAdoComp::CheckTypeComp(std::int32_t lTypeExp, std::int32_t lType, std::i
 
 std::string ReferenceDbPath(const std::string& explicitPath) {
   if (!explicitPath.empty()) return explicitPath;
-  std::string folder = StringTools::AddBackslash(ProgramFolder());
-  if (PrivilegeCheck()) folder += "compiled/";
-  return folder + ProgramName() + ".refdb";
+  // The reference that "Solvik aufbauen" writes in the maintenance context is a file of the
+  // program's own; the delivered one is shipped with it.
+  if (PrivilegeCheck())
+    return StringTools::AddBackslash(platform::OwnFilesFolder()) + "compiled/" + ProgramName() +
+           ".refdb";
+  return StringTools::AddBackslash(platform::ShippedDataFolder()) + ProgramName() + ".refdb";
 }
 
 void CreateReferenceDbIfMissing(const std::string& path, platform::FileSystem& files) {
