@@ -90,7 +90,7 @@ TEST_F(LibsentryTest, ChecksEveryEntryAtLoadAndAnswersByGuid) {
   folder_.Write("Libsentry.ini", kIni);
   folder_.Write("a.so", "x");
   Hive("system.reg", libsentry::testing::MachineTypelibs(dir_));
-  Hive("user.reg", "[HKEY_CURRENT_USER\\Software\\Classes\\TypeLib\\{G}\\1.0\\0\\win32]\n@=\"" +
+  Hive("user.reg", "[HKEY_CURRENT_USER\\Software\\Classes\\TypeLib\\{G}\\1.0\\0\\linux64]\n@=\"" +
                        dir_ + "/a.so\"\n");
   Load();
 

@@ -6,7 +6,8 @@
 namespace libsentry::testing {
 
 // Type libraries {A} .. {F} registered in the machine hive (so in the merged class view too),
-// {G} only for the user; each with the versions named and, for the greatest, a win32 file.
+// {G} only for the user; each with the versions named and, for the greatest, a file under the
+// platform key that registrations write.
 inline std::string MachineTypelibs(const std::string& dir) {
   std::string body;
   auto version = [&](const char* guid, const char* v, const std::string& file) {
@@ -14,7 +15,7 @@ inline std::string MachineTypelibs(const std::string& dir) {
             "]\n@=\"Bibliothek\"\n\n";
     if (!file.empty()) {
       body += std::string("[HKEY_LOCAL_MACHINE\\Software\\Classes\\TypeLib\\") + guid + "\\" + v +
-              "\\0\\win32]\n@=\"" + file + "\"\n\n";
+              "\\0\\linux64]\n@=\"" + file + "\"\n\n";
     }
   };
   version("{A}", "1.0", dir + "/a_alt.so");
