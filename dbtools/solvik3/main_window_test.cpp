@@ -767,7 +767,9 @@ TEST_F(RepairTest, PromptPrecedesTheQuestionAndKritischMakesItCritical) {
     ASSERT_EQ(dialogs->calls().size(), 1u);
     EXPECT_EQ(dialogs->calls()[0].text,
               c.prompt + "\n\nMöchten Sie das Problem wirklich reparieren?");
-    EXPECT_EQ(dialogs->calls()[0].style, platform::mbYesNoCancel | c.icon) << c.prompt;
+    EXPECT_EQ(dialogs->calls()[0].style,
+              platform::mbYesNoCancel | platform::mbAnswerRequired | c.icon)
+        << c.prompt;
   }
 }
 
