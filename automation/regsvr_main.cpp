@@ -4,15 +4,15 @@
 // Exit status: 0 done, 2 wrong command line, 3 library cannot be loaded, 4 export missing,
 // 5 the export reported a failure.
 
-#include <dlfcn.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "automation/com.h"
+#include "platform/libraries.h"
 
 namespace {
 
@@ -59,16 +59,19 @@ int main(int argc, char** argv) {
   // from any working folder.
   char full[PATH_MAX];
   const std::string path = ::realpath(library, full) ? full : library;
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  // Kept until exit, as a library the process loads once: the server's own objects may still
+  // run code of it while the process ends.
+  std::unique_ptr<platform::Library> handle =
+      platform::Libraries::Default().Load(path, platform::LibraryLifetime::kUntilExit, &why);
   if (!handle) {
-    const char* why = ::dlerror();
     std::fprintf(stderr, "Die Bibliothek \"%s\" kann nicht geladen werden: %s\n", library,
-                 why ? why : "unbekannter Fehler");
+                 why.c_str());
     return 3;
   }
   const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
   using EntryFn = automation::HRESULT (*)();
-  auto fn = reinterpret_cast<EntryFn>(::dlsym(handle, entry));
+  auto fn = handle->Export<EntryFn>(entry);
   if (!fn) {
     std::fprintf(stderr,
                  "Die Bibliothek \"%s\" wurde geladen, aber der Einsprungpunkt %s "

@@ -1,16 +1,17 @@
 // kalivo-libsentry [ORDNER]: shows for service partners what libLibsentry.so finds for the
 // Libsentry.ini of a folder, by loading the library there as an installer would.
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "libsentry/ini_entry.h"
 #include "platform/install_layout.h"
+#include "platform/libraries.h"
 #include "platform/system_info.h"
 
 namespace {
@@ -54,14 +55,17 @@ int main(int argc, char** argv) {
   // The library shipped with this program first (beside it, or in the installed library
   // folder), then the normal library path.
   const std::string beside = platform::ShippedLibraryFolder() + "/libLibsentry.so";
-  void* library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) library = dlopen("libLibsentry.so", RTLD_NOW | RTLD_LOCAL);
+  platform::Libraries& libraries = platform::Libraries::Default();
+  constexpr platform::LibraryLifetime kUntilExit = platform::LibraryLifetime::kUntilExit;
+  std::string why;
+  std::unique_ptr<platform::Library> library = libraries.Load(beside, kUntilExit, &why);
+  if (library == nullptr) library = libraries.Load("libLibsentry.so", kUntilExit, &why);
   if (library == nullptr) {
-    std::fprintf(stderr, "libLibsentry.so kann nicht geladen werden: %s\n", dlerror());
+    std::fprintf(stderr, "libLibsentry.so kann nicht geladen werden: %s\n", why.c_str());
     return 2;
   }
   using GetIniListFn = std::vector<libsentry::CComIniAccess*>& (*)();
-  auto getIniList = reinterpret_cast<GetIniListFn>(dlsym(library, "_Z10GetIniListv"));
+  auto getIniList = library->Export<GetIniListFn>("_Z10GetIniListv");
   if (getIniList == nullptr) {
     std::fprintf(stderr, "libLibsentry.so exportiert GetIniList nicht.\n");
     return 2;

@@ -251,7 +251,9 @@ void CLumoDlg::LaunchItem(int targetTextId) {
 void CLumoDlg::OpenHelpDocument() { services_.open(launcherFolder_ + "Support/Doku/Setup.pdf"); }
 
 void CLumoDlg::RestartWindows() {
-  services_.power.Reboot();  // a refused restart only closes the launcher
+  // A refused restart only closes the launcher; the reason is kept for a view that can show it.
+  restartError_.clear();
+  if (services_.power.Reboot(&restartError_) == 0) restartError_.clear();
   Close(kResultOk);
 }
 

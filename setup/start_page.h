@@ -91,6 +91,8 @@ class CLumoDlg : public platform::BrowserEvents {
   // Ends the window with the result (also for the console view's end of input).
   void Close(int result);
 
+  // Why the last restart was refused ("" when it was accepted or not asked for).
+  const std::string& RestartError() const { return restartError_; }
   bool Ended() const { return ended_; }
   int Result() const { return result_; }
   const std::string& Title() const { return title_; }
@@ -129,6 +131,7 @@ class CLumoDlg : public platform::BrowserEvents {
   std::vector<std::pair<std::string, int>> labels_;
   bool ended_ = false;
   int result_ = 0;
+  std::string restartError_;
 };
 
 }  // namespace setup
