@@ -10,6 +10,7 @@
 
 #include "automation/client.h"
 #include "runtime/variant.h"
+#include "runtime/command_line.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ int Run(automation::IDispatch& bridge, const Options& o) {
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+    if (runtime::IsHelpWord(argv[i])) {
       std::fputs(kUsage, stdout);
       return 0;
     }

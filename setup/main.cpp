@@ -15,6 +15,7 @@
 #include "platform/system_info.h"
 #include "platform/system_power.h"
 #include "platform/system_probe.h"
+#include "runtime/command_line.h"
 #include "setup/console_view.h"
 #include "setup/start_page.h"
 #include "setup/startup.h"
@@ -120,7 +121,7 @@ int RunConsole(const std::string& folder, int modeCode, platform::Dialogs& dialo
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+  if (!args.empty() && runtime::IsHelpWord(args[0])) {
     std::cout << kUsage;
     return 0;
   }

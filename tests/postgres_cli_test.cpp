@@ -189,6 +189,37 @@ TEST_F(PostgresCli, EveryRepairChangesTheSameOnTheServerAsItsDryRunsForetellOnBo
   EXPECT_GE(repairable, 15);
 }
 
+TEST_F(PostgresCli, LinkfixCorrectsTheSameLinksOnTheFileAndOnTheServer) {
+  const fs::path file = folder_.Path() / "links.db";
+  fs::copy_file(shared_->File("faulty.db"), file);
+  ASSERT_TRUE(server_->Psql("postgres", "CREATE DATABASE links TEMPLATE faulty"));
+  const std::string base = " --base-url 'https://pelisto.praxis.local/'";
+  auto linkfix = [&](const std::string& db) {
+    return cli::RunIn(folder_.Path(),
+                      "KALIVO_UI=console KALIVO_REGISTRY_DIR=" + Quote(folder_.Path() / "registry") +
+                          " '" + LINKFIX_EXE + "' --db " + db + base,
+                      "");
+  };
+  const Result onFile = linkfix(Quote(file));
+  ASSERT_EQ(onFile.exit, 0) << onFile.out << onFile.err;
+  const Result onServer = linkfix("'" + server_->OdbcString("links") + "'");
+  ASSERT_EQ(onServer.exit, 0) << onServer.out << onServer.err;
+  // The server run leaves an undo file of the old links; the test removes it.
+  for (const std::string& line : Split(onServer.out, '\n'))
+    if (const auto at = line.find("): "); line.find("Rückgängig-Datei") != std::string::npos &&
+                                          at != std::string::npos)
+      fs::remove(line.substr(at + 3));
+
+  std::string serverLinks;
+  ASSERT_TRUE(server_->Psql("links", "SELECT id || '|' || docurl FROM treatqm ORDER BY id",
+                            &serverLinks));
+  const Result fileLinks =
+      cli::RunIn(folder_.Path(), "sqlite3 " + Quote(file) + " 'SELECT id, docurl FROM treatqm ORDER BY id'", "");
+  EXPECT_EQ(serverLinks, fileLinks.out);
+  EXPECT_EQ(cli::Count(serverLinks, "https://pelisto.praxis.local/"), 9) << serverLinks;
+  EXPECT_EQ(cli::Count(serverLinks, "::QMURL::"), 0) << serverLinks;
+}
+
 TEST_F(PostgresCli, DbgenFillsOnlyADatabaseWithoutItsTables) {
   const Result again = cli::RunIn(folder_.Path(),
                                   std::string("'") + DBGEN_EXE + "' --odbc '" +

@@ -409,7 +409,7 @@ TEST_F(Solvik3Cli, DryRunOfEveryRepairLeavesTheFileAsItWasAndForetellsTheRealRep
   // The console window offers the dry run in the repair question.
   const fs::path db = Copy("faulty.db");
   Result w = Run("--db " + Quote(db) + " --report " + Quote(Report()), "t\nr 24\np\n\nende\n");
-  EXPECT_NE(w.out.find("Außerdem: Probelauf (Antwort: p/probelauf)"), std::string::npos) << w.out;
+  EXPECT_NE(w.out.find("p = probelauf"), std::string::npos) << w.out;
   EXPECT_NE(w.out.find("Der Probelauf ist beendet; die Datenbank wurde nicht verändert."),
             std::string::npos)
       << w.out;

@@ -26,6 +26,7 @@
 #include "tools/bench/futex_ping_pong.h"
 #include "tools/hostsim/velmora_host.h"
 #include "xswap/xswap_client.h"
+#include "runtime/command_line.h"
 
 namespace {
 
@@ -234,7 +235,7 @@ int main(int argc, char** argv) {
   long task = 9999;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+    if (runtime::IsHelpWord(arg)) {
       std::fputs(kHelp, stdout);
       return 0;
     }
