@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/testing/sqlite_odbc_driver.h"
 #include "platform/testing/temp_folder.h"
 #include "tests/cli_support.h"
 #include "tests/db_support.h"
@@ -414,6 +415,22 @@ TEST_F(Solvik3Cli, DryRunOfEveryRepairLeavesTheFileAsItWasAndForetellsTheRealRep
             std::string::npos)
       << w.out;
   EXPECT_EQ(Read(db), original);
+}
+
+TEST_F(Solvik3Cli, TheFileThroughTheSqliteOdbcDriverGivesTheSameRows) {
+  const std::string driver = platform::testing::SqliteOdbcDriver();
+  ASSERT_FALSE(driver.empty()) << "scripts/install-deps installs libsqliteodbc";
+  const Result file = RunChecks(Shared("faulty.db"));
+  // Statements such as "SELECT TOP 1 ..." of test 19 reach the driver in SQLite's dialect.
+  const Result odbc = Run("--run --db 'Driver=" + driver + ";Database=" +
+                          Shared("faulty.db").string() + "' --report " + Quote(Report()));
+  EXPECT_EQ(odbc.exit, file.exit) << odbc.err;
+  ASSERT_EQ(odbc.lines.size(), 30u) << odbc.out << odbc.err;
+  for (std::size_t i = 0; i < 30; ++i) {
+    // The checks of the file's own properties (marked [A]) are not ticked over ODBC yet.
+    if (file.lines[i].find("\t[A]\t") != std::string::npos) continue;
+    EXPECT_EQ(odbc.lines[i], file.lines[i]);
+  }
 }
 
 TEST_F(Solvik3Cli, HelpAndUsageErrors) {
