@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "automation/client.h"
-#include "runtime/variant.h"
 #include "runtime/command_line.h"
+#include "runtime/variant.h"
 
 namespace {
 
@@ -175,9 +175,8 @@ void RunCommand(automation::IDispatch& bridge, const Command& c, std::FILE* note
       PrintRecord(automation::DispatchOf(record));
     }
   } else if (verb == "search") {
-    runtime::Variant hit =
-        Call(bridge, "GetPatientFirst",
-             {runtime::Variant(words[1]), runtime::Variant(words[2]), praxis});
+    runtime::Variant hit = Call(bridge, "GetPatientFirst",
+                                {runtime::Variant(words[1]), runtime::Variant(words[2]), praxis});
     while (!automation::IsNothing(hit)) {
       PrintHit(automation::DispatchOf(hit));
       hit = Call(bridge, "GetPatientNext");

@@ -50,7 +50,8 @@ bool IsProgramFile(const std::string& path) {
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
   return !ec && std::filesystem::is_regular_file(status) &&
-         (status.permissions() & std::filesystem::perms::owner_exec) != std::filesystem::perms::none;
+         (status.permissions() & std::filesystem::perms::owner_exec) !=
+             std::filesystem::perms::none;
 }
 
 // The desktop's "open" in the window: a program file of the medium runs, everything else goes
@@ -100,7 +101,7 @@ void OpenOnMediumInConsole(const std::string& path) {
 std::string MediumFolder() {
   platform::SystemInfo& system = platform::SystemInfo::Default();
   return platform::IsInstalledProgram(system) ? platform::ShippedDataFolder(system) + "/medium"
-                                               : system.ProgramFolder();
+                                              : system.ProgramFolder();
 }
 
 // False when the start page refused to run.

@@ -25,8 +25,7 @@ AppOutcome CLumoApp::InitInstance(AppServices& services) {
 }
 
 int ExitStatusFor(AppOutcome outcome) {
-  return outcome == AppOutcome::NotAdministrator || outcome == AppOutcome::StartPageRefused ? 1
-                                                                                            : 0;
+  return outcome == AppOutcome::NotAdministrator || outcome == AppOutcome::StartPageRefused ? 1 : 0;
 }
 
 }  // namespace setup
