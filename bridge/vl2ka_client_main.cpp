@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "automation/client.h"
-#include "runtime/variant.h"
 #include "runtime/command_line.h"
+#include "runtime/variant.h"
 
 namespace {
 
@@ -28,7 +28,11 @@ constexpr const char* kUsage =
     "Leere Zeilen werden übersprungen. Rückgabewert 0, wenn jeder Befehl gelang, sonst 1.\n"
     "Beispiel: printf 'current\\npatient 4711\\n' | vl2ka-client --task 7 -\n"
     "\n"
-    "  --task N                 Task N wählen (setSrvTaskNr)\n"
+    "  --task N                 Task N wählen (setSrvTaskNr). Achtung: Die Nummer wird wie bei\n"
+    "                           der Terminplanung in der Registry gespeichert (HKCU\\Software\\\n"
+    "                           VELMORA Duzazevozerevu\\Kalivo, ServerTaskNr) und gilt danach\n"
+    "                           für jedes Programm dieses Benutzers, auch für die Terminplanung.\n"
+    "                           Für eine Prüfung ohne Änderung --init verwenden.\n"
     "  --init                   Tasknummer aus der Registry lesen (InitializeVl2Ka)\n"
     "\n"
     "Befehle:\n"
@@ -171,9 +175,8 @@ void RunCommand(automation::IDispatch& bridge, const Command& c, std::FILE* note
       PrintRecord(automation::DispatchOf(record));
     }
   } else if (verb == "search") {
-    runtime::Variant hit =
-        Call(bridge, "GetPatientFirst",
-             {runtime::Variant(words[1]), runtime::Variant(words[2]), praxis});
+    runtime::Variant hit = Call(bridge, "GetPatientFirst",
+                                {runtime::Variant(words[1]), runtime::Variant(words[2]), praxis});
     while (!automation::IsNothing(hit)) {
       PrintHit(automation::DispatchOf(hit));
       hit = Call(bridge, "GetPatientNext");

@@ -41,13 +41,17 @@ constexpr const char* kUsage =
     "der Konsole: Programme des Mediums laufen dann im Vordergrund in derselben Konsole, danach\n"
     "kommt die Auswahl wieder; der Neustart fragt vorher \"Rechner jetzt neu starten? (j/n)\".\n"
     "\n"
-    "  --help   diese Hilfe\n";
+    "  --help, -h, /?   diese Hilfe\n"
+    "\n"
+    "Rückgabewerte: 0 Startseite geschlossen (oder setup lief schon), 1 Start abgelehnt (keine\n"
+    "Administratorrechte, kein deutsches Regionalformat, Sprachdatei oder Startseite fehlt).\n";
 
 bool IsProgramFile(const std::string& path) {
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
   return !ec && std::filesystem::is_regular_file(status) &&
-         (status.permissions() & std::filesystem::perms::owner_exec) != std::filesystem::perms::none;
+         (status.permissions() & std::filesystem::perms::owner_exec) !=
+             std::filesystem::perms::none;
 }
 
 // The desktop's "open" in the window: a program file of the medium runs, everything else goes
@@ -97,10 +101,11 @@ void OpenOnMediumInConsole(const std::string& path) {
 std::string MediumFolder() {
   platform::SystemInfo& system = platform::SystemInfo::Default();
   return platform::IsInstalledProgram(system) ? platform::ShippedDataFolder(system) + "/medium"
-                                               : system.ProgramFolder();
+                                              : system.ProgramFolder();
 }
 
-int RunConsole(const std::string& folder, int modeCode, platform::Dialogs& dialogs) {
+// False when the start page refused to run.
+bool RunConsole(const std::string& folder, int modeCode, platform::Dialogs& dialogs) {
   platform::HtmlBrowserView view;
   setup::ConsoleView console(view, std::cin, std::cout);
   setup::LumoServices services{dialogs,
@@ -114,7 +119,8 @@ int RunConsole(const std::string& folder, int modeCode, platform::Dialogs& dialo
                                  std::filesystem::current_path(dir, ec);
                                }};
   setup::CLumoDlg dlg(std::move(services), folder, modeCode);
-  return console.Run(dlg);
+  console.Run(dlg);
+  return !dlg.Refused();
 }
 
 }  // namespace
@@ -135,17 +141,15 @@ int main(int argc, char** argv) {
     setup::AppServices app{
         platform::ProcessTable::Default(), gui.dialogs(), [] { return platform::IsPrivileged(); },
         [&] {
-          gui.RunStartPage(folder, modeCode,
-                           [](const std::string& path) { OpenOnMedium(path); });
+          return gui.RunStartPage(folder, modeCode,
+                                  [](const std::string& path) { OpenOnMedium(path); });
         }};
-    setup::CLumoApp::InitInstance(app);
-    return 0;
+    return setup::ExitStatusFor(setup::CLumoApp::InitInstance(app));
   }
 #endif
   platform::ConsoleDialogs dialogs(std::cin, std::cout);
   setup::AppServices app{platform::ProcessTable::Default(), dialogs,
                          [] { return platform::IsPrivileged(); },
-                         [&] { RunConsole(folder, modeCode, dialogs); }};
-  setup::CLumoApp::InitInstance(app);
-  return 0;
+                         [&] { return RunConsole(folder, modeCode, dialogs); }};
+  return setup::ExitStatusFor(setup::CLumoApp::InitInstance(app));
 }

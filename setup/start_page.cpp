@@ -116,6 +116,7 @@ bool CLumoDlg::FileExists(const std::string& path) const {
 
 bool CLumoDlg::Refuse(const std::string& text, int icon, const std::string& caption) {
   services_.dialogs.MsgBox(text, platform::mbOKOnly | icon, caption);
+  refused_ = true;
   Close(kResultOk);
   return false;
 }
@@ -176,7 +177,7 @@ void CLumoDlg::SetUpPage() {
   if (!failed) {
     for (const LaunchButton& item : kCaptions) {
       long found = services_.browser.FindElement(item.button);
-      if (found == platform::kBrowserFailed) {
+      if (found == platform::E_FAIL) {
         lastResult_ = found;
         failed = true;
         continue;
@@ -189,6 +190,7 @@ void CLumoDlg::SetUpPage() {
   }
   if (failed) {
     services_.dialogs.MsgBox(Text(9999), platform::mbOKOnly | platform::mbInformation, title_);
+    refused_ = true;
     Close(kResultOk);
     return;
   }

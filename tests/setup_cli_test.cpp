@@ -119,6 +119,7 @@ TEST_F(SetupCli, RefusalsInTheLanguageOfTheLocale) {
   EXPECT_EQ(austria.out,
             "[KALIVO Setup] (icon: critical; buttons: OK)\nEs liegt kein deutsches Betriebssystem "
             "vor.\nBitte kontaktieren Sie Ihren Servicepartner.\n> \n");
+  EXPECT_EQ(austria.exit, 1);  // a refusal is no success for a script
 
   fs::remove(medium_ / "layout.html");
   Result french = Run("", "fr_FR.UTF-8");
@@ -126,11 +127,13 @@ TEST_F(SetupCli, RefusalsInTheLanguageOfTheLocale) {
       french.out,
       "[KALIVO Setup] (icon: critical; buttons: OK)\nLa page d'accueil layout.html manque sur "
       "le support. Le programme d'installation va se fermer.\n> \n");
+  EXPECT_EQ(french.exit, 1);
 
   fs::remove(medium_ / "bin/language.xml");
   Result italian = Run("", "it_IT.UTF-8");
   EXPECT_NE(italian.out.find("L\u2019applicazione sarà terminata."), std::string::npos)
       << italian.out;
+  EXPECT_EQ(italian.exit, 1);
 }
 
 TEST_F(SetupCli, SecondInstanceEndsWithoutAWord) {
@@ -170,6 +173,7 @@ TEST_F(SetupCli, NonAdministratorGetsTheBilingualMessage) {
         "you need to belong to the administrator user group.Zur Ausführung dieser Anwendung "
         "müssen Sie zur Gruppe der Administratoren gehören.\n\n> \n")
         << groups << r.err;
+    EXPECT_EQ(r.exit, 1) << groups;
   }
 }
 
