@@ -44,13 +44,6 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The database file of a file-database connection; "" for a server database.
-std::string FileDatabaseOf(const std::string& connectionString) {
-  const std::string provider = StringTools::GetKeyText(connectionString, "Provider", "", 1);
-  if (!StringTools::Contains(provider, "Microsoft.Jet", StringTools::TextCompare)) return {};
-  return StringTools::GetKeyText(connectionString, "Data Source", "", 1);
-}
-
 }  // namespace
 
 frmMain::frmMain(LinkfixServices services) : s_(std::move(services)) {}
@@ -84,17 +77,16 @@ void frmMain::Form_Load() {
   Notify();
 }
 
-bool frmMain::BackupBeforeCorrection(const std::string& connectionString) {
+bool frmMain::BackupBeforeCorrection(const db::ConnectionTarget& database) {
   backupPath_.clear();
-  const std::string file = FileDatabaseOf(connectionString);
-  if (file.empty()) {
+  if (!database.IsFileDatabase()) {
     if (s_.tracer) s_.tracer->Write("no backup copy: server database", 1, "frmMain.cmdOk_Click", 0);
     return true;
   }
   try {
     if (!s_.backupDatabase) throw runtime::AppError(runtime::kErrObjectNotSet);
     const double now = s_.clock ? s_.clock->Now() : 0;
-    backupPath_ = s_.backupDatabase(file, now);
+    backupPath_ = s_.backupDatabase(database.filePath, now);
     if (s_.tracer) {
       s_.tracer->Write(
           FillPlaceholders("backup copy of the database: '[*]'", {Variant(backupPath_)}), 1,
@@ -123,7 +115,7 @@ void frmMain::cmdOk_Click() {
     line = 20;
     const std::string baseUrl = TrimBlanks(baseUrl_);
     line = 30;
-    if (!BackupBeforeCorrection(db.Connection()->ConnectionString())) return;
+    if (!BackupBeforeCorrection(db.Connection()->Target())) return;
     line = 40;
     const std::int32_t count = db.CorrectAssignments(baseUrl);
     corrected_ = count;

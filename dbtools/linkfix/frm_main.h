@@ -66,7 +66,7 @@ class frmMain {
  private:
   // Copies a file database before it is changed. Returns false (after a warning) when the copy
   // fails; true with backupPath_ empty for a server database.
-  bool BackupBeforeCorrection(const std::string& connectionString);
+  bool BackupBeforeCorrection(const db::ConnectionTarget& database);
   void Close();
   void Notify();
 

@@ -160,9 +160,7 @@ TEST_F(KalivoDbTest, OperationsReportTheirNamesWhenTheyFail) {
 
   errmgr::ResetState();
   clsKalivoDb missing(
-      [this] {
-        return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (dir / "fehlt.db").string();
-      },
+      [this] { return db::FileDatabaseTarget((dir / "fehlt.db").string()); },
       nullptr);
   EXPECT_THROW(missing.OpenDB(), runtime::AppError);
   errmgr::ErrorIn("Test.Top", {}, errmgr::errMarkHandled);
