@@ -75,7 +75,8 @@ TEST(ConnectionString, ResolvesProviders) {
 // A file taken as a file: its name is never read as key=value pairs, and the string the
 // connection reports reads back as the same file.
 TEST(ConnectionString, FileDatabaseTargetTakesAnyFileName) {
-  for (const char* path : {"/srv/a=b.db", "/srv/a;b.db", "/srv/it's;\"x\".db", "'x.db", "/srv/blank "}) {
+  for (const char* path :
+       {"/srv/a=b.db", "/srv/a;b.db", "/srv/it's;\"x\".db", "'x.db", "/srv/blank "}) {
     const ConnectionTarget t = FileDatabaseTarget(path);
     EXPECT_EQ(t.engine, Engine::SQLiteFile) << path;
     EXPECT_EQ(t.filePath, path);

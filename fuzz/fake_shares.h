@@ -17,6 +17,9 @@ class NoShares final : public platform::Shares {
   long Add(const platform::ShareInfo&, std::string*) override {
     return platform::share_result::kSuccess;
   }
+  long CheckAdd(const platform::ShareInfo&, std::string*) override {
+    return platform::share_result::kSuccess;
+  }
   long Delete(std::string_view, std::string*) override { return platform::share_result::kSuccess; }
   long GetInfo(std::string_view, platform::ShareInfo&, std::string*) override {
     return platform::share_result::kNetNameNotFound;
@@ -38,7 +41,7 @@ class NoFileAcl final : public platform::FileAcl {
   }
   long UpdateBelow(const std::string&,
                    const std::function<platform::FileAcls(const platform::FileAcls&)>& change,
-                   std::string*) override {
+                   std::string*, platform::FileAclBackup*) override {
     platform::FileAcls file;
     Read({}, file, nullptr);
     file.isFolder = false;

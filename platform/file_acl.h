@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -41,6 +42,10 @@ struct AclEntry {
   bool operator==(const AclEntry&) const = default;
 };
 
+struct FileAcls;
+// The ACLs of entries as they were before a change, in the order they were changed.
+using FileAclBackup = std::vector<std::pair<std::string, FileAcls>>;
+
 struct FileAcls {
   bool isFolder = false;
   std::vector<AclEntry> access;
@@ -59,10 +64,12 @@ class FileAcl {
                      std::string* reason = nullptr) = 0;
   // Reads, changes and writes the ACLs of every file and folder below `folder` (not the folder
   // itself), parents before their children. Symbolic links are not followed and other file
-  // systems mounted below are not entered. Stops at the first failure.
+  // systems mounted below are not entered. Stops at the first failure. When `before` is not
+  // null, every entry whose ACLs were read is added to it with those ACLs before it is written
+  // (also the one whose write failed), so that the caller can put them back.
   virtual long UpdateBelow(const std::string& folder,
                            const std::function<FileAcls(const FileAcls&)>& change,
-                           std::string* reason = nullptr) = 0;
+                           std::string* reason = nullptr, FileAclBackup* before = nullptr) = 0;
 
   // The Linux implementation for this process (created on first use, lives until exit).
   static FileAcl& Default();
@@ -82,8 +89,8 @@ class FileAclWrapper : public FileAcl {
   }
   long UpdateBelow(const std::string& folder,
                    const std::function<FileAcls(const FileAcls&)>& change,
-                   std::string* reason = nullptr) override {
-    return target_.UpdateBelow(folder, change, reason);
+                   std::string* reason = nullptr, FileAclBackup* before = nullptr) override {
+    return target_.UpdateBelow(folder, change, reason, before);
   }
 
  protected:
@@ -100,5 +107,13 @@ class FileAclWrapper : public FileAcl {
 // already had it (as a file created under the default ACL gets it), so data files do not
 // become programs.
 FileAcls WithEveryoneFullControl(const FileAcls& acls);
+
+// Why opening `folder` to everybody would open the system itself ("" when it would not): the
+// root folder and the folders the system's programs, configuration, devices and state live in
+// (/bin /boot /dev /etc /lib* /proc /root /run /sbin /srv /sys /usr /var) and everything below
+// them, except the data folder /srv/kalivo and what lies in it. The path is resolved first
+// (symbolic links, "..") so that no other name reaches these folders; a path that does not
+// exist gives "" (the caller's next step reports it).
+std::string SystemFolderReason(const std::string& folder);
 
 }  // namespace platform

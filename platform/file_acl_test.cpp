@@ -154,5 +154,20 @@ TEST_F(FileAclTest, FailuresCarryWindowsCodesAndAReason) {
   EXPECT_EQ(AclText(root_, ACL_TYPE_ACCESS), before);
 }
 
+TEST(SystemFolders, TheSystemIsRefusedUnderEveryNameAndDataFoldersPass) {
+  testing::TempFolder temp;
+  fs::create_directory_symlink("/usr/share", temp.Path() / "verweis");
+  fs::create_directories(temp.Path() / "Praxis");
+  for (const std::string path : {"/", "/etc", "/etc/", "/usr/share", "/usr/../etc", "/var/lib",
+                                 "/lib", "/proc/self", "/srv", "/srv/andere"}) {
+    if (fs::exists(path)) {
+      EXPECT_NE(SystemFolderReason(path), "") << path;
+    }
+  }
+  EXPECT_NE(SystemFolderReason(temp.File("verweis")).find("(/usr/share)"), std::string::npos);
+  for (const std::string& path : {temp.File("Praxis"), temp.File("fehlt"), std::string("/tmp")})
+    EXPECT_EQ(SystemFolderReason(path), "") << path;
+}
+
 }  // namespace
 }  // namespace platform

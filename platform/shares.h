@@ -38,13 +38,19 @@ struct ShareInfo {
   std::string path;     // absolute or relative to the current folder (made absolute on Add)
   std::string comment;  // may be empty
   std::string acl = std::string(kEveryoneFullControl);  // "SID:R|F|D" entries, comma-separated
-  bool guestOk = true;  // guests (users without an account) may connect
+  // Guests (users without an account) may connect. The tools never set it: Windows' "Everyone"
+  // means every signed-in account, and a guest share lets anybody on the network in.
+  bool guestOk = false;
 };
 
 class Shares {
  public:
   virtual ~Shares() = default;
   virtual long Add(const ShareInfo& share, std::string* reason = nullptr) = 0;
+  // What Add would answer for every refusal that can be known beforehand (name, path, comment,
+  // a name in use or kept for a system user), without changing anything: kSuccess when Add
+  // may go ahead. A program that must change other things first asks this before it does.
+  virtual long CheckAdd(const ShareInfo& share, std::string* reason = nullptr) = 0;
   virtual long Delete(std::string_view name, std::string* reason = nullptr) = 0;
   // Fills *info with the share as stored (its name as given when it was added).
   virtual long GetInfo(std::string_view name, ShareInfo& info, std::string* reason = nullptr) = 0;
@@ -60,6 +66,9 @@ class SharesWrapper : public Shares {
   explicit SharesWrapper(Shares& target) : target_(target) {}
   long Add(const ShareInfo& share, std::string* reason = nullptr) override {
     return target_.Add(share, reason);
+  }
+  long CheckAdd(const ShareInfo& share, std::string* reason = nullptr) override {
+    return target_.CheckAdd(share, reason);
   }
   long Delete(std::string_view name, std::string* reason = nullptr) override {
     return target_.Delete(name, reason);

@@ -50,6 +50,8 @@ TEST_F(SharesTest, ExistingNameInAnyCaseIsRefusedAndKeepsTheShare) {
       shares_.Add({"KvDaten", folder.string(), "erste", std::string(kEveryoneFullControl), true}),
       kSuccess);
   std::string reason;
+  EXPECT_EQ(shares_.CheckAdd({"KVDATEN", folder.string(), "", std::string(kEveryoneReadOnly)}),
+            kDuplicateShare);
   EXPECT_EQ(
       shares_.Add({"KVDATEN", folder.string(), "zweite", std::string(kEveryoneReadOnly), true},
                   &reason),
@@ -111,11 +113,12 @@ TEST_F(SharesTest, RefusedSharesLeaveNothingBehind) {
        kInvalidParameter,
        "Steuerzeichen"},
       {{"kvpfad", folder.string() + "\n", "", full, true}, kInvalidParameter, "Steuerzeichen"},
-      // Samba refuses a share named like a user of the system and says so.
-      {{"root", folder.string(), "", full, true}, kInvalidParameter, "system user"},
+      // Samba refuses a share named like a user of the system, in any case.
+      {{"Root", folder.string(), "", full, true}, kInvalidName, "Benutzers dieses Systems"},
   };
   for (const Case& c : cases) {
     std::string reason;
+    EXPECT_EQ(shares_.CheckAdd(c.share), c.expected) << c.share.name;
     EXPECT_EQ(shares_.Add(c.share, &reason), c.expected) << c.share.name;
     EXPECT_NE(reason.find(c.inReason), std::string::npos) << c.share.name << ": " << reason;
   }

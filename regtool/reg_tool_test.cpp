@@ -1,15 +1,8 @@
 // kalivo-reg as a service partner runs it: the built program against a temporary
 // KALIVO_REGISTRY_DIR, checked through the registry facility and through its own output.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,11 +11,10 @@
 
 #include "platform/registry.h"
 #include "platform/testing/editor_export_fixture.h"
+#include "platform/testing/program_run.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/temp_folder.h"
 #include "tests/cli_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,7 +31,7 @@ constexpr const char* kNotFound =
     "FEHLER: Das System kann den angegebenen Registrierungsschlüssel oder Wert nicht finden.\n";
 
 using cli::Read;
-using cli::Result;
+using Result = platform::testing::ProgramResult;
 
 class RegToolCli : public ::testing::Test {
  protected:
@@ -53,40 +45,15 @@ class RegToolCli : public ::testing::Test {
   }
 
   // Starts kalivo-reg with exactly these arguments (no shell) and `input` as standard input.
-  pid_t Start(const std::vector<std::string>& args, const std::string& input, int n = 0) {
-    const std::string tag = std::to_string(n);
-    std::ofstream(dir_ / ("stdin" + tag), std::ios::binary) << input;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (dir_ / ("stdin" + tag)).c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / ("stdout" + tag)).c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / ("stderr" + tag)).c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  static platform::testing::StartedProgram Start(const std::vector<std::string>& args,
+                                                 const std::string& input) {
     std::vector<std::string> argv{KALIVO_REG_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, KALIVO_REG_EXE, &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(rc, 0) << std::strerror(rc);
-    return rc == 0 ? pid : -1;
+    return platform::testing::StartedProgram(argv, input);
   }
 
-  Result Wait(pid_t pid, int n = 0) {
-    Result r;
-    int status = 0;
-    while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    r.exit = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Read(dir_ / ("stdout" + std::to_string(n)));
-    r.err = Read(dir_ / ("stderr" + std::to_string(n)));
-    return r;
-  }
-
-  Result Run(const std::vector<std::string>& args, const std::string& input = {}) {
-    return Wait(Start(args, input));
+  static Result Run(const std::vector<std::string>& args, const std::string& input = {}) {
+    return Start(args, input).Finish();
   }
 
   platform::testing::ScopedEnv env_;
@@ -374,15 +341,15 @@ TEST_F(RegToolCli, ImportAppliesDeletionsAndRefusesBadFilesWhole) {
 // keeps every change.
 TEST_F(RegToolCli, ConcurrentChangesAreAllKept) {
   constexpr int kProcesses = 6;
-  std::vector<pid_t> pids;
+  std::vector<platform::testing::StartedProgram> programs;
   for (int i = 0; i < kProcesses; ++i)
-    pids.push_back(Start({"add", "HKLM\\Software\\OV", "/v", "p" + std::to_string(i), "/t",
-                          "REG_DWORD", "/d", std::to_string(i)},
-                         "", i));
+    programs.push_back(Start({"add", "HKLM\\Software\\OV", "/v", "p" + std::to_string(i), "/t",
+                              "REG_DWORD", "/d", std::to_string(i)},
+                             ""));
   for (int i = 0; i < 10; ++i)
     ASSERT_EQ(Reg().WriteDword(HKEY_LOCAL_MACHINE, "Software\\OV", "t" + std::to_string(i), i), 0);
   for (int i = 0; i < kProcesses; ++i) {
-    Result r = Wait(pids[i], i);
+    Result r = programs[i].Finish();
     EXPECT_EQ(r.exit, 0) << r.err;
   }
   for (int i = 0; i < kProcesses; ++i)

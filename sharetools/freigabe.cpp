@@ -102,14 +102,14 @@ std::string FreigabeHelpText() {
          "\n"
          "Gibt einen Ordner im Netzwerk frei (Samba-Benutzerfreigabe) oder entfernt eine "
          "Freigabe.\n"
-         "  -RW  Ordner für Vollzugriff freigeben (jeder, auch Gäste)\n"
-         "  -R   Ordner für Lesezugriff freigeben\n"
-         "  -D   Freigabe entfernen\n"
+         "  -RW  Ordner für Vollzugriff freigeben (jedes angemeldete Konto, keine Gäste)\n"
+         "  -R   Ordner für Lesezugriff freigeben (ebenso)\n"
+         "  -D   Freigabe entfernen (eine Freigabe, die nicht besteht, ist kein Fehler)\n"
          "Die Option darf klein geschrieben werden. Jeder andere Aufruf zeigt die Hilfe als\n"
          "Meldungsfenster. Der Freigabename darf keine Umlaute und kein ß enthalten.\n"
          "\n"
          "Rückgabewerte:\n"
-         "   0  Freigabe eingerichtet oder entfernt, oder Hilfe angezeigt\n"
+         "   0  Freigabe eingerichtet oder entfernt (oder es gab sie nicht), oder Hilfe angezeigt\n"
          "   1  die Systemversion ist nicht abfragbar\n"
          "   2  ein Argument fehlt oder ist zu lang (Option über 19, sonst über 249 Zeichen)\n"
          "   3  der Pfad existiert nicht\n"
@@ -154,13 +154,21 @@ int RunFreigabe(const std::vector<std::string>& args, FreigabeEnv& env) {
   std::string reason;
   switch (mode) {
     case Mode::Usage: ShowUsage(env.dialogs); return kFreigabeOk;
-    case Mode::Remove:
-      if (env.shares.Delete(second, &reason) != platform::share_result::kSuccess) {
+    case Mode::Remove: {
+      // An installer removes a share before it adds it again: nothing to remove is no failure.
+      const long rc = env.shares.Delete(second, &reason);
+      if (rc == platform::share_result::kNetNameNotFound) {
+        env.out << "Freigabe: Die Freigabe \"" << second
+                << "\" besteht nicht; es gibt nichts zu entfernen.\n";
+        return kFreigabeOk;
+      }
+      if (rc != platform::share_result::kSuccess) {
         env.err << "Freigabe: Die Freigabe \"" << second << "\" konnte nicht entfernt werden. "
                 << reason << "\n";
         return kFreigabeShareFailed;
       }
       return kFreigabeOk;
+    }
     case Mode::FullAccess:
     case Mode::ReadOnly: break;
   }
@@ -174,7 +182,7 @@ int RunFreigabe(const std::vector<std::string>& args, FreigabeEnv& env) {
   share.comment = comment;
   share.acl = std::string(mode == Mode::FullAccess ? platform::kEveryoneFullControl
                                                    : platform::kEveryoneReadOnly);
-  share.guestOk = true;
+  share.guestOk = false;
   if (env.shares.Add(share, &reason) != platform::share_result::kSuccess) {
     env.err << "Freigabe: Die Freigabe \"" << third << "\" konnte nicht eingerichtet werden. "
             << reason << "\n";

@@ -1,7 +1,7 @@
 #pragma once
 // Freigabe: publishes a folder as a network share, or removes one, driven by its command line:
-//   -RW path share-name [comment]   share with full access for everybody
-//   -R  path share-name [comment]   share read-only for everybody
+//   -RW path share-name [comment]   share with full access for every signed-in account
+//   -R  path share-name [comment]   share read-only for every signed-in account
 //   -D  share-name                  remove the share
 //   anything else                   the usage box
 // It answers through its exit code (below) and shows a message box only for its usage text and
@@ -33,7 +33,7 @@ inline constexpr const char* kFreigabeCaption = "Freigabe-Tool";
 struct FreigabeEnv {
   platform::Dialogs& dialogs;
   platform::Shares& shares;
-  std::ostream& out;  // --help
+  std::ostream& out;  // --help, and that a share to remove does not exist
   std::ostream& err;  // why a share operation failed
   bool versionKnown = true;
 };

@@ -22,9 +22,12 @@ class RecordingShares : public platform::Shares {
  public:
   long Add(const platform::ShareInfo& s, std::string* reason) override {
     calls.push_back("add " + s.name + "|" + s.path + "|" + s.comment + "|" + s.acl +
-                    (s.guestOk ? "|guest" : ""));
+                    (s.guestOk ? "|gast" : ""));
     if (result != 0 && reason != nullptr) *reason = "Grund der Freigabeverwaltung.";
     return result;
+  }
+  long CheckAdd(const platform::ShareInfo&, std::string*) override {
+    return platform::share_result::kSuccess;
   }
   long Delete(std::string_view name, std::string* reason) override {
     calls.push_back("delete " + std::string(name));
@@ -86,15 +89,15 @@ TEST_F(FreigabeTest, CommandLinesGiveTheirBoxShareOperationAndExitCode) {
     Box box;
     std::string call;  // "" = no share operation
   } cases[] = {
-      {{"-rw", folder_, "Daten"}, 0, Box::None, "add Daten|" + folder_ + "||" + full + "|guest"},
+      {{"-rw", folder_, "Daten"}, 0, Box::None, "add Daten|" + folder_ + "||" + full},
       {{"-RW", folder_, "Daten", "Praxis Daten", "mehr"},
        0,
        Box::None,
-       "add Daten|" + folder_ + "|Praxis Daten|" + full + "|guest"},
+       "add Daten|" + folder_ + "|Praxis Daten|" + full},
       {{"-r", folder_, "Lesen", "nur lesen"},
        0,
        Box::None,
-       "add Lesen|" + folder_ + "|nur lesen|" + read + "|guest"},
+       "add Lesen|" + folder_ + "|nur lesen|" + read},
       {{"-D", "Daten"}, 0, Box::None, "delete Daten"},
       // The second argument of -D is not checked for umlauts, its third one is.
       {{"-d", "Müll"}, 0, Box::None, "delete Müll"},
@@ -170,10 +173,16 @@ TEST_F(FreigabeTest, AFailedShareOperationEndsWithFourAndItsReason) {
   EXPECT_EQ(err_.str(),
             "Freigabe: Die Freigabe \"Daten\" konnte nicht eingerichtet werden. Grund der "
             "Freigabeverwaltung.\n");
-  shares_.result = platform::share_result::kNetNameNotFound;
+  shares_.result = platform::share_result::kAccessDenied;
   EXPECT_EQ(Run({"-D", "Daten"}), kFreigabeShareFailed);
   EXPECT_NE(err_.str().find("nicht entfernt"), std::string::npos) << err_.str();
   EXPECT_EQ(ShownBox(), Box::None);
+
+  // Nothing to remove is no failure: an installer removes a share before it adds it again.
+  shares_.result = platform::share_result::kNetNameNotFound;
+  EXPECT_EQ(Run({"-D", "Daten"}), kFreigabeOk);
+  EXPECT_EQ(out_.str(), "Freigabe: Die Freigabe \"Daten\" besteht nicht; es gibt nichts zu entfernen.\n");
+  EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(FreigabeTest, HelpAloneIsWrittenWithoutABox) {

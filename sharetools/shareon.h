@@ -1,8 +1,10 @@
 #pragma once
-// Shareon: publishes a folder as a network share that everybody may use with full control. It
-// first grants the group Everyone full control on the folder, inherited by all subfolders and
-// files, then creates the share with Everyone's full control. Messages go to standard error;
-// the exit code says whether both steps succeeded.
+// Shareon: publishes a folder as a network share that every signed-in account may use with full
+// control (no guests). It first grants Everyone full control on the folder, inherited by all
+// subfolders and files, then creates the share with Everyone's full control. What would fail
+// or open the system (no folder, "/", a system folder, a bad or taken share name) is refused
+// before any right changes; when the share fails after the rights changed, they are put back.
+// Messages go to standard error; the exit code says whether both steps succeeded.
 
 #include <cstdint>
 #include <iosfwd>
@@ -36,12 +38,16 @@ class Freigabe_Ab2000 : public Freigabe_Windows {
                            const std::string& comment) override;
 
  private:
-  // Everyone full control on the folder, inherited by what lies in it now and later.
-  bool SetFolderPermissions(const std::string& folderPath);
+  // Everyone full control on the folder (whose ACLs are `current`), inherited by what lies in
+  // it now and later. On failure the rights changed so far are put back.
+  bool SetFolderPermissions(const std::string& folderPath, const platform::FileAcls& current);
+  // Puts back the ACLs of every entry changed by SetFolderPermissions, and says so.
+  void RestorePermissions();
 
   platform::FileAcl& fileAcl_;
   platform::Shares& shares_;
   std::ostream& err_;
+  platform::FileAclBackup touched_;
 };
 
 struct ShareonEnv {

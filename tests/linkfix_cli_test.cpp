@@ -162,6 +162,31 @@ TEST_F(LinkfixCli, EndOfInputCancelsWithoutChangesAndWithoutCopy) {
   EXPECT_TRUE(Backups().empty());
 }
 
+TEST_F(LinkfixCli, AnAddressThatWouldStripThePlaceholdersIsRefusedAndNothingChanges) {
+  const fs::path db = Generate("--faults");
+  const std::string before = Sqlite(db).Links();
+  for (const char* url : {"''", "'   '", "'ftp://qm/'", "'qm-server:8080'"}) {
+    Result r = Run("--db " + Quote(db) + " --base-url " + url);
+    EXPECT_EQ(r.exit, 5) << url << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "Basis-URL")) << url << r.err;
+  }
+  // The console without a proposal: Enter and blanks are refused and asked again; the end of
+  // the input cancels.
+  Result r = Run("--db " + Quote(db), "\n\n   \n");
+  EXPECT_EQ(r.exit, 1) << r.out << r.err;
+  EXPECT_EQ(Count(r.out, "[Kalivo Pelisto URL Korrektur] (input"), 3) << r.out;
+  EXPECT_EQ(Count(r.out, "(icon: warning; buttons: OK)\nBitte geben Sie die Basis-URL"), 2)
+      << r.out;
+  EXPECT_EQ(Sqlite(db).Links(), before);
+  EXPECT_TRUE(Backups().empty());
+
+  // An address without its final "/" gets it, and the final message names the address used.
+  r = Run("--db " + Quote(db), "http://qm:81\n");
+  EXPECT_EQ(r.exit, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "\nBasis-URL: http://qm:81/\n")) << r.out;
+  EXPECT_TRUE(Has(Sqlite(db).Links(), "http://qm:81/pelisto/dokumente/Hygieneplan.pdf")) << Sqlite(db).Links();
+}
+
 TEST_F(LinkfixCli, ExitStatusTellsHowTheRunEnded) {
   struct Case {
     const char* name;

@@ -2,14 +2,9 @@
 // usershare configuration and temporary folders. Shares are checked with Samba's own `net`,
 // folder permissions with libacl.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,10 +14,10 @@
 
 #include "platform/testing/acl_text.h"
 #include "platform/testing/private_samba.h"
+#include "platform/testing/private_smbd.h"
+#include "platform/testing/program_run.h"
 #include "platform/testing/scoped_env.h"
 #include "tests/cli_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -30,7 +25,7 @@ namespace fs = std::filesystem;
 using platform::testing::AclText;
 
 using cli::Read;
-using cli::Result;
+using Result = platform::testing::ProgramResult;
 
 class ShareToolsCli : public ::testing::Test {
  protected:
@@ -44,31 +39,9 @@ class ShareToolsCli : public ::testing::Test {
 
   // Runs the program with exactly these arguments (no shell), standard input empty.
   Result Run(const char* program, const std::vector<std::string>& args) {
-    const fs::path out = samba_.Root() / "stdout", err = samba_.Root() / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, program, &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Result r;
-    if (rc != 0) {
-      r.err = std::strerror(rc);
-      return r;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Read(out);
-    r.err = Read(err);
-    return r;
+    return platform::testing::RunProgram(argv);
   }
 
   void SkipWithoutAcls() {
@@ -93,7 +66,7 @@ TEST_F(ShareToolsCli, FreigabeSharesAFolderForFullAccess) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(samba_.NetInfo("daten"),
             "[Daten]\npath=" + folder_.string() +
-                "\ncomment=Praxis Daten\nusershare_acl=S-1-1-0:F,\nguest_ok=y\n\n");
+                "\ncomment=Praxis Daten\nusershare_acl=S-1-1-0:F,\nguest_ok=n\n\n");
 }
 
 TEST_F(ShareToolsCli, FreigabeSharesReadOnlyAndRemovesAgain) {
@@ -111,9 +84,10 @@ TEST_F(ShareToolsCli, FreigabeSharesReadOnlyAndRemovesAgain) {
   r = Run(FREIGABE_EXE, {"-d", "Lesen"});
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(samba_.StoredShares(), 0);
+  // Nothing left to remove: done all the same, and said so.
   r = Run(FREIGABE_EXE, {"-D", "Lesen"});
-  EXPECT_EQ(r.exit, 4);
-  EXPECT_NE(r.err.find("existiert nicht"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "Freigabe: Die Freigabe \"Lesen\" besteht nicht; es gibt nichts zu entfernen.\n");
 }
 
 TEST_F(ShareToolsCli, FreigabeRefusalsShowTheirBoxAndCreateNothing) {
@@ -159,7 +133,7 @@ TEST_F(ShareToolsCli, ShareonGrantsEverybodyFullControlAndSharesTheFolder) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(samba_.NetInfo("daten"),
             "[Daten]\npath=" + folder_.string() +
-                "\ncomment=Praxisdaten\nusershare_acl=S-1-1-0:F,\nguest_ok=y\n\n");
+                "\ncomment=Praxisdaten\nusershare_acl=S-1-1-0:F,\nguest_ok=n\n\n");
   const std::string everybody = "user::rwx,group::rwx,mask::rwx,other::rwx";
   EXPECT_EQ(AclText(folder_, ACL_TYPE_ACCESS), everybody);
   EXPECT_EQ(AclText(folder_, ACL_TYPE_DEFAULT), everybody);
@@ -177,21 +151,156 @@ TEST_F(ShareToolsCli, ShareonFailuresAndTheirMessages) {
 
   r = Run(SHAREON_EXE, {missing_.string(), "Daten", "Praxisdaten"});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(
-      r.err,
-      "GetNamedSecurityInfo Fehler! \nFehler beim Erzeugen der Dateiberechtigungen!Fehler beim "
-      "Erzeugen der Freigabe!");
+  EXPECT_EQ(r.err, "GetNamedSecurityInfo Fehler! \nDie Zugriffsrechte von \"" + missing_.string() +
+                       "\" können nicht gelesen werden (No such file or directory).\nFehler beim "
+                       "Erzeugen der Dateiberechtigungen!Fehler beim Erzeugen der Freigabe!");
   EXPECT_EQ(samba_.StoredShares(), 0);
 
-  // An existing name: the permissions are set all the same, the share stays as it was.
+  // A name in use: refused before any right changes, the share stays as it was.
   fs::path other = samba_.MakeFolder("Andere");
   ASSERT_EQ(Run(FREIGABE_EXE, {"-R", other.string(), "Daten"}).exit, 0);
   fs::permissions(folder_, fs::perms::owner_all);
+  const std::string before = AclText(folder_, ACL_TYPE_ACCESS);
   r = Run(SHAREON_EXE, {folder_.string(), "daten", "Praxisdaten"});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "NetShareAdd Fehler \nFehler beim Erzeugen der Freigabe!");
-  EXPECT_EQ(AclText(folder_, ACL_TYPE_ACCESS), "user::rwx,group::rwx,mask::rwx,other::rwx");
+  EXPECT_EQ(r.err,
+            "NetShareAdd Fehler \nDie Freigabe \"daten\" besteht bereits.\nFehler beim Erzeugen "
+            "der Freigabe!");
+  EXPECT_EQ(AclText(folder_, ACL_TYPE_ACCESS), before);
   EXPECT_NE(samba_.NetInfo("daten").find("path=" + other.string() + "\n"), std::string::npos);
+}
+
+// The rights of the folder and of everything in it, as one text to compare.
+std::string TreeAcls(const fs::path& folder) {
+  std::string text = "/: " + AclText(folder, ACL_TYPE_ACCESS) + " | " +
+                     AclText(folder, ACL_TYPE_DEFAULT) + "\n";
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    text += fs::relative(entry.path(), folder).string() + ": " +
+            AclText(entry.path(), ACL_TYPE_ACCESS);
+    if (entry.is_directory()) text += " | " + AclText(entry.path(), ACL_TYPE_DEFAULT);
+    text += "\n";
+  }
+  return text;
+}
+
+TEST_F(ShareToolsCli, ShareonRefusesBeforeItChangesAnyRight) {
+  SkipWithoutAcls();
+  fs::create_directories(folder_ / "Briefe");
+  std::ofstream(folder_ / "Briefe" / "brief.txt") << "x";
+  fs::permissions(folder_ / "Briefe" / "brief.txt", fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path file = folder_ / "Briefe" / "brief.txt";
+  fs::path other = samba_.MakeFolder("Andere");
+  ASSERT_EQ(Run(FREIGABE_EXE, {"-R", other.string(), "Vergeben"}).exit, 0);
+  const std::string before = TreeAcls(folder_);
+
+  struct Case {
+    std::string path, name;
+    std::string messages;
+  } cases[] = {
+      {file.string(), "Daten",
+       "NetShareAdd Fehler \n\"" + file.string() +
+           "\" ist kein Ordner.\nFehler beim Erzeugen der Freigabe!"},
+      {folder_.string(), "VERGEBEN",
+       "NetShareAdd Fehler \nDie Freigabe \"VERGEBEN\" besteht bereits.\nFehler beim Erzeugen "
+       "der Freigabe!"},
+      {folder_.string(), "a:b",
+       "NetShareAdd Fehler \nDer Freigabename \"a:b\" ist leer oder enthält ein unzulässiges "
+       "Zeichen (% < > * ? | / \\ + = ; : \" , oder ein Steuerzeichen).\nFehler beim Erzeugen "
+       "der Freigabe!"},
+      {"/", "Daten",
+       "SetNamedSecurityInfo Fehler \n\"/\" ist das Wurzelverzeichnis; es wird nicht für jeden "
+       "freigegeben.\nFehler beim Erzeugen der Dateiberechtigungen!Fehler beim Erzeugen der "
+       "Freigabe!"},
+  };
+  for (const Case& c : cases) {
+    Result r = Run(SHAREON_EXE, {c.path, c.name, "Praxisdaten"});
+    EXPECT_EQ(r.exit, 1) << c.path;
+    EXPECT_EQ(r.err, c.messages) << c.path;
+    EXPECT_EQ(TreeAcls(folder_), before) << c.path;
+  }
+  // A system folder under another name: the link is followed and refused.
+  fs::create_directory_symlink("/etc", samba_.Root() / "einstellungen");
+  Result r = Run(SHAREON_EXE, {(samba_.Root() / "einstellungen").string(), "Daten", "x"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_NE(r.err.find("liegt in /etc"), std::string::npos) << r.err;
+  EXPECT_EQ(samba_.StoredShares(), 1);
+  EXPECT_NE(samba_.NetInfo("vergeben").find("path=" + other.string() + "\n"), std::string::npos);
+}
+
+TEST_F(ShareToolsCli, ShareonPutsEveryRightBackWhenTheShareFailsAfterwards) {
+  SkipWithoutAcls();
+  fs::create_directories(folder_ / "Briefe" / "Alt");
+  std::ofstream(folder_ / "Briefe" / "brief.txt") << "x";
+  std::ofstream(folder_ / "Briefe" / "Alt" / "programm") << "x";
+  fs::permissions(folder_ / "Briefe" / "brief.txt", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(folder_ / "Briefe" / "Alt" / "programm", fs::perms::owner_all);
+  fs::permissions(folder_ / "Briefe", fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec);
+  const std::string before = TreeAcls(folder_);
+
+  // Samba's share manager refuses to add (its answer to everything else stays real).
+  const fs::path bin = samba_.MakeFolder("bin");
+  std::ofstream(bin / "net") << "#!/bin/sh\n"
+                                "for a; do [ \"$a\" = add ] && { echo 'kaputt' >&2; exit 255; }; done\n"
+                                "exec /usr/bin/net \"$@\"\n";
+  fs::permissions(bin / "net", fs::perms::owner_all);
+  env_.Set("PATH", bin.string() + ":" + std::getenv("PATH"));
+
+  Result r = Run(SHAREON_EXE, {folder_.string(), "Daten", "Praxisdaten"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err,
+            "NetShareAdd Fehler \nSamba hat die Freigabe \"Daten\" abgelehnt (kaputt).\nDie "
+            "vorherigen Zugriffsrechte wurden wiederhergestellt.\nFehler beim Erzeugen der "
+            "Freigabe!");
+  EXPECT_EQ(TreeAcls(folder_), before);
+  EXPECT_EQ(samba_.StoredShares(), 0);
+}
+
+// Shares as a client on the network sees them: Samba's own server and client, with an account
+// and without one (anonymous, as a guest would come).
+TEST_F(ShareToolsCli, OnlySignedInAccountsReachTheSharesAndReadOnlyStaysReadOnly) {
+  SkipWithoutAcls();
+  if (std::string why = platform::testing::PrivateSmbd::Unavailable(); !why.empty())
+    GTEST_SKIP() << why;
+  const fs::path full = samba_.MakeFolder("voll"), readOnly = samba_.MakeFolder("lesen"),
+                 open = samba_.MakeFolder("offen");
+  // Freigabe leaves the folder's own rights alone: these are open to the account already.
+  fs::permissions(full, fs::perms::all);
+  fs::permissions(readOnly, fs::perms::all);
+  std::ofstream(readOnly / "da.txt") << "Inhalt";
+  ASSERT_EQ(Run(FREIGABE_EXE, {"-RW", full.string(), "Voll"}).exit, 0);
+  ASSERT_EQ(Run(FREIGABE_EXE, {"-R", readOnly.string(), "Lesen"}).exit, 0);
+  Result shareon = Run(SHAREON_EXE, {open.string(), "Offen", "Praxisdaten"});
+  ASSERT_EQ(shareon.exit, 0) << shareon.err;
+
+  platform::testing::PrivateSmbd smbd(samba_);
+  ASSERT_TRUE(smbd.Running()) << smbd.Log();
+  const fs::path upload = samba_.Root() / "upload.txt";
+  std::ofstream(upload) << "neu";
+  const std::string put = "put " + upload.string() + " neu.txt";
+  struct Case {
+    std::string share;
+    bool account;
+    std::string command;
+    bool allowed;
+  } cases[] = {
+      {"Voll", false, "ls", false},  {"Voll", false, put, false},
+      {"Lesen", false, "ls", false}, {"Offen", false, "ls", false},
+      {"Offen", false, put, false},  {"Voll", true, put, true},
+      {"Offen", true, put, true},    {"Lesen", true, "get da.txt " + (samba_.Root() / "da").string(), true},
+      {"Lesen", true, put, false},
+  };
+  for (const Case& c : cases) {
+    const auto r = smbd.Client(c.share, c.account, c.command);
+    const std::string what = c.share + (c.account ? " mit Konto: " : " ohne Konto: ") + c.command;
+    // smbclient ends with 0 after a refused put; the outcome shows in its words.
+    const bool refused = r.exit != 0 || r.output.find("NT_STATUS_") != std::string::npos;
+    EXPECT_EQ(!refused, c.allowed) << what << "\n" << r.output;
+  }
+  EXPECT_TRUE(fs::exists(full / "neu.txt"));
+  EXPECT_TRUE(fs::exists(open / "neu.txt"));
+  EXPECT_FALSE(fs::exists(readOnly / "neu.txt"));
+  EXPECT_EQ(Read(samba_.Root() / "da"), "Inhalt");
 }
 
 }  // namespace

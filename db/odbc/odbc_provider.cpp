@@ -255,9 +255,9 @@ class OdbcProvider : public Provider {
     SQLCHAR dbms[256] = {};
     SQLSMALLINT dbmsLen = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &dbmsLen)) && dbmsLen > 0)
-      dbmsName_ = std::string(reinterpret_cast<const char*>(dbms),
-                              std::min<std::size_t>(static_cast<std::size_t>(dbmsLen),
-                                                    sizeof dbms - 1));
+      dbmsName_ =
+          std::string(reinterpret_cast<const char*>(dbms),
+                      std::min<std::size_t>(static_cast<std::size_t>(dbmsLen), sizeof dbms - 1));
     SQLCHAR quote[8] = {};
     SQLSMALLINT qlen = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &qlen)) &&

@@ -2,6 +2,7 @@
 
 #include "dbtools/common/command_options.h"
 #include "dbtools/linkfix/frm_main.h"
+#include "runtime/text.h"
 
 namespace linkfix {
 
@@ -22,6 +23,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--base-url") {
       if (cl.baseUrl) options.Fail("Die Option --base-url ist mehrfach angegeben.");
       cl.baseUrl = options.TakeValue();
+      // An address that would break every link is a wrong call, refused before anything opens.
+      if (const BaseUrlCheck checked = CheckBaseUrl(*cl.baseUrl); !checked.problem.empty())
+        options.Fail(runtime::NormalizeLineBreaks(checked.problem, "\n"));
     } else {
       options.Fail("Unbekannte Option '" + name + "'.");
     }
@@ -50,10 +54,17 @@ std::string UsageText() {
          "  --base-url URL    Korrigiert ohne Rückfrage mit dieser Basis-URL, wie die Eingabe der\n"
          "                    URL und OK im Fenster (führende und folgende Leerzeichen "
          "entfallen).\n"
+         "                    Sie muss mit http:// oder https:// und dem Servernamen beginnen;\n"
+         "                    ein fehlendes / am Ende wird ergänzt. Eine leere oder andere\n"
+         "                    Adresse wird abgelehnt (im Fenster und auf der Konsole wird neu\n"
+         "                    gefragt, hier endet das Programm mit 5).\n"
          "  --help            Zeigt diese Hilfe.\n"
          "\n"
          "Vor der Korrektur einer Datenbankdatei wird neben ihr eine Sicherungskopie angelegt\n"
-         "(NAME_Sicherung_JJJJMMTT_hhmmss.db); ohne Kopie wird nichts geändert.\n"
+         "(NAME_Sicherung_JJJJMMTT_hhmmss.db); ohne Kopie wird nichts geändert. Von einer\n"
+         "Server-Datenbank (ODBC) kann keine Kopie entstehen: dort werden die Zeilen, die sich\n"
+         "ändern (id und alter Verweis), vorher als SQL-Skript neben die Trace-Datei geschrieben\n"
+         "(Linkfix_Rueckgaengig_JJJJMMTT_hhmmss.sql); die Schlussmeldung nennt die Datei.\n"
          "\n"
          "Umgebung:\n"
          "  KALIVO_DB            Datenbank, wenn --db fehlt.\n"

@@ -4,10 +4,15 @@
 // view render it and forward the user's input.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "dbtools/linkfix/services.h"
+
+namespace dbtools {
+class UndoFile;
+}
 
 namespace linkfix {
 
@@ -30,6 +35,17 @@ inline constexpr ControlPlace kTxtBaseURL{180, 3480, 9075, 375};
 inline constexpr ControlPlace kCmdOk{120, 4260, 1365, 375};
 inline constexpr ControlPlace kCmdCancel{1560, 4260, 1365, 375};
 
+// The base address as the correction uses it, from the text the user gave: blanks around it
+// dropped and a final "/" added (the placeholder is followed by a path). When the text cannot
+// be the address of a Pelisto server (empty, blanks only, or not beginning with http:// or
+// https:// followed by a host), `problem` holds the German message and `address` is empty:
+// replacing the placeholder by such a text would break every link for good.
+struct BaseUrlCheck {
+  std::string address;
+  std::string problem;
+};
+BaseUrlCheck CheckBaseUrl(const std::string& text);
+
 // Where the window learns that the model changed; called inside the model's event methods.
 class frmMainView {
  public:
@@ -46,7 +62,9 @@ class frmMain {
 
   // --- events -------------------------------------------------------------------------------
   void Form_Load();        // hint and the base address found on this machine
-  void cmdOk_Click();      // corrects the links with the text box's address, then closes
+  // Corrects the links with the text box's address, then closes. An address CheckBaseUrl
+  // refuses is shown as a warning and the window stays, with nothing changed.
+  void cmdOk_Click();
   void cmdCancel_Click();  // also Escape and the window's close button: closes without changes
   void SetBaseUrlText(const std::string& text);  // the user edits txtBaseURL
 
@@ -62,11 +80,14 @@ class frmMain {
   bool ErrorShown() const { return errorShown_; }
   // The backup copy made before the last correction; "" when none was made.
   const std::string& BackupPath() const { return backupPath_; }
+  // The undo file written before the last correction of a server database; "" when none.
+  const std::string& UndoPath() const { return undoPath_; }
 
  private:
-  // Copies a file database before it is changed. Returns false (after a warning) when the copy
-  // fails; true with backupPath_ empty for a server database.
-  bool BackupBeforeCorrection(const db::ConnectionTarget& database);
+  // Copies a file database before it is changed, or opens the undo file (`undo`) for a server
+  // database. Returns false (after a warning) when neither can be made.
+  bool BackupBeforeCorrection(const db::ConnectionTarget& database,
+                              std::unique_ptr<dbtools::UndoFile>& undo);
   void Close();
   void Notify();
 
@@ -78,6 +99,7 @@ class frmMain {
   bool errorShown_ = false;
   std::optional<std::int32_t> corrected_;
   std::string backupPath_;
+  std::string undoPath_;
 };
 
 }  // namespace linkfix

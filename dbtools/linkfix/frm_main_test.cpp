@@ -10,6 +10,7 @@
 #include "dbtools/linkfix/mod_main.h"
 #include "dbtools/linkfix/test_fixture.h"
 #include "platform/console/console_dialogs.h"
+#include "platform/testing/sqlite_odbc_driver.h"
 #include "runtime/app_error.h"
 
 namespace linkfix {
@@ -188,21 +189,57 @@ TEST_F(LinkfixWindowTest, OkCorrectsWithTheTrimmedAddressAfterABackupAndCloses) 
   EXPECT_EQ(
       Boxes()[0].text,
       "Der Korrekturlauf wurde erfolgreich abgeschlossen. Es wurden 2 Dokumentenzuordnungen auf "
-      "den angegebenen Server umgeschrieben.\r\n\r\nSicherungskopie der Datenbank: " +
+      "den angegebenen Server umgeschrieben.\r\n\r\nBasis-URL: http://neu:81/\r\n\r\n"
+      "Sicherungskopie der Datenbank: " +
           copy);
   EXPECT_EQ(Boxes()[0].style, platform::mbInformation);
   EXPECT_TRUE(Has(Trace(),
                   "[1] KVDBUTIL frmMain.cmdOk_Click: backup copy of the database: '" + copy + "'"));
 }
 
-TEST_F(LinkfixWindowTest, OkWithBlanksOnlyReplacesThePlaceholdersByNothing) {
+TEST(LinkfixBaseUrl, AnAddressGetsItsFinalSlashAndWhatIsNoAddressIsRefused) {
+  struct Case {
+    const char* text;
+    const char* address;  // "" = refused
+  } cases[] = {
+      {"http://qm:8080/", "http://qm:8080/"},
+      {"  https://qm.praxis.local  ", "https://qm.praxis.local/"},
+      {"HTTP://QM/pelisto", "HTTP://QM/pelisto/"},
+      {"", ""},
+      {"   ", ""},
+      {"ftp://qm/", ""},
+      {"qm-server:8080", ""},
+      {"http://", ""},
+      {"http:///pfad", ""},
+      {"http://qm\n/", ""},
+  };
+  for (const Case& c : cases) {
+    const BaseUrlCheck checked = CheckBaseUrl(c.text);
+    EXPECT_EQ(checked.address, c.address) << c.text;
+    EXPECT_EQ(checked.problem.empty(), *c.address != '\0') << c.text;
+  }
+  EXPECT_TRUE(Has(CheckBaseUrl(" ").problem, "Bitte geben Sie die Basis-URL"));
+  EXPECT_TRUE(Has(CheckBaseUrl("ftp://qm/").problem, "mit http:// oder https://"));
+}
+
+TEST_F(LinkfixWindowTest, OkWithNoAddressWarnsAndTheWindowStaysWithNothingChanged) {
   registry = {{testing::kServer, "qm-server"}, {testing::kPort, "8080"}};
   auto form = Loaded();
-  form->SetBaseUrlText("   ");
-  form->cmdOk_Click();
-  EXPECT_EQ(form->CorrectedCount(), 2);
-  EXPECT_EQ(Link(twice).ToString(), "weiter?ziel=a.pdf");
-  EXPECT_EQ(Link(once).ToString(), "c.pdf");
+  for (const char* text : {"", "   ", "ftp://qm/"}) {
+    dialogs->Clear();
+    form->SetBaseUrlText(text);
+    form->cmdOk_Click();
+    EXPECT_FALSE(form->Closed()) << text;
+    EXPECT_FALSE(form->ErrorShown()) << text;
+    ASSERT_EQ(Boxes().size(), 1u) << text;
+    EXPECT_EQ(Boxes()[0].style, platform::mbExclamation);
+    EXPECT_TRUE(Has(Boxes()[0].text, "Basis-URL")) << Boxes()[0].text;
+  }
+  EXPECT_EQ(Link(twice).ToString(), "::QMURL::weiter?ziel=::QMURL::a.pdf");
+  EXPECT_EQ(Link(once).ToString(), "::QMURL::c.pdf");
+  EXPECT_FALSE(fs::exists(dir / "kalivo_Sicherung_20240315_103000.db"));
+  form->cmdCancel_Click();
+  EXPECT_EQ(ExitStatusFor(StartResult::ShowWindow, form.get()), kExitCancelled);
 }
 
 TEST_F(LinkfixWindowTest, NoCorrectionWhenTheBackupCopyFails) {
@@ -229,6 +266,59 @@ TEST_F(LinkfixWindowTest, NoCorrectionWhenTheBackupCopyFails) {
   // The failure's report went to the trace.
   EXPECT_TRUE(Has(Trace(), "Datenträger voll")) << Trace();
   EXPECT_EQ(errmgr::Err().number, 0);
+}
+
+// A database reached through ODBC cannot be copied: the rows the correction changes are written
+// to an undo script first, and without that script nothing changes.
+TEST_F(LinkfixWindowTest, AServerDatabaseGetsAnUndoScriptOfTheChangedRowsFirst) {
+  const std::string driver = platform::testing::SqliteOdbcDriver();
+  ASSERT_FALSE(driver.empty()) << "SQLite ODBC driver (libsqliteodbc) is not installed";
+  const std::string file = (dir / "kalivo.db").string();
+  auto services = Services();
+  services.locateDatabase = [&] {
+    return db::ResolveConnection("Driver=" + driver + ";Database=" + file);
+  };
+  services.undoFolder = [&] { return file + "/unter"; };  // below a file: cannot be made
+  {
+    frmMain form(services);
+    form.Form_Load();
+    form.SetBaseUrlText("http://neu:81");
+    form.cmdOk_Click();
+    EXPECT_FALSE(form.Closed());
+    EXPECT_TRUE(form.ErrorShown());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Has(Boxes()[0].text, "keine Rückgängig-Datei")) << Boxes()[0].text;
+    EXPECT_EQ(Link(once).ToString(), "::QMURL::c.pdf");
+  }
+
+  dialogs->Clear();
+  services.undoFolder = [&] { return dir.string(); };
+  frmMain form(services);
+  form.Form_Load();
+  form.SetBaseUrlText("http://neu:81");
+  form.cmdOk_Click();
+  ASSERT_TRUE(form.Closed());
+  EXPECT_EQ(form.CorrectedCount(), 2);
+  EXPECT_EQ(Link(once).ToString(), "http://neu:81/c.pdf");
+  EXPECT_EQ(form.BackupPath(), "");
+  const std::string undo = (dir / "Linkfix_Rueckgaengig_20240315_103000.sql").string();
+  EXPECT_EQ(form.UndoPath(), undo);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Has(Boxes()[0].text, "Basis-URL: http://neu:81/\r\n\r\nRückgängig-Datei (alte "
+                                   "Verweise als SQL): " + undo))
+      << Boxes()[0].text;
+
+  // The script puts back exactly the old links.
+  std::ifstream in(undo);
+  std::stringstream script;
+  script << in.rdbuf();
+  EXPECT_TRUE(Has(script.str(), "UPDATE treatqm SET docurl = '::QMURL::c.pdf' WHERE id = " +
+                                    std::to_string(once) + ";\n"))
+      << script.str();
+  db->Exec(script.str());
+  EXPECT_EQ(Link(twice).ToString(), "::QMURL::weiter?ziel=::QMURL::a.pdf");
+  EXPECT_EQ(Link(once).ToString(), "::QMURL::c.pdf");
+  EXPECT_EQ(Link(lower).ToString(), "::qmurl::b.pdf");
 }
 
 TEST_F(LinkfixWindowTest, AFailureInTheCorrectionIsShownAndTheWindowStaysForAnotherTry) {
@@ -285,7 +375,10 @@ TEST_F(LinkfixWindowTest, ConsoleFormPrintsTheHintAndTakesOneLineAsTheAnswer) {
   const Case cases[] = {
       {"\n", "http://qm-server:8080/c.pdf", kExitOk},  // the proposal
       {"  http://x:1/  \n", "http://x:1/c.pdf", kExitOk},
-      {"    \n", "c.pdf", kExitOk},            // blanks: an empty address
+      {"http://x:1\n", "http://x:1/c.pdf", kExitOk},  // the final "/" is added
+      // Blanks are no address: the warning takes a line, the question comes again.
+      {"    \n\nhttp://x:1/\n", "http://x:1/c.pdf", kExitOk},
+      {"    \n", "::QMURL::c.pdf", kExitCancelled},
       {"", "::QMURL::c.pdf", kExitCancelled},  // end of input
   };
   for (const Case& c : cases) {
@@ -336,8 +429,8 @@ TEST(LinkfixCommandLine, TakesDbAndBaseUrlAndRefusesWhatItDoesNotKnow) {
   EXPECT_EQ(cl.db, "/daten/kalivo.db");
   EXPECT_EQ(cl.baseUrl, "http://qm:8080/");
   EXPECT_FALSE(cl.help);
-  cl = ParseCommandLine({"frei", "--base-url", ""});
-  EXPECT_EQ(cl.baseUrl, "");  // an empty address is an answer, as in the window
+  cl = ParseCommandLine({"frei", "--base-url", "https://qm"});
+  EXPECT_EQ(cl.baseUrl, "https://qm");  // the model adds the "/" and names the address used
   EXPECT_TRUE(ParseCommandLine({"--help"}).help);
   EXPECT_FALSE(ParseCommandLine({}).baseUrl);
 
@@ -346,7 +439,11 @@ TEST(LinkfixCommandLine, TakesDbAndBaseUrlAndRefusesWhatItDoesNotKnow) {
                                                        {"--db", "--base-url", "x"},
                                                        {"--db="},
                                                        {"--base-url", "a", "--base-url", "b"},
-                                                       {"--help=ja"}};
+                                                       {"--help=ja"},
+                                                       // addresses that would break every link
+                                                       {"--base-url", ""},
+                                                       {"--base-url=   "},
+                                                       {"--base-url", "qm-server:8080"}};
   for (const auto& args : wrong) {
     try {
       ParseCommandLine(args);

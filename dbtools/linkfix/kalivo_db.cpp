@@ -3,8 +3,10 @@
 #include "db/ado.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/common/tracer.h"
+#include "dbtools/common/undo_file.h"
 #include "dbtools/linkfix/handler.h"
 #include "runtime/app_error.h"
+#include "runtime/text.h"
 #include "runtime/variant.h"
 
 namespace linkfix {
@@ -36,6 +38,19 @@ constexpr std::int32_t kFirstLaterVersion = 34;
 bool HoldsPlaceholder(const Variant& docurl) {
   return StringTools::Contains(StringTools::NzText(docurl), kPlaceholder,
                                StringTools::BinaryCompare);
+}
+
+// What names the current row of treatqm for the undo file: its counter "id", or, in a table
+// without one, the values of every other column.
+dbtools::ColumnValues RowKey(const db::Recordset& rs) {
+  dbtools::ColumnValues key;
+  for (int i = 0; i < rs.FieldCount(); ++i) {
+    const db::Field& field = rs.Fields(i);
+    const std::string name = runtime::ToLowerText(field.Name());
+    if (name == "id") return {{field.Name(), field.Value()}};
+    if (name != "docurl") key.emplace_back(field.Name(), field.Value());
+  }
+  return key;
 }
 
 }  // namespace
@@ -156,7 +171,7 @@ bool clsKalivoDb::HasQmAssignmentsWithPlaceholders() {
   return false;
 }
 
-std::int32_t clsKalivoDb::CorrectAssignments(const std::string& sBaseURL) {
+std::int32_t clsKalivoDb::CorrectAssignments(const std::string& sBaseURL, dbtools::UndoFile* undo) {
   const char* const method = "clsKalivoDb.CorrectAssignments";
   std::int32_t line = 0;
   bool inTransaction = false;
@@ -182,6 +197,8 @@ std::int32_t clsKalivoDb::CorrectAssignments(const std::string& sBaseURL) {
         const std::string newUrl = ReplaceAll(oldUrl, kPlaceholder, sBaseURL);
         Trace(FillPlaceholders("Correcting URL '[*]' => '[*]'", {Variant(oldUrl), Variant(newUrl)}),
               1, method);
+        line = 45;
+        if (undo != nullptr) undo->RecordUpdate("treatqm", RowKey(*rs), {{"docurl", docurl}});
         line = 50;
         rs->SetValue("docurl", Variant(newUrl));
         rs->Update();
@@ -192,6 +209,8 @@ std::int32_t clsKalivoDb::CorrectAssignments(const std::string& sBaseURL) {
     }
     line = 60;
     rs->Close();
+    line = 65;
+    if (undo != nullptr) undo->Commit();
     line = 70;
     Cn().CommitTrans();
     inTransaction = false;

@@ -12,6 +12,10 @@
 
 class Tracer;
 
+namespace dbtools {
+class UndoFile;
+}
+
 namespace db {
 class Connection;
 }
@@ -31,8 +35,7 @@ std::string ReplaceAll(const std::string& text, const std::string& part,
 class clsKalivoDb {
  public:
   // `locateDatabase` gives the database (DbLocator); `tracer` may be null.
-  clsKalivoDb(std::function<db::ConnectionTarget()> locateDatabase,
-              std::shared_ptr<Tracer> tracer);
+  clsKalivoDb(std::function<db::ConnectionTarget()> locateDatabase, std::shared_ptr<Tracer> tracer);
   ~clsKalivoDb();
   clsKalivoDb(const clsKalivoDb&) = delete;
   clsKalivoDb& operator=(const clsKalivoDb&) = delete;
@@ -49,10 +52,11 @@ class clsKalivoDb {
   bool HasQmAssignments();
   // Some treatqm.docurl holds the placeholder.
   bool HasQmAssignmentsWithPlaceholders();
-  // Replaces the placeholder by `sBaseURL` in every link that holds it (as given: no check of
-  // form or emptiness, nothing added between address and link). Returns the number of links
-  // changed. A failure in the middle leaves the rows updated so far changed.
-  std::int32_t CorrectAssignments(const std::string& sBaseURL);
+  // Replaces the placeholder by `sBaseURL` in every link that holds it (as given: the caller
+  // checks the address). All links change in one transaction. With `undo`, each changed row
+  // (its key and old link) is recorded there first, and the undo file is committed to disk
+  // before the transaction is. Returns the number of links changed; on failure nothing changed.
+  std::int32_t CorrectAssignments(const std::string& sBaseURL, dbtools::UndoFile* undo = nullptr);
 
   // The open connection (null before OpenDB).
   const std::shared_ptr<db::Connection>& Connection() const { return cnTmr; }

@@ -3,6 +3,7 @@
 #include "dbtools/common/db_backup.h"
 #include "dbtools/common/db_locator.h"
 #include "dbtools/common/registry_tools.h"
+#include "dbtools/common/tracer.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -23,6 +24,11 @@ LinkfixServices MakeProgramServices(const std::string& dbOption, std::shared_ptr
   };
   s.readRegistry = [](const std::string& path) { return RegistryTools().GetValue(path); };
   s.tracer = std::move(tracer);
+  s.undoFolder = [tracer = s.tracer] {
+    const std::string trace = tracer ? tracer->FilePath() : std::string();
+    if (trace.empty()) return platform::ProgramFolder();
+    return trace.substr(0, trace.rfind('/') + 1);
+  };
   s.clock = platform::MakeSystemClock();
   s.backupDatabase = [](const std::string& file, double now) {
     return dbtools::BackupSqliteDatabase(file, now);

@@ -26,10 +26,14 @@ struct LinkfixServices {
   // Copies the database file beside itself before the correction; returns the copy's path.
   // Throws when no copy can be made.
   std::function<std::string(const std::string& dbFile, double nowSerial)> backupDatabase;
+  // The folder for the undo file of a server database, of which no copy can be made: the
+  // folder of the trace file (the program's report). Empty = the current folder.
+  std::function<std::string()> undoFolder;
 };
 
 // The program's services: DbLocator with `dbOption` (--db) before its own sources, the
-// registry of this machine, the system clock, the backup copy of the database tools.
+// registry of this machine, the system clock, the backup copy of the database tools, the undo
+// file beside the trace file (beside the program when tracing is off).
 LinkfixServices MakeProgramServices(const std::string& dbOption, std::shared_ptr<Tracer> tracer);
 
 }  // namespace linkfix

@@ -83,6 +83,7 @@ class LinkfixTest : public ::testing::Test {
     s.backupDatabase = [](const std::string& file, double now) {
       return dbtools::BackupSqliteDatabase(file, now);
     };
+    s.undoFolder = [this] { return dir.string(); };
     return s;
   }
 

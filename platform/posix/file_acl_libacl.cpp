@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -156,7 +157,7 @@ class LibAcl : public FileAcl {
 
   long UpdateBelow(const std::string& folder,
                    const std::function<FileAcls(const FileAcls&)>& change,
-                   std::string* reason) override {
+                   std::string* reason, FileAclBackup* before) override {
     namespace fs = std::filesystem;
     struct stat top {};
     if (::stat(folder.c_str(), &top) != 0) return Fail(errno, ReadFailure(folder), reason);
@@ -176,14 +177,58 @@ class LibAcl : public FileAcl {
       if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;  // links, devices, sockets
       FileAcls acls;
       if (long rc = Read(path, acls, reason); rc != kSuccess) return rc;
-      if (long rc = Write(path, change(acls), reason); rc != kSuccess) return rc;
+      const FileAcls changed = change(acls);
+      if (before != nullptr) before->emplace_back(path, std::move(acls));
+      if (long rc = Write(path, changed, reason); rc != kSuccess) return rc;
     }
     if (ec) return Fail(ec.value(), ReadFailure(folder), reason);
     return kSuccess;
   }
 };
 
+// Folders of the system that must never be opened to everybody, with what they hold.
+struct SystemFolder {
+  const char* path;
+  const char* holds;
+};
+constexpr SystemFolder kSystemFolders[] = {
+    {"/bin", "Programme"},          {"/boot", "den Systemstart"},
+    {"/dev", "Geräte"},             {"/etc", "die Systemeinstellungen"},
+    {"/proc", "Prozessdaten"},      {"/root", "den Administrator"},
+    {"/run", "laufende Dienste"},   {"/sbin", "Systemprogramme"},
+    {"/srv", "Daten der Dienste"},  {"/sys", "Kerneldaten"},
+    {"/usr", "Programme"},          {"/var", "Zustand und Protokolle des Systems"},
+};
+// Below a system folder, the one folder meant for the practice's data.
+constexpr const char* kDataFolder = "/srv/kalivo";
+
+bool IsAtOrBelow(const std::string& path, const std::string& folder) {
+  return path == folder || (path.starts_with(folder) && path[folder.size()] == '/');
+}
+
 }  // namespace
+
+std::string SystemFolderReason(const std::string& folder) {
+  char* resolved = ::realpath(folder.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  const std::string path = resolved;
+  std::free(resolved);
+  const std::string shown = path == folder ? "\"" + path + "\"" : "\"" + folder + "\" (" + path + ")";
+  if (path == "/")
+    return shown + " ist das Wurzelverzeichnis; es wird nicht für jeden freigegeben.";
+  if (IsAtOrBelow(path, kDataFolder)) return {};
+  // /lib, /lib32, /lib64, /libx32: the system's libraries.
+  const std::string top = path.substr(0, path.find('/', 1));
+  if (top.starts_with("/lib"))
+    return shown + " liegt in " + top +
+           " (Bibliotheken des Systems); Systemordner werden nicht für jeden freigegeben.";
+  for (const SystemFolder& f : kSystemFolders) {
+    if (IsAtOrBelow(path, f.path))
+      return shown + " liegt in " + f.path + " (" + f.holds +
+             "); Systemordner werden nicht für jeden freigegeben.";
+  }
+  return {};
+}
 
 FileAcl& FileAcl::Default() {
   static LibAcl acl;

@@ -1,26 +1,18 @@
-// Shares on Samba usershares: every operation runs `net [-s CONF] -- usershare ...` through
-// posix_spawnp with an argument vector, so no text of a caller is ever seen by a shell, and the
+// Shares on Samba usershares: every operation runs `net [-s CONF] -- usershare ...` as a
+// subprocess with an argument vector, so no text of a caller is ever seen by a shell, and the
 // "--" keeps names and comments that begin with "-" from being taken as options of net.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
+#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <vector>
 
+#include "platform/posix/subprocess.h"
 #include "platform/shares.h"
-
-extern char** environ;
 
 namespace platform {
 
@@ -36,30 +28,9 @@ struct NetRun {
   std::string err;
 };
 
-// Closes the descriptors it holds on every path.
-class Fds {
- public:
-  Fds() = default;
-  Fds(const Fds&) = delete;
-  Fds& operator=(const Fds&) = delete;
-  ~Fds() {
-    for (int fd : fds_)
-      if (fd >= 0) ::close(fd);
-  }
-  int& operator[](size_t i) { return fds_[i]; }
-  void Close(size_t i) {
-    if (fds_[i] >= 0) ::close(fds_[i]);
-    fds_[i] = -1;
-  }
-
- private:
-  int fds_[4] = {-1, -1, -1, -1};
-};
-
 // Runs `net` with the arguments and collects both output streams. A run that takes longer than
 // a minute (net waiting on a broken lock) is killed and counts as not ended.
 NetRun RunNet(const std::vector<std::string>& args) {
-  NetRun run;
   std::vector<std::string> argv{"net"};
   if (const char* conf = std::getenv("KALIVO_SMB_CONF"); conf != nullptr && *conf != '\0') {
     argv.push_back("-s");
@@ -67,84 +38,27 @@ NetRun RunNet(const std::vector<std::string>& args) {
   }
   argv.push_back("--");
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
 
-  Fds fds;  // 0/1: stdout pipe, 2/3: stderr pipe
-  int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0) {
-    run.startError = std::strerror(errno);
-    return run;
-  }
-  fds[0] = outPipe[0];
-  fds[1] = outPipe[1];
-  if (pipe2(errPipe, O_CLOEXEC) != 0) {
-    run.startError = std::strerror(errno);
-    return run;
-  }
-  fds[2] = errPipe[0];
-  fds[3] = errPipe[1];
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[3], 2);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, pointers[0], &actions, &attr, pointers.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  fds.Close(1);
-  fds.Close(3);
-  if (rc != 0) {
-    run.startError = std::strerror(rc);
-    return run;
-  }
-  run.started = true;
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  bool timedOut = false;
-  while (fds[0] >= 0 || fds[2] >= 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timedOut = true;
+  posix::SubprocessOptions options;
+  options.timeout = std::chrono::minutes(1);
+  posix::SubprocessResult result = posix::RunSubprocess(argv, options);
+  NetRun run;
+  run.started = result.end != posix::SubprocessResult::End::kNotStarted;
+  run.out = std::move(result.out);
+  run.err = std::move(result.err);
+  switch (result.end) {
+    case posix::SubprocessResult::End::kNotStarted:
+      run.startError = result.startError;
       break;
-    }
-    pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[2], POLLIN, 0}};
-    int n = ::poll(p, 2, static_cast<int>(left.count()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (p[i].fd < 0 || p[i].revents == 0) continue;
-      char buf[4096];
-      ssize_t got = ::read(p[i].fd, buf, sizeof buf);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        fds.Close(i == 0 ? 0 : 2);
-        continue;
-      }
-      (i == 0 ? run.out : run.err).append(buf, static_cast<size_t>(got));
-    }
-  }
-  if (timedOut) ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-  if (timedOut) {
-    run.startError = "keine Antwort innerhalb einer Minute";
-  } else if (!WIFEXITED(status)) {
-    run.startError = "abgebrochen";
-  } else {
-    run.exitCode = WEXITSTATUS(status);
+    case posix::SubprocessResult::End::kTimedOut:
+      run.startError = "keine Antwort innerhalb einer Minute";
+      break;
+    case posix::SubprocessResult::End::kSignalled:
+      run.startError = "abgebrochen";
+      break;
+    case posix::SubprocessResult::End::kExited:
+      run.exitCode = result.exitCode;
+      break;
   }
   return run;
 }
@@ -229,40 +143,61 @@ long CheckName(std::string_view name, std::string* reason) {
   return kInvalidName;
 }
 
+// Everything Add refuses before it runs `net usershare add`; `path` gets the absolute path.
+long Check(const ShareInfo& share, std::filesystem::path& path, std::string* reason) {
+  if (long rc = CheckName(share.name, reason); rc != kSuccess) return rc;
+  if (share.path.empty() || HasControlCharacter(share.path)) {
+    SetReason(reason, "Der Pfad der Freigabe ist leer oder enthält ein Steuerzeichen.");
+    return kInvalidParameter;
+  }
+  if (HasControlCharacter(share.comment) || HasControlCharacter(share.acl) || share.acl.empty()) {
+    SetReason(reason, "Kommentar oder Berechtigungen der Freigabe enthalten ein Steuerzeichen.");
+    return kInvalidParameter;
+  }
+  std::error_code ec;
+  path = std::filesystem::absolute(share.path, ec);
+  struct stat st {};
+  if (ec || ::stat(path.c_str(), &st) != 0) {
+    SetReason(reason, "Der Ordner \"" + share.path + "\" existiert nicht.");
+    return kUnknownDevDir;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    SetReason(reason, "\"" + share.path + "\" ist kein Ordner.");
+    return kUnknownDevDir;
+  }
+  // Samba refuses a share named like a user of the system (after making the name lower-case),
+  // and says so only when adding.
+  std::string lower = share.name;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (::getpwnam(lower.c_str()) != nullptr) {
+    SetReason(reason, "Der Freigabename \"" + share.name +
+                          "\" ist der Name eines Benutzers dieses Systems; Samba lehnt ihn ab.");
+    return kInvalidName;
+  }
+  std::string queryReason;
+  long rc = QueryInfo(share.name, nullptr, &queryReason);
+  if (rc == kSuccess) {
+    SetReason(reason, "Die Freigabe \"" + share.name + "\" besteht bereits.");
+    return kDuplicateShare;
+  }
+  if (rc != kNetNameNotFound) {
+    SetReason(reason, queryReason);
+    return rc;
+  }
+  return kSuccess;
+}
+
 class SambaShares : public Shares {
  public:
-  long Add(const ShareInfo& share, std::string* reason) override {
-    if (long rc = CheckName(share.name, reason); rc != kSuccess) return rc;
-    if (share.path.empty() || HasControlCharacter(share.path)) {
-      SetReason(reason, "Der Pfad der Freigabe ist leer oder enthält ein Steuerzeichen.");
-      return kInvalidParameter;
-    }
-    if (HasControlCharacter(share.comment) || HasControlCharacter(share.acl) || share.acl.empty()) {
-      SetReason(reason, "Kommentar oder Berechtigungen der Freigabe enthalten ein Steuerzeichen.");
-      return kInvalidParameter;
-    }
-    std::error_code ec;
-    std::filesystem::path path = std::filesystem::absolute(share.path, ec);
-    struct stat st {};
-    if (ec || ::stat(path.c_str(), &st) != 0) {
-      SetReason(reason, "Der Ordner \"" + share.path + "\" existiert nicht.");
-      return kUnknownDevDir;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-      SetReason(reason, "\"" + share.path + "\" ist kein Ordner.");
-      return kUnknownDevDir;
-    }
-    std::string queryReason;
-    long rc = QueryInfo(share.name, nullptr, &queryReason);
-    if (rc == kSuccess) {
-      SetReason(reason, "Die Freigabe \"" + share.name + "\" besteht bereits.");
-      return kDuplicateShare;
-    }
-    if (rc != kNetNameNotFound) {
-      SetReason(reason, queryReason);
-      return rc;
-    }
+  long CheckAdd(const ShareInfo& share, std::string* reason) override {
+    std::filesystem::path path;
+    return Check(share, path, reason);
+  }
 
+  long Add(const ShareInfo& share, std::string* reason) override {
+    std::filesystem::path path;
+    if (long rc = Check(share, path, reason); rc != kSuccess) return rc;
     NetRun run = RunNet({"usershare", "add", share.name, path.lexically_normal().string(),
                          share.comment, share.acl, share.guestOk ? "guest_ok=y" : "guest_ok=n"});
     if (!run.started || run.exitCode < 0) return NotRun(run, reason);

@@ -1,8 +1,4 @@
-#include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,16 +6,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
 
+#include "platform/posix/subprocess.h"
 #include "platform/shell.h"
 #include "runtime/text.h"
-
-extern char** environ;
 
 namespace platform {
 
@@ -35,95 +29,15 @@ std::vector<pid_t>& DetachedChildren() {
   return pids;
 }
 
-// posix_spawn attributes and file actions, released on every path.
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    posix_spawnattr_init(&attr_);
-    posix_spawn_file_actions_init(&actions_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attr_);
-  }
-  posix_spawnattr_t* attr() { return &attr_; }
-  posix_spawn_file_actions_t* actions() { return &actions_; }
-
-  // A child that starts clean: default signal handling, nothing blocked, optionally its own
-  // session.
-  void CleanSignals(bool newSession) {
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr_, &none);
-    posix_spawnattr_setsigdefault(&attr_, &all);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (newSession) flags |= POSIX_SPAWN_SETSID;
-    posix_spawnattr_setflags(&attr_, flags);
-  }
-
- private:
-  posix_spawnattr_t attr_;
-  posix_spawn_file_actions_t actions_;
-};
-
-std::vector<char*> ArgvPointers(const std::vector<std::string>& argv) {
-  std::vector<char*> out;
-  for (const std::string& a : argv) out.push_back(const_cast<char*>(a.c_str()));
-  out.push_back(nullptr);
-  return out;
-}
-
 // Runs a short helper program and returns its standard output, or nullopt when it cannot be
 // started, fails or takes longer than the timeout (then it is killed).
 std::optional<std::string> RunAndCapture(const std::vector<std::string>& argv,
                                          std::chrono::milliseconds timeout) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-  SpawnSetup setup;
-  setup.CleanSignals(false);
-  posix_spawn_file_actions_addopen(setup.actions(), 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(setup.actions(), fds[1], 1);
-  posix_spawn_file_actions_addopen(setup.actions(), 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  std::vector<char*> args = ArgvPointers(argv);
-  int rc = posix_spawnp(&pid, args[0], setup.actions(), setup.attr(), args.data(), environ);
-  ::close(fds[1]);
-  if (rc != 0) {
-    ::close(fds[0]);
-    return std::nullopt;
-  }
-  std::string out;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  bool timedOut = false;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timedOut = true;
-      break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    int n = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      timedOut = n == 0;
-      break;
-    }
-    char buf[4096];
-    ssize_t got = ::read(fds[0], buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    out.append(buf, static_cast<size_t>(got));
-  }
-  ::close(fds[0]);
-  if (timedOut) ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-  if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return out;
+  posix::SubprocessOptions options;
+  options.timeout = timeout;
+  posix::SubprocessResult run = posix::RunSubprocess(argv, options);
+  if (!run.Succeeded()) return std::nullopt;
+  return std::move(run.out);
 }
 
 std::vector<std::string> ApplicationFolders() {
@@ -235,17 +149,10 @@ bool PosixShell::StartDetached(const std::vector<std::string>& argv, std::string
     if (error) *error = "Es wurde kein Programm angegeben.";
     return false;
   }
-  SpawnSetup setup;
-  setup.CleanSignals(true);
-  posix_spawn_file_actions_addopen(setup.actions(), 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(setup.actions(), 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(setup.actions(), 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  std::vector<char*> args = ArgvPointers(argv);
-  int rc = posix_spawnp(&pid, args[0], setup.actions(), setup.attr(), args.data(), environ);
-  if (rc != 0) {
-    if (error)
-      *error = "Das Programm \"" + argv[0] + "\" kann nicht gestartet werden: " + std::strerror(rc);
+  std::string reason;
+  int pid = posix::SpawnDetached(argv, &reason);
+  if (pid < 0) {
+    if (error) *error = "Das Programm \"" + argv[0] + "\" kann nicht gestartet werden: " + reason;
     return false;
   }
   std::lock_guard<std::mutex> lock(ChildrenMutex());

@@ -1,23 +1,20 @@
 // The spreadsheet add-in collection on LibreOffice: extensions deployed with unopkg, the
 // add-in files kept in a store folder of our own (see spreadsheet.h).
 
-#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <vector>
 
+#include "platform/posix/subprocess.h"
 #include "platform/spreadsheet.h"
-
-extern char** environ;
 
 namespace platform {
 
@@ -30,31 +27,21 @@ struct ProcessResult {
   std::string output;  // standard output and standard error together
 };
 
+// A call of unopkg takes a fraction of a second, a few seconds on a busy machine; one that has
+// not ended after five minutes hangs and is killed.
+constexpr std::chrono::minutes kUnopkgTimeout{5};
+
 ProcessResult Run(const std::vector<std::string>& argv) {
+  posix::SubprocessOptions options;
+  options.timeout = kUnopkgTimeout;
+  options.errorIntoOutput = true;
+  posix::SubprocessResult run = posix::RunSubprocess(argv, options);
   ProcessResult result;
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  if (rc == 0) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, n);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  }
-  close(pipeFds[0]);
+  result.output = std::move(run.out);
+  if (run.end == posix::SubprocessResult::End::kExited)
+    result.exitCode = run.exitCode;
+  else if (run.end != posix::SubprocessResult::End::kNotStarted)
+    result.exitCode = 128;  // ended by a signal or killed at the deadline
   return result;
 }
 
