@@ -1,6 +1,6 @@
 // The four exports of libvl2ka.so: class factory, unload query and self-registration of
 // vl2ka.clsVelmora.
 
-#include "bridge/cls_velmora.h"
+#include "bridge/public_class.h"
 
 KALIVO_AUTOMATION_SERVER_EXPORTS(bridge::VelmoraServer)

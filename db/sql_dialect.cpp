@@ -3,11 +3,13 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "db/errors.h"
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
 #include "runtime/text.h"
+#include "runtime/variant.h"
 
 namespace db::sql {
 namespace {
@@ -139,124 +141,181 @@ bool ReadTime(std::string_view s, size_t i, bool ampm, int& h, int& mi, double& 
 
 }  // namespace
 
-std::vector<Token> Tokenize(std::string_view s) {
-  std::vector<Token> out;
-  size_t i = 0, n = s.size();
-  auto push = [&](TokenKind k, size_t b) { out.push_back({k, s.substr(b, i - b)}); };
-  while (i < n) {
-    size_t b = i;
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (std::isspace(c)) {
-      while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-      push(TokenKind::Space, b);
-    } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
-      while (i < n && s[i] != '\n') ++i;
-      push(TokenKind::Comment, b);
-    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-      size_t e = s.find("*/", i + 2);
-      i = e == std::string_view::npos ? n : e + 2;
-      push(TokenKind::Comment, b);
-    } else if (c == '\'' || c == '"' || c == '`') {
-      ++i;
-      while (i < n) {
-        if (static_cast<unsigned char>(s[i]) == c) {
-          if (i + 1 < n && static_cast<unsigned char>(s[i + 1]) == c) {
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        ++i;
-      }
-      push(c == '\'' ? TokenKind::String : TokenKind::QuotedName, b);
-    } else if (c == '[') {
-      size_t e = s.find(']', i + 1);
-      i = e == std::string_view::npos ? n : e + 1;
-      push(TokenKind::QuotedName, b);
-    } else if (IsDigit(static_cast<char>(c)) || (c == '.' && i + 1 < n && IsDigit(s[i + 1]))) {
-      if (c == '0' && i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        i += 2;
-        while (i < n && std::isxdigit(static_cast<unsigned char>(s[i]))) ++i;
-      } else {
-        while (i < n && IsDigit(s[i])) ++i;
-        if (i < n && s[i] == '.') {
-          ++i;
-          while (i < n && IsDigit(s[i])) ++i;
-        }
-        if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-          size_t j = i + 1;
-          if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
-          if (j < n && IsDigit(s[j])) {
-            i = j;
-            while (i < n && IsDigit(s[i])) ++i;
-          }
-        }
-      }
-      push(TokenKind::Number, b);
-    } else if (IsWordStart(c)) {
-      while (i < n && IsWordChar(static_cast<unsigned char>(s[i]))) ++i;
-      push(TokenKind::Word, b);
-    } else if (c == '?') {
+namespace {
+
+// The scanners of Tokenize. Each looks at the text from `i`: when a token of its kind starts
+// there it moves `i` behind that token, sets `kind` and returns true; otherwise it leaves `i`
+// alone and returns false. They are tried in the order of kScanners; the last one always
+// matches one character.
+using Scanner = bool (*)(std::string_view s, size_t& i, TokenKind& kind);
+
+bool ScanSpace(std::string_view s, size_t& i, TokenKind& kind) {
+  if (!std::isspace(static_cast<unsigned char>(s[i]))) return false;
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  kind = TokenKind::Space;
+  return true;
+}
+
+// "-- to the end of the line" and "/* ... */" (an open comment runs to the end).
+bool ScanComment(std::string_view s, size_t& i, TokenKind& kind) {
+  if (s.substr(i, 2) == "--") {
+    size_t e = s.find('\n', i);
+    i = e == std::string_view::npos ? s.size() : e;
+  } else if (s.substr(i, 2) == "/*") {
+    size_t e = s.find("*/", i + 2);
+    i = e == std::string_view::npos ? s.size() : e + 2;
+  } else {
+    return false;
+  }
+  kind = TokenKind::Comment;
+  return true;
+}
+
+// 'text', "name" and `name`, a doubled quote standing for itself; an open one runs to the end.
+bool ScanQuoted(std::string_view s, size_t& i, TokenKind& kind) {
+  const char q = s[i];
+  if (q != '\'' && q != '"' && q != '`') return false;
+  size_t k = i + 1;
+  while (k < s.size()) {
+    if (s[k] != q) {
+      ++k;
+    } else if (k + 1 < s.size() && s[k + 1] == q) {
+      k += 2;
+    } else {
+      ++k;
+      break;
+    }
+  }
+  i = k;
+  kind = q == '\'' ? TokenKind::String : TokenKind::QuotedName;
+  return true;
+}
+
+// [name]: no escapes inside; an open one runs to the end.
+bool ScanBracketName(std::string_view s, size_t& i, TokenKind& kind) {
+  if (s[i] != '[') return false;
+  size_t e = s.find(']', i + 1);
+  i = e == std::string_view::npos ? s.size() : e + 1;
+  kind = TokenKind::QuotedName;
+  return true;
+}
+
+// 12, 1.5, .5, 1e-3 and hexadecimal 0x1F.
+bool ScanNumber(std::string_view s, size_t& i, TokenKind& kind) {
+  const size_t n = s.size();
+  if (!IsDigit(s[i]) && !(s[i] == '.' && i + 1 < n && IsDigit(s[i + 1]))) return false;
+  if (s[i] == '0' && i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    i += 2;
+    while (i < n && std::isxdigit(static_cast<unsigned char>(s[i]))) ++i;
+  } else {
+    while (i < n && IsDigit(s[i])) ++i;
+    if (i < n && s[i] == '.') {
       ++i;
       while (i < n && IsDigit(s[i])) ++i;
-      push(TokenKind::Param, b);
-    } else if ((c == ':' || c == '@' || c == '$') && i + 1 < n &&
-               IsWordStart(static_cast<unsigned char>(s[i + 1]))) {
-      ++i;
-      while (i < n && IsWordChar(static_cast<unsigned char>(s[i]))) ++i;
-      push(TokenKind::Param, b);
-    } else if (c == '#') {
-      size_t e = s.find('#', i + 1);
-      bool date = e != std::string_view::npos && e > i + 1;
-      bool digit = false;
-      for (size_t k = i + 1; date && k < e; ++k) {
-        char d = s[k];
-        if (IsDigit(d))
-          digit = true;
-        else if (!(d == '/' || d == '-' || d == ':' || d == ' ' || d == '.' || d == 'A' ||
-                   d == 'a' || d == 'P' || d == 'p' || d == 'M' || d == 'm' || d == 'T'))
-          date = false;
-      }
-      if (date && digit) {
-        i = e + 1;
-        push(TokenKind::Date, b);
-      } else {
-        ++i;
-        push(TokenKind::Other, b);
-      }
-    } else if (c == '(') {
-      ++i;
-      push(TokenKind::Open, b);
-    } else if (c == ')') {
-      ++i;
-      push(TokenKind::Close, b);
-    } else if (c == ',') {
-      ++i;
-      push(TokenKind::Comma, b);
-    } else if (c == ';') {
-      ++i;
-      push(TokenKind::Semicolon, b);
-    } else if (c == '.') {
-      ++i;
-      push(TokenKind::Dot, b);
-    } else {
-      static constexpr std::string_view kTwo[] = {"<>", "<=", ">=", "!=", "==", "||", "<<", ">>"};
-      bool two = false;
-      for (std::string_view op : kTwo)
-        if (s.substr(i, 2) == op) two = true;
-      if (two) {
-        i += 2;
-        push(TokenKind::Operator, b);
-      } else if (std::string_view("=<>+-*/%&|~!").find(static_cast<char>(c)) !=
-                 std::string_view::npos) {
-        ++i;
-        push(TokenKind::Operator, b);
-      } else {
-        ++i;
-        push(TokenKind::Other, b);
+    }
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+      size_t j = i + 1;
+      if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+      if (j < n && IsDigit(s[j])) {
+        i = j;
+        while (i < n && IsDigit(s[i])) ++i;
       }
     }
+  }
+  kind = TokenKind::Number;
+  return true;
+}
+
+bool ScanWord(std::string_view s, size_t& i, TokenKind& kind) {
+  if (!IsWordStart(static_cast<unsigned char>(s[i]))) return false;
+  while (i < s.size() && IsWordChar(static_cast<unsigned char>(s[i]))) ++i;
+  kind = TokenKind::Word;
+  return true;
+}
+
+// "?", "?3", and the named forms ":name", "@name", "$name".
+bool ScanParam(std::string_view s, size_t& i, TokenKind& kind) {
+  const size_t n = s.size();
+  const char c = s[i];
+  if (c == '?') {
+    ++i;
+    while (i < n && IsDigit(s[i])) ++i;
+  } else if ((c == ':' || c == '@' || c == '$') && i + 1 < n &&
+             IsWordStart(static_cast<unsigned char>(s[i + 1]))) {
+    ++i;
+    while (i < n && IsWordChar(static_cast<unsigned char>(s[i]))) ++i;
+  } else {
+    return false;
+  }
+  kind = TokenKind::Param;
+  return true;
+}
+
+// "#...#" holding digits and only the characters of a date or time is a date literal; any
+// other "#" is a character of its own.
+bool ScanDate(std::string_view s, size_t& i, TokenKind& kind) {
+  if (s[i] != '#') return false;
+  size_t e = s.find('#', i + 1);
+  bool date = e != std::string_view::npos && e > i + 1;
+  bool digit = false;
+  for (size_t k = i + 1; date && k < e; ++k) {
+    const char d = s[k];
+    if (IsDigit(d))
+      digit = true;
+    else if (std::string_view("/-: .AaPpMmT").find(d) == std::string_view::npos)
+      date = false;
+  }
+  if (date && digit) {
+    i = e + 1;
+    kind = TokenKind::Date;
+  } else {
+    ++i;
+    kind = TokenKind::Other;
+  }
+  return true;
+}
+
+// Brackets, separators and operators (two-character ones first); anything else is one
+// character of kind Other.
+bool ScanPunctuation(std::string_view s, size_t& i, TokenKind& kind) {
+  static constexpr std::string_view kTwo[] = {"<>", "<=", ">=", "!=", "==", "||", "<<", ">>"};
+  for (std::string_view op : kTwo)
+    if (s.substr(i, 2) == op) {
+      i += 2;
+      kind = TokenKind::Operator;
+      return true;
+    }
+  switch (s[i]) {
+    case '(': kind = TokenKind::Open; break;
+    case ')': kind = TokenKind::Close; break;
+    case ',': kind = TokenKind::Comma; break;
+    case ';': kind = TokenKind::Semicolon; break;
+    case '.': kind = TokenKind::Dot; break;
+    default:
+      kind = std::string_view("=<>+-*/%&|~!").find(s[i]) != std::string_view::npos
+                 ? TokenKind::Operator
+                 : TokenKind::Other;
+  }
+  ++i;
+  return true;
+}
+
+// Comments before operators ("--", "/*"), numbers before the dot, parameters before "$" words.
+constexpr Scanner kScanners[] = {ScanSpace,  ScanComment, ScanQuoted, ScanBracketName,
+                                 ScanNumber, ScanWord,    ScanParam,  ScanDate,
+                                 ScanPunctuation};
+
+}  // namespace
+
+std::vector<Token> Tokenize(std::string_view s) {
+  std::vector<Token> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t begin = i;
+    TokenKind kind = TokenKind::Other;
+    for (Scanner scan : kScanners)
+      if (scan(s, i, kind)) break;
+    out.push_back({kind, s.substr(begin, i - begin)});
   }
   return out;
 }
@@ -400,7 +459,15 @@ bool IsDml(const Rewrite& r) {
 
 // Text values compared with something, and two columns compared for inequality, get the
 // case-ignoring collation of the file database.
-void CollateTextComparisons(Rewrite& r, const std::vector<runtime::Variant>* params) {
+// How one engine marks a comparison as ignoring case: the collation, and whether a parameter
+// needs a type first (PostgreSQL gives an untyped parameter no collation).
+struct CaseFolding {
+  const char* collation;
+  bool typeParameters = false;
+};
+
+void CollateTextComparisons(Rewrite& r, const std::vector<runtime::Variant>* params,
+                            const CaseFolding& folding) {
   if (!IsDml(r)) return;
   const std::vector<Sig>& sig = r.sig;
 
@@ -419,8 +486,12 @@ void CollateTextComparisons(Rewrite& r, const std::vector<runtime::Variant>* par
   };
   auto collate = [&](size_t k) {
     std::string& a = r.after[sig[k].index];
-    if (a.find(kNoCaseCollation) == std::string::npos)
-      a += std::string(" COLLATE ") + kNoCaseCollation;
+    if (a.find(folding.collation) != std::string::npos) return;
+    if (folding.typeParameters && r.At(k).kind == TokenKind::Param) {
+      r.Drop(k);
+      r.replace[sig[k].index] = "CAST(" + std::string(r.At(k).text) + " AS VARCHAR)";
+    }
+    a += std::string(" COLLATE ") + folding.collation;
   };
 
   std::vector<int> betweenDepths;
@@ -516,14 +587,172 @@ void RewriteDateLiterals(Rewrite& r) {
   }
 }
 
+// A function call of the file database's dialect and what stands for it on another engine.
+struct FunctionName {
+  const char* from;
+  const char* to;
+};
+
+// Renames the functions of `names` where they are called ("LEN(" but not a column "len").
+void RenameFunctions(Rewrite& r, std::initializer_list<FunctionName> names) {
+  for (size_t k = 0; k + 1 < r.sig.size(); ++k) {
+    if (r.At(k).kind != TokenKind::Word || r.At(k + 1).kind != TokenKind::Open) continue;
+    const std::string up = runtime::ToUpperAscii(r.At(k).text);
+    for (const FunctionName& f : names)
+      if (up == f.from) {
+        r.Drop(k);
+        r.replace[r.sig[k].index] = f.to;
+      }
+  }
+}
+
+// Significant index of the bracket that closes the one at `open`; sig.size() when none.
+size_t MatchingClose(const Rewrite& r, size_t open) {
+  for (size_t m = open + 1; m < r.sig.size(); ++m)
+    if (r.At(m).kind == TokenKind::Close && r.sig[m].depth == r.sig[open].depth) return m;
+  return r.sig.size();
+}
+
+// Significant indexes of the commas that separate the arguments of the call opened at `open`.
+std::vector<size_t> ArgumentCommas(const Rewrite& r, size_t open, size_t close) {
+  std::vector<size_t> commas;
+  for (size_t m = open + 1; m < close; ++m)
+    if (r.At(m).kind == TokenKind::Comma && r.sig[m].depth == r.sig[open].depth + 1)
+      commas.push_back(m);
+  return commas;
+}
+
+// NZ(a) -> COALESCE(a, ''), IIF(c, a, b) -> CASE WHEN c THEN a ELSE b END,
+// ISNULL(a) -> (a) IS NULL, NOW() -> LOCALTIMESTAMP, DATE() -> CURRENT_DATE.
+void RewriteFunctionsForPostgres(Rewrite& r) {
+  RenameFunctions(r, {{"LEN", "length"},
+                      {"MID", "substr"},
+                      {"INSTR", "strpos"},
+                      {"UCASE", "upper"},
+                      {"LCASE", "lower"}});
+  for (size_t k = 0; k + 1 < r.sig.size(); ++k) {
+    if (r.At(k).kind != TokenKind::Word || r.At(k + 1).kind != TokenKind::Open) continue;
+    const std::string up = runtime::ToUpperAscii(r.At(k).text);
+    const size_t close = MatchingClose(r, k + 1);
+    if (close == r.sig.size()) continue;
+    const std::vector<size_t> commas = ArgumentCommas(r, k + 1, close);
+    auto replace = [&](size_t m, std::string text) {
+      r.Drop(m);
+      r.replace[r.sig[m].index] = std::move(text);
+    };
+    if (up == "NZ") {
+      replace(k, "COALESCE");
+      if (commas.empty()) r.after[r.sig[close - 1].index] += ", ''";
+    } else if (up == "IIF" && commas.size() == 2) {
+      replace(k, "CASE");
+      replace(k + 1, " WHEN ");
+      // The blank after a comma, if any, stays and follows the keyword.
+      auto keyword = [&](size_t comma, const char* word) {
+        const size_t next = r.sig[comma].index + 1;
+        const bool blank = next < r.toks.size() && r.toks[next].kind == TokenKind::Space;
+        replace(comma, std::string(" ") + word + (blank ? "" : " "));
+      };
+      keyword(commas[0], "THEN");
+      keyword(commas[1], "ELSE");
+      replace(close, " END");
+    } else if (up == "ISNULL" && commas.empty()) {
+      r.Drop(k);
+      r.after[r.sig[close].index] += " IS NULL";
+    } else if ((up == "NOW" || up == "DATE") && close == k + 2) {
+      replace(k, up == "NOW" ? "LOCALTIMESTAMP" : "CURRENT_DATE");
+      r.Drop(k + 1);
+      r.Drop(close);
+    }
+  }
+}
+
+// Quoted names become double-quoted lower-case names; LIKE ignores case; "&" joins texts;
+// "DELETE * FROM" and "DELETE t.* FROM" lose the star.
+void RewriteNamesAndOperatorsForPostgres(Rewrite& r) {
+  for (size_t k = 0; k < r.sig.size(); ++k) {
+    const Token& t = r.At(k);
+    if (t.kind == TokenKind::QuotedName) {
+      std::string name = runtime::ToLowerText(Unquote(t.text));
+      std::string quoted = "\"";
+      for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+      r.Drop(k);
+      r.replace[r.sig[k].index] = quoted + "\"";
+    } else if (IsWord(t, "LIKE")) {
+      r.Drop(k);
+      r.replace[r.sig[k].index] = "ILIKE";
+    } else if (t.kind == TokenKind::Operator && t.text == "&") {
+      r.Drop(k);
+      r.replace[r.sig[k].index] = "||";
+    }
+  }
+  if (r.sig.size() > 2 && IsWord(r.At(0), "DELETE")) {
+    size_t k = 1;
+    if (r.sig.size() > 4 && r.At(2).kind == TokenKind::Dot && r.At(3).text == "*") {
+      r.Drop(1);
+      r.Drop(2);
+      k = 3;
+    }
+    if (r.At(k).text == "*" && IsWord(r.At(k + 1 < r.sig.size() ? k + 1 : k), "FROM")) r.Drop(k);
+  }
+}
+
+// Date literals become timestamps: the server keeps dates as dates.
+void RewriteDateLiteralsForPostgres(Rewrite& r) {
+  for (size_t k = 0; k < r.sig.size(); ++k) {
+    const Token& t = r.At(k);
+    if (t.kind != TokenKind::Date) continue;
+    double serial = 0;
+    if (!ParseDateLiteral(t.text.substr(1, t.text.size() - 2), serial)) continue;
+    r.Drop(k);
+    r.replace[r.sig[k].index] =
+        "TIMESTAMP '" + runtime::FormatDate(serial, "yyyy-mm-dd hh:nn:ss") + "'";
+  }
+}
+
 }  // namespace
 
 std::string TranslateForSqlite(std::string_view sql, const std::vector<runtime::Variant>* params) {
   Rewrite r(sql);
-  CollateTextComparisons(r, params);
+  CollateTextComparisons(r, params, {kNoCaseCollation});
   RewriteTopAndDistinctRow(r);
   RewriteDateLiterals(r);
   return r.Text();
+}
+
+std::string TranslateForPostgres(std::string_view sql,
+                                 const std::vector<runtime::Variant>* params) {
+  Rewrite r(sql);
+  if (!IsDml(r)) return std::string(sql);
+  CollateTextComparisons(r, params, {kPostgresNoCaseCollation, true});
+  RewriteTopAndDistinctRow(r);
+  RewriteDateLiteralsForPostgres(r);
+  RewriteFunctionsForPostgres(r);
+  RewriteNamesAndOperatorsForPostgres(r);
+  return r.Text();
+}
+
+std::string Translate(std::string_view sql, const std::vector<runtime::Variant>* params,
+                      Dialect dialect) {
+  switch (dialect) {
+    case Dialect::FileDatabase: return TranslateForSqlite(sql, params);
+    case Dialect::PostgreSql: return TranslateForPostgres(sql, params);
+    case Dialect::SqlServer: return std::string(sql);
+    case Dialect::SqliteOdbc: {
+      Rewrite r(sql);
+      CollateTextComparisons(r, params, {"NOCASE"});
+      RewriteTopAndDistinctRow(r);
+      RewriteDateLiterals(r);
+      RenameFunctions(r, {{"LEN", "length"}, {"UCASE", "upper"}, {"LCASE", "lower"}});
+      return r.Text();
+    }
+  }
+  return std::string(sql);
+}
+
+Dialect DialectForDbms(std::string_view dbmsName) {
+  if (runtime::StartsWithIgnoreCase(dbmsName, "SQLite")) return Dialect::SqliteOdbc;
+  if (runtime::StartsWithIgnoreCase(dbmsName, "PostgreSQL")) return Dialect::PostgreSql;
+  return Dialect::SqlServer;
 }
 
 std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql) {

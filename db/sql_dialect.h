@@ -1,6 +1,7 @@
 #pragma once
 // The statements of the programs are written for the file-database engine. This module turns
-// them into SQLite's dialect and analyses them:
+// them into the dialect of the engine that runs them (see Dialect) and analyses them. For the
+// file database (SQLite):
 //   SELECT TOP n ...           -> ... LIMIT n (at the end of that SELECT)
 //   #2006-01-31#, #1/31/2006#  -> the date serial (days since 30.12.1899)
 //   DISTINCTROW                -> dropped
@@ -20,6 +21,27 @@ namespace db::sql {
 
 // Name of the collation registered on every SQLite connection of the layer.
 inline constexpr const char* kNoCaseCollation = "NOCASE_DE";
+
+// The engine a statement is translated for.
+enum class Dialect {
+  FileDatabase,  // SQLite with the layer's functions and collation (db/sqlite/functions.h)
+  SqliteOdbc,    // SQLite behind an ODBC driver: only SQLite's own functions and collations
+  PostgreSql,    // see TranslateForPostgres
+  SqlServer,     // statements run as written
+};
+
+// The dialect of an ODBC data source by what its driver answers for SQL_DBMS_NAME ("SQLite",
+// "PostgreSQL", "Microsoft SQL Server"); SqlServer for any other engine.
+Dialect DialectForDbms(std::string_view dbmsName);
+
+// PostgreSQL: text comparisons ignore case through this nondeterministic ICU collation (level 2:
+// case folded, accents and umlauts kept apart). It must exist in the database;
+// kPostgresCollationDdl creates it. Columns keep a deterministic collation, so that LIKE (which
+// PostgreSQL refuses on nondeterministic collations) and the indexes keep working.
+inline constexpr const char* kPostgresNoCaseCollation = "kalivo_nocase";
+inline constexpr const char* kPostgresCollationDdl =
+    "CREATE COLLATION IF NOT EXISTS kalivo_nocase "
+    "(provider = icu, locale = 'und-u-ks-level2', deterministic = false)";
 
 enum class TokenKind {
   Space,
@@ -49,6 +71,24 @@ std::vector<Token> Tokenize(std::string_view sql);
 // The translated statement. `params` are the values bound to the "?" in order (may be null).
 // Throws runtime::AppError (syntax error number) for constructs it cannot translate.
 std::string TranslateForSqlite(std::string_view sql, const std::vector<runtime::Variant>* params);
+
+// The statement for PostgreSQL, in addition to the TOP and DISTINCTROW rewrites above:
+//   [name], `name`, "Name"     -> "name" (unquoted names of the schema are folded to lower case)
+//   #2006-01-31 12:00#         -> TIMESTAMP '2006-01-31 12:00:00'
+//   text comparisons           -> the literal or parameter gets COLLATE kalivo_nocase
+//   a LIKE b                   -> a ILIKE b (case ignored as on the file database)
+//   a & b                      -> a || b
+//   LEN, MID, INSTR, UCASE, LCASE, NZ(a[,b]), IIF(c,a,b), ISNULL(a), NOW(), DATE()
+//                              -> length, substr, strpos, upper, lower, COALESCE(a, b|''),
+//                                 CASE WHEN c THEN a ELSE b END, (a) IS NULL, LOCALTIMESTAMP,
+//                                 CURRENT_DATE
+//   DELETE * FROM t, DELETE t.* FROM t -> DELETE FROM t
+std::string TranslateForPostgres(std::string_view sql,
+                                 const std::vector<runtime::Variant>* params);
+
+// The statement for `dialect` (the file database: TranslateForSqlite).
+std::string Translate(std::string_view sql, const std::vector<runtime::Variant>* params,
+                      Dialect dialect);
 
 // A SELECT that reads exactly one table without grouping, so that its rows can be changed.
 struct SingleTableSelect {

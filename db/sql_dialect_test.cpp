@@ -59,6 +59,56 @@ TEST(SqlDialect, TextParametersCompareIgnoringCase) {
             "SELECT 1 FROM t WHERE name = ? COLLATE NOCASE_DE AND nr = ?");
 }
 
+TEST(SqlDialect, TranslatesToPostgres) {
+  const TranslateCase cases[] = {
+      {"SELECT TOP 1 patientname FROM termine", "SELECT patientname FROM termine LIMIT 1"},
+      {"SELECT DISTINCTROW [Name], `fkChain` FROM [Alte Tabelle]",
+       "SELECT \"name\", \"fkchain\" FROM \"alte tabelle\""},
+      // Text comparisons ignore case through the collation; LIKE becomes ILIKE.
+      {"SELECT * FROM termine WHERE (status='w') AND NOT (komm LIKE '__:__%')",
+       "SELECT * FROM termine WHERE (status='w' COLLATE kalivo_nocase) AND NOT (komm ILIKE "
+       "'__:__%')"},
+      {"SELECT * FROM termine WHERE patientname <> Name",
+       "SELECT * FROM termine WHERE patientname COLLATE kalivo_nocase <> Name"},
+      {"SELECT COUNT(*) AS cnt FROM termine WHERE LEN(patientname)=5 AND patientname LIKE '% '",
+       "SELECT COUNT(*) AS cnt FROM termine WHERE length(patientname)=5 AND patientname ILIKE "
+       "'% '"},
+      {"SELECT NZ(a), NZ(b, 0), UCASE(c), LCASE(d), MID(e, 2, 3), INSTR(f, 'x') FROM t",
+       "SELECT COALESCE(a, ''), COALESCE(b, 0), upper(c), lower(d), substr(e, 2, 3), strpos(f, "
+       "'x') FROM t"},
+      {"SELECT IIF(a > 1, 'gross', IIF(ISNULL(b), 'leer', b & '!')) FROM t",
+       "SELECT CASE WHEN a > 1 THEN 'gross' ELSE CASE WHEN (b) IS NULL THEN 'leer' ELSE b || "
+       "'!' END END FROM t"},
+      {"SELECT * FROM t WHERE d >= #2006-01-31# AND d < #2/1/2006 6:30 PM# AND e < NOW()",
+       "SELECT * FROM t WHERE d >= TIMESTAMP '2006-01-31 00:00:00' AND d < TIMESTAMP "
+       "'2006-02-01 18:30:00' AND e < LOCALTIMESTAMP"},
+      {"DELETE * FROM raum WHERE id > 3", "DELETE FROM raum WHERE id > 3"},
+      {"DELETE termine.* FROM termine WHERE nr = 1", "DELETE FROM termine WHERE nr = 1"},
+      // A column named like a function is no call; definitions stay as written.
+      {"SELECT len, date FROM t", "SELECT len, date FROM t"},
+      {"CREATE TABLE [T] (a VARCHAR(5) DEFAULT 'x')", "CREATE TABLE [T] (a VARCHAR(5) DEFAULT 'x')"},
+  };
+  for (const TranslateCase& c : cases)
+    EXPECT_EQ(TranslateForPostgres(c.in, nullptr), c.out) << c.in;
+
+  // A text parameter gets a type first: PostgreSQL gives an untyped one no collation.
+  std::vector<Variant> params{Variant("Müller"), Variant(std::int32_t{5})};
+  EXPECT_EQ(TranslateForPostgres("SELECT 1 FROM t WHERE name = ? AND nr = ?", &params),
+            "SELECT 1 FROM t WHERE name = CAST(? AS VARCHAR) COLLATE kalivo_nocase AND nr = ?");
+}
+
+TEST(SqlDialect, PicksTheDialectByTheEngineThatAnswers) {
+  EXPECT_EQ(DialectForDbms("SQLite"), Dialect::SqliteOdbc);
+  EXPECT_EQ(DialectForDbms("PostgreSQL"), Dialect::PostgreSql);
+  EXPECT_EQ(DialectForDbms("Microsoft SQL Server"), Dialect::SqlServer);
+  // The SQLite driver has neither the layer's collation nor its LEN.
+  EXPECT_EQ(Translate("SELECT TOP 2 a FROM t WHERE LEN(b)=3 AND c='x'", nullptr,
+                      Dialect::SqliteOdbc),
+            "SELECT a FROM t WHERE length(b)=3 AND c='x' COLLATE NOCASE LIMIT 2");
+  EXPECT_EQ(Translate("SELECT TOP 2 a FROM t", nullptr, Dialect::SqlServer),
+            "SELECT TOP 2 a FROM t");
+}
+
 TEST(SqlDialect, TopPercentIsRefused) {
   EXPECT_THROW(TranslateForSqlite("SELECT TOP 10 PERCENT * FROM t", nullptr), runtime::AppError);
 }

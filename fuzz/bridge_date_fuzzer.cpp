@@ -2,7 +2,7 @@
 // else; the display form always has the eight characters of dd.mm.yy.
 #include <cmath>
 
-#include "bridge/cls_vl_privat.h"
+#include "bridge/data_layer.h"
 #include "fuzz/fuzz_support.h"
 #include "runtime/app_error.h"
 

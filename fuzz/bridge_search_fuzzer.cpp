@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "bridge/cls_vl_privat.h"
+#include "bridge/data_layer.h"
 #include "bridge/xswap_port.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/registry.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "fuzz/fuzz_support.h"
-#include "libsentry/com_ini_access.h"
+#include "libsentry/ini_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const double value = libsentry::VersionValue(std::string(fuzz::Bytes(data, size)));

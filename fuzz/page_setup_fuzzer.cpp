@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/fake_dialogs.h"
 #include "platform/libxml/html_browser_view.h"
-#include "setup/lumo_dlg.h"
+#include "setup/start_page.h"
 #include "setup/testing/fake_system.h"
 
 namespace {

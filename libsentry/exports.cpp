@@ -1,4 +1,4 @@
-#include "libsentry/exports.h"
+#include "libsentry/libsentry.h"
 
 #include <cstring>
 #include <memory>

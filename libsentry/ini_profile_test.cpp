@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "libsentry/com_ini_access.h"
+#include "libsentry/ini_entry.h"
 #include "platform/testing/temp_folder.h"
 
 namespace libsentry {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "libsentry/com_ini_access.h"
+#include "libsentry/ini_entry.h"
+#include "platform/install_layout.h"
 #include "platform/system_info.h"
 
 namespace {
@@ -50,8 +51,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // The library beside this program first, then the normal library path.
-  const std::string beside = platform::ProgramFolder() + "/libLibsentry.so";
+  // The library shipped with this program first (beside it, or in the installed library
+  // folder), then the normal library path.
+  const std::string beside = platform::ShippedLibraryFolder() + "/libLibsentry.so";
   void* library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) library = dlopen("libLibsentry.so", RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "libsentry/com_ini_access.h"
+#include "libsentry/ini_entry.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/temp_folder.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Message boxes, input box and choice dialog. Three implementations: Qt 6 Widgets when a display
 // is there, the console form otherwise (written to standard output, answered from standard
-// input), and a recording fake for tests. MakeDialogs() picks one as ARCHITECTURE.md says:
+// input), and a recording fake for tests. MakeDialogs() picks one:
 // KALIVO_UI=console|qt forces one; else Qt when DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM is
 // set; else console.
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/libxml/html_browser_view.h"
-#include "setup/lumo_dlg.h"
+#include "setup/start_page.h"
 
 namespace setup {
 

@@ -9,17 +9,18 @@
 
 #include "platform/console/console_dialogs.h"
 #include "platform/dialogs.h"
+#include "platform/install_layout.h"
 #include "platform/process_table.h"
 #include "platform/shell.h"
 #include "platform/system_info.h"
 #include "platform/system_power.h"
 #include "platform/system_probe.h"
 #include "setup/console_view.h"
-#include "setup/lumo_app.h"
-#include "setup/lumo_dlg.h"
+#include "setup/start_page.h"
+#include "setup/startup.h"
 
 #ifdef KALIVO_WITH_WEBENGINE
-#include "setup/qt/lumo_window.h"
+#include "setup/qt/start_page_window.h"
 #endif
 
 namespace {
@@ -30,7 +31,8 @@ constexpr const char* kUsage =
     "Startet das Installationsmedium von KALIVO: die Startseite layout.html neben dem Programm\n"
     "mit den Schaltflächen für Installation, Handbuch und Werkzeuge des Mediums. Texte und Ziele\n"
     "der Schaltflächen stehen in bin/language.xml. Die Schalter werden angenommen, ändern aber\n"
-    "nichts am Ablauf.\n"
+    "nichts am Ablauf. Als kalivo-setup installiert, zeigt es das Medium in\n"
+    "/usr/share/kalivo/medium.\n"
     "\n"
     "Voraussetzungen: Administratorrechte (root oder Gruppe sudo, wheel oder admin) und ein\n"
     "deutsches Regionalformat (LC_ALL, LC_TIME oder LANG = de_DE). Ohne Bildschirm (oder mit\n"
@@ -60,6 +62,14 @@ void OpenOnMedium(const std::string& path, bool console) {
   }
 }
 
+// The medium is the launcher's own folder; the installed launcher's medium lies in the package's
+// data folder.
+std::string MediumFolder() {
+  platform::SystemInfo& system = platform::SystemInfo::Default();
+  return platform::IsInstalledProgram(system) ? platform::ShippedDataFolder(system) + "/medium"
+                                               : system.ProgramFolder();
+}
+
 int RunConsole(const std::string& folder, int modeCode, platform::Dialogs& dialogs) {
   platform::HtmlBrowserView view;
   setup::ConsoleView console(view, std::cin, std::cout);
@@ -86,7 +96,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const int modeCode = setup::ModeCodeFor(args);
-  const std::string folder = platform::ProgramFolder();
+  const std::string folder = MediumFolder();
 
   // The framework's start (toolkit and dialogs) comes before the single-instance test.
 #ifdef KALIVO_WITH_WEBENGINE

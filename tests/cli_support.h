@@ -2,7 +2,9 @@
 // Helpers of the end-to-end tests: start a built program through the shell in a folder of the
 // test, with a given standard input, and read what it wrote.
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,6 +27,16 @@ inline std::string Read(const fs::path& file) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Today's authorisation code of Solvik3's maintenance function: day and month, read backwards.
+inline std::string TodaysCode() {
+  std::time_t now = std::time(nullptr);
+  char text[8] = {};
+  std::strftime(text, sizeof text, "%d%m", std::localtime(&now));
+  std::string code = text;
+  std::reverse(code.begin(), code.end());
+  return code;
 }
 
 // The path in single quotes for the shell.

@@ -31,19 +31,10 @@ using cli::Quote;
 using cli::Read;
 using cli::Result;
 using cli::Split;
+using cli::TodaysCode;
 
 // Runs SQL on a database file as another program would write it.
 void Execute(const fs::path& db, const std::string& sql) { cli::ExecuteSql(db, sql); }
-
-// Today's authorisation code of the maintenance function: day and month, read backwards.
-std::string TodaysCode() {
-  std::time_t now = std::time(nullptr);
-  char text[8] = {};
-  std::strftime(text, sizeof text, "%d%m", std::localtime(&now));
-  std::string code = text;
-  std::reverse(code.begin(), code.end());
-  return code;
-}
 
 class Solvik3Cli : public ::testing::Test {
  protected:

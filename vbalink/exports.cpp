@@ -1,4 +1,4 @@
-#include "vbalink/exports.h"
+#include "vbalink/vbalink.h"
 
 #include <iostream>
 #include <memory>
@@ -10,7 +10,7 @@
 #include "vbalink/info_window.h"
 #include "vbalink/macro_helpers.h"
 #ifdef KALIVO_WITH_QT
-#include "vbalink/qt_info_window.h"
+#include "vbalink/qt/info_window.h"
 #endif
 
 #define VBALINK_EXPORT __attribute__((visibility("default")))

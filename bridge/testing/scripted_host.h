@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/cls_vl_privat.h"
+#include "bridge/data_layer.h"
 #include "bridge/xswap_port.h"
 #include "platform/code_page.h"
 #include "platform/testing/temp_folder.h"

@@ -263,11 +263,26 @@ class OdbcProvider : public Provider {
     if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &qlen)) &&
         qlen > 0 && quote[0] != ' ')
       quote_ = std::string(reinterpret_cast<const char*>(quote), static_cast<std::size_t>(qlen));
+    SQLCHAR dbms[256] = {};
+    SQLSMALLINT dlen = 0;
+    if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &dlen)))
+      dbmsName_ = reinterpret_cast<const char*>(dbms);
+    dialect_ = sql::DialectForDbms(dbmsName_);
+    if (dialect_ == sql::Dialect::PostgreSql) EnsureNoCaseCollation();
     SQLCHAR esc[8] = {};
     SQLSMALLINT elen = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_SEARCH_PATTERN_ESCAPE, esc, sizeof esc, &elen)) &&
         elen > 0)
       escape_ = std::string(reinterpret_cast<const char*>(esc), static_cast<std::size_t>(elen));
+  }
+
+  // The collation that the translated statements compare text with (see sql_dialect.h). A
+  // database that lacks it gets it once; it changes no data and no column.
+  void EnsureNoCaseCollation() {
+    Handle st = RunAsIs(std::string("SELECT 1 FROM pg_collation WHERE collname = '") +
+                            sql::kPostgresNoCaseCollation + "'",
+                        nullptr);
+    if (!Fetch(st)) RunAsIs(sql::kPostgresCollationDdl, nullptr);
   }
 
   Handle NewStatement() {
@@ -351,8 +366,22 @@ class OdbcProvider : public Provider {
     }
   }
 
-  // Runs a statement; SQL_NO_DATA (a change that reached no row) counts as success.
+  // The statement in the dialect of the engine behind the driver.
+  std::string Translate(const std::string& sql, const std::vector<Variant>* params) {
+    try {
+      return sql::Translate(sql, params, dialect_);
+    } catch (const runtime::AppError& e) {
+      errors_.Raise(ErrorInfo{e.number, e.description, name_, "42000", 0});
+    }
+  }
+
+  // Runs a statement of the programs, translated for the engine.
   Handle Run(const std::string& sql, const std::vector<Variant>* params) {
+    return RunAsIs(Translate(sql, params), params);
+  }
+
+  // Runs a statement as given; SQL_NO_DATA (a change that reached no row) counts as success.
+  Handle RunAsIs(const std::string& sql, const std::vector<Variant>* params) {
     Handle st = NewStatement();
     std::vector<SQLCHAR> text(sql.begin(), sql.end());
     text.push_back(0);
@@ -681,6 +710,8 @@ class OdbcProvider : public Provider {
   Handle dbc_;
   bool connected_ = false;
   bool inTransaction_ = false;
+  std::string dbmsName_;
+  sql::Dialect dialect_ = sql::Dialect::SqlServer;
   std::string quote_ = "\"";
   std::string escape_ = "\\";
 };

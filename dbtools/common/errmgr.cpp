@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
+#include "platform/install_layout.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
 #include "runtime/text.h"
@@ -689,7 +690,8 @@ void WriteWarning(const std::string& text) {
   if (s.warningsLogged) {
     Tolerant([&] {
       const std::string path =
-          StringTools::AddBackslash(Need(h.system).ProgramFolder()) + ExeName() + ".log";
+          StringTools::AddBackslash(platform::OwnFilesFolder(Need(h.system), Need(h.files))) +
+          ExeName() + ".log";
       platform::WriteWholeFile(Need(h.files), path,
                                Variant::Date(Need(h.clock).Now()).ToString() + ' ' + text + kCrLf,
                                platform::WriteMode::Append);

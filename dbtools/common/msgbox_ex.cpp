@@ -6,6 +6,7 @@
 #include "dbtools/common/string_tools.h"
 #include "dbtools/common/tracer.h"
 #include "platform/file_system.h"
+#include "platform/install_layout.h"
 #include "platform/system_info.h"
 
 namespace msgbox_ex {
@@ -33,7 +34,9 @@ std::string ErrorFilePath() {
   if (!S().errorFile.empty()) return S().errorFile;
   auto& h = errmgr::GetHost();
   if (h.system == nullptr) return ".err";
-  return StringTools::AddBackslash(h.system->ProgramFolder()) + h.system->ExecutableName() + ".err";
+  const std::string folder = h.files != nullptr ? platform::OwnFilesFolder(*h.system, *h.files)
+                                                : h.system->ProgramFolder();
+  return StringTools::AddBackslash(folder) + h.system->ExecutableName() + ".err";
 }
 
 void pMbxLogToFile(const std::string& text) {

@@ -3,6 +3,7 @@
 #include "dbtools/common/string_tools.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/install_layout.h"
 #include "platform/system_info.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"
@@ -10,14 +11,6 @@
 namespace {
 
 constexpr std::uintmax_t kRotateBytes = 1024 * 1024;
-
-std::string StateFolder(platform::SystemInfo& system) {
-  const std::string state = system.EnvironmentVariable("XDG_STATE_HOME").value_or("");
-  if (!state.empty()) return state + "/kalivo";
-  const std::string home = system.EnvironmentVariable("HOME").value_or("");
-  if (!home.empty()) return home + "/.local/state/kalivo";
-  return {};
-}
 
 std::string LfOnly(const std::string& text) { return runtime::NormalizeLineBreaks(text, "\n"); }
 
@@ -65,7 +58,7 @@ bool Tracer::Initialise(const std::string& category, const std::string& folder,
   level_ = LevelFromEnvironment(system_);
   if (level_ < 0 || name.empty()) return false;
   if (!folder.empty() && Open(StringTools::AddBackslash(folder) + name + ".trc")) return true;
-  const std::string fallback = StateFolder(system_);
+  const std::string fallback = platform::UserStateFolder(system_);
   if (fallback.empty()) return false;
   files_.CreateFolders(fallback);
   return Open(StringTools::AddBackslash(fallback) + name + ".trc");

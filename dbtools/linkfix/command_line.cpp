@@ -1,7 +1,7 @@
 #include "dbtools/linkfix/command_line.h"
 
 #include "dbtools/common/command_options.h"
-#include "dbtools/linkfix/frm_main.h"
+#include "dbtools/linkfix/main_window.h"
 #include "runtime/text.h"
 
 namespace linkfix {

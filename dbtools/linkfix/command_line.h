@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dbtools/linkfix/mod_main.h"
+#include "dbtools/linkfix/startup.h"
 
 namespace linkfix {
 

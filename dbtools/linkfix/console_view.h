@@ -7,7 +7,7 @@
 
 #include <iosfwd>
 
-#include "dbtools/linkfix/frm_main.h"
+#include "dbtools/linkfix/main_window.h"
 
 namespace platform {
 class Dialogs;

@@ -12,17 +12,18 @@
 #include "dbtools/common/errmgr.h"
 #include "dbtools/linkfix/command_line.h"
 #include "dbtools/linkfix/console_view.h"
-#include "dbtools/linkfix/frm_main.h"
-#include "dbtools/linkfix/mod_main.h"
+#include "dbtools/linkfix/main_window.h"
+#include "dbtools/linkfix/startup.h"
 #include "platform/console/console_dialogs.h"
 #include "platform/dialogs.h"
+#include "platform/install_layout.h"
 #include "platform/system_info.h"
 #include "runtime/app_error.h"
 
 #ifdef KALIVO_WITH_QT
 #include <QApplication>
 
-#include "dbtools/linkfix/qt/frm_main_window.h"
+#include "dbtools/linkfix/qt/main_window.h"
 #include "platform/qt/qt_dialogs.h"
 #endif
 
@@ -40,7 +41,7 @@ void UseDialogs(const std::shared_ptr<platform::Dialogs>& dialogs) {
 template <class ShowWindow>
 int Run(const CommandLine& cl, ShowWindow showWindow) {
   LinkfixServices services = MakeProgramServices(
-      cl.db, SetupTracing(platform::ProgramFolder(), platform::ExecutableName()));
+      cl.db, SetupTracing(platform::OwnFilesFolder(), platform::ExecutableName()));
   const StartResult start = Start(services);
   if (start != StartResult::ShowWindow) return ExitStatusFor(start, nullptr);
   frmMain model(services);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dbtools/solvik3/command_line.h"
-#include "dbtools/solvik3/frm_main.h"
+#include "dbtools/solvik3/main_window.h"
 
 namespace solvik3 {
 

@@ -12,8 +12,8 @@
 #include "dbtools/common/errmgr.h"
 #include "dbtools/solvik3/command_line.h"
 #include "dbtools/solvik3/console_view.h"
-#include "dbtools/solvik3/frm_main.h"
-#include "dbtools/solvik3/frm_main_services.h"
+#include "dbtools/solvik3/main_window.h"
+#include "dbtools/solvik3/main_window_services.h"
 #include "platform/console/console_dialogs.h"
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
@@ -24,7 +24,7 @@
 #ifdef KALIVO_WITH_QT
 #include <QApplication>
 
-#include "dbtools/solvik3/qt/frm_main_window.h"
+#include "dbtools/solvik3/qt/main_window.h"
 #include "platform/qt/qt_dialogs.h"
 #endif
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dbtools/solvik3/frm_main_services.h"
+#include "dbtools/solvik3/main_window_services.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 
 namespace solvik3 {

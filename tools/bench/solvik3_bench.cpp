@@ -34,8 +34,8 @@
 #include "db/statement_observer.h"
 #include "dbtools/common/errmgr.h"
 #include "dbtools/solvik3/command_line.h"
-#include "dbtools/solvik3/frm_main.h"
-#include "dbtools/solvik3/frm_main_services.h"
+#include "dbtools/solvik3/main_window.h"
+#include "dbtools/solvik3/main_window_services.h"
 #include "platform/console/console_dialogs.h"
 
 extern char** environ;

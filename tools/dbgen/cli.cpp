@@ -18,9 +18,13 @@ constexpr const char* kHelp =
     "kalivo-dbgen – erzeugt eine Terminplanungs-Datenbank (SQLite) für Tests und Vorführungen.\n"
     "\n"
     "Aufruf: kalivo-dbgen --out DATEI [Optionen]\n"
+    "        kalivo-dbgen --odbc VERBINDUNG [Optionen]\n"
     "\n"
     "  --out DATEI            die zu erzeugende Datei; eine frühere Ausgabe von kalivo-dbgen\n"
     "                         wird ersetzt, jede andere Datei bleibt unberührt\n"
+    "  --odbc VERBINDUNG      statt einer Datei eine leere PostgreSQL-Datenbank füllen, über\n"
+    "                         ODBC (\"DSN=...\" oder \"Driver=...;Servername=...;Database=...\");\n"
+    "                         gleiche Zeilen wie in einer Datei mit denselben Optionen\n"
     "  --seed N               Startwert der Zufallsdaten (Standard 1): gleicher Startwert,\n"
     "                         gleiche Daten\n"
     "  --size TERMINE         Zahl der Termine (Standard 20000, höchstens 10000000); Praxisgröße,\n"
@@ -88,7 +92,8 @@ std::string Amount(std::int64_t n, const char* one, const char* many) {
 
 std::string SummaryLine(const Options& o, const Summary& s) {
   std::string line =
-      "kalivo-dbgen: " + o.out + " geschrieben (Version " + std::to_string(o.version);
+      "kalivo-dbgen: " + (o.odbc.empty() ? o.out : std::string("Serverdatenbank")) +
+      " geschrieben (Version " + std::to_string(o.version);
   if (o.empty) return line + "): leeres Schema mit Praxiszeile.";
   line +=
       ", Startwert " + std::to_string(o.seed) + "): " + Amount(s.appointments, "Termin", "Termine");
@@ -134,6 +139,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       } else if (option == "--out") {
         options.out = takeValue();
         if (options.out.empty()) throw UsageError{"Die Option --out erwartet einen Dateinamen."};
+      } else if (option == "--odbc") {
+        options.odbc = takeValue();
+        if (options.odbc.empty())
+          throw UsageError{"Die Option --odbc erwartet eine ODBC-Verbindungszeichenfolge."};
       } else if (option == "--seed") {
         options.seed = static_cast<std::uint32_t>(Number(option, takeValue(), 0, 4294967295LL));
       } else if (option == "--size") {
@@ -153,7 +162,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         throw UsageError{"Unbekannte Option '" + args[i] + "'."};
       }
     }
-    if (options.out.empty()) throw UsageError{"Die Ausgabedatei fehlt (--out DATEI)."};
+    if (options.out.empty() && options.odbc.empty())
+      throw UsageError{"Die Ausgabedatei fehlt (--out DATEI oder --odbc VERBINDUNG)."};
+    if (!options.out.empty() && !options.odbc.empty())
+      throw UsageError{"Die Optionen --out und --odbc schließen einander aus."};
     if (options.empty && options.faults) {
       throw UsageError{"Die Optionen --empty und --faults schließen einander aus."};
     }

@@ -1,5 +1,8 @@
 #include "tools/dbgen/dbgen.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +12,7 @@
 #include "runtime/day_number.h"
 #include "tools/dbgen/model.h"
 #include "tools/dbgen/schema.h"
+#include "tools/dbgen/server.h"
 #include "tools/dbgen/sqlite_db.h"
 
 namespace dbgen {
@@ -30,7 +34,9 @@ constexpr std::uint32_t kApplicationId = 0x4B4C5644u;
 }
 
 void Validate(const Options& o) {
-  if (o.out.empty()) Invalid("Es ist keine Ausgabedatei angegeben.");
+  if (o.out.empty() && o.odbc.empty()) Invalid("Es ist keine Ausgabedatei angegeben.");
+  if (!o.out.empty() && !o.odbc.empty())
+    Invalid("Es ist eine Ausgabedatei oder eine Serverdatenbank anzugeben, nicht beides.");
   if (o.appointments < 0 || o.appointments > kMaxAppointments) {
     Invalid("Die Zahl der Termine muss zwischen 0 und " + std::to_string(kMaxAppointments) +
             " liegen (angegeben: " + std::to_string(o.appointments) + ").");
@@ -120,12 +126,66 @@ bool IsIdentifier(const std::string& name) {
   return !std::isdigit(static_cast<unsigned char>(name.front()));
 }
 
+// Builds the database file at `path` (which must not exist); `sink` gets the open file and its
+// tables before it is closed.
+template <class Sink>
+void BuildFile(const Options& options, const std::string& path, Summary* summary, Sink sink) {
+  const std::int32_t today =
+      options.today != 0 ? options.today : runtime::DayNumberFromDate(2026, 12, 14);
+  Database db(path);
+  db.Exec("PRAGMA journal_mode = OFF");
+  db.Exec("PRAGMA synchronous = OFF");
+  db.Exec("PRAGMA cache_size = -65536");
+  db.Exec("BEGIN");
+  auto tables = detail::Tables(options.version);
+  if (options.faults) detail::ApplySchemaFaults(tables);
+  CreateTables(db, tables);
+  std::int32_t faults = 0;
+  if (options.empty) {
+    InsertPraxisRow(db, options.version);
+  } else {
+    detail::Practice practice =
+        detail::GenerateData(db, options.seed, options.appointments, options.version, today);
+    if (options.faults) faults = detail::SeedFaults(db, practice);
+  }
+  CreateIndexes(db, tables);
+  db.Exec("COMMIT");
+  MarkAsOwn(db);
+  if (summary != nullptr) *summary = Count(db, faults);
+  sink(db, tables);
+}
+
+// The rows go through a file of their own in the temporary folder, so that a server database
+// gets exactly what a file of the same options holds.
+void GenerateOnServer(const Options& options, Summary* summary) {
+  std::string temp = (fs::temp_directory_path() / "kalivo-dbgen-XXXXXX").string();
+  const int fd = mkstemp(temp.data());
+  if (fd < 0)
+    throw runtime::AppError(runtime::kErrPathFileAccess,
+                            "Im temporären Ordner kann keine Datei angelegt werden.", kSource);
+  close(fd);
+  RemoveDatabaseFiles(temp);
+  try {
+    BuildFile(options, temp, summary, [&](Database& db, const std::vector<detail::TableDef>& t) {
+      detail::CopyToServer(db, t, options.odbc);
+    });
+  } catch (...) {
+    RemoveDatabaseFiles(temp);
+    throw;
+  }
+  RemoveDatabaseFiles(temp);
+}
+
 }  // namespace
 
 void Generate(const Options& options) { Generate(options, nullptr); }
 
 void Generate(const Options& options, Summary* summary) {
   Validate(options);
+  if (!options.odbc.empty()) {
+    GenerateOnServer(options, summary);
+    return;
+  }
   std::error_code ec;
   const fs::path folder = fs::absolute(fs::path(options.out), ec).parent_path();
   if (!fs::is_directory(folder, ec)) {
@@ -140,35 +200,11 @@ void Generate(const Options& options, Summary* summary) {
             "' besteht bereits und wurde nicht von kalivo-dbgen erzeugt; sie wird nicht "
             "überschrieben.");
   }
-  const std::int32_t today =
-      options.today != 0 ? options.today : runtime::DayNumberFromDate(2026, 12, 14);
-
   // Built beside the target and renamed at the end: a failure leaves the target as it was.
   const std::string temp = options.out + ".tmp";
   RemoveDatabaseFiles(temp);
   try {
-    {
-      Database db(temp);
-      db.Exec("PRAGMA journal_mode = OFF");
-      db.Exec("PRAGMA synchronous = OFF");
-      db.Exec("PRAGMA cache_size = -65536");
-      db.Exec("BEGIN");
-      auto tables = detail::Tables(options.version);
-      if (options.faults) detail::ApplySchemaFaults(tables);
-      CreateTables(db, tables);
-      std::int32_t faults = 0;
-      if (options.empty) {
-        InsertPraxisRow(db, options.version);
-      } else {
-        detail::Practice practice =
-            detail::GenerateData(db, options.seed, options.appointments, options.version, today);
-        if (options.faults) faults = detail::SeedFaults(db, practice);
-      }
-      CreateIndexes(db, tables);
-      db.Exec("COMMIT");
-      MarkAsOwn(db);
-      if (summary != nullptr) *summary = Count(db, faults);
-    }
+    BuildFile(options, temp, summary, [](Database&, const std::vector<detail::TableDef>&) {});
     fs::rename(temp, options.out, ec);
     if (ec) {
       throw runtime::AppError(

@@ -30,6 +30,9 @@ inline constexpr std::int32_t kFrameEnd = 239;
 
 struct Options {
   std::string out;  // file to create (replaced when it exists)
+  // Instead of a file: the ODBC connection string (or "DSN=...") of an empty PostgreSQL
+  // database that gets the same tables and rows (see server.h).
+  std::string odbc;
   std::uint32_t seed = 1;
   std::int32_t appointments = 20000;
   std::int32_t version = 35;  // praxis.version

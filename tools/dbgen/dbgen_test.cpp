@@ -778,6 +778,7 @@ TEST(DbgenGenerate, InvalidOptionsAreRefused) {
   };
   const std::vector<Case> cases = {
       {with([](dbgen::Options& o) { o.out.clear(); }), "keine Ausgabedatei"},
+      {with([](dbgen::Options& o) { o.odbc = "DSN=Praxis"; }), "nicht beides"},
       {with([](dbgen::Options& o) { o.appointments = -1; }), "Zahl der Termine"},
       {with([](dbgen::Options& o) { o.version = 0; }), "Datenbankversion"},
       {with([](dbgen::Options& o) { o.empty = o.faults = true; }), "keine eingebauten Fehler"},

@@ -10,22 +10,36 @@
 
 #include "db/ado.h"
 #include "dbtools/common/errmgr.h"
-#include "dbtools/solvik3/struct_info.h"
+#include "dbtools/solvik3/schema_reference.h"
 #include "runtime/app_error.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Aufruf: kalivo-refgen --db DATENBANK --refdb REFERENZDATEI\n"
+    "Schreibt die Tabellen-, Feld- und Indexstruktur der Datenbank als Referenz für\n"
+    "deren Version (praxis.version) in die Referenzdatenbank; sie wird bei Bedarf angelegt.\n"
+    "\n"
+    "  --db DATEI      die Terminplanungs-Datenbank (SQLite-Datei)\n"
+    "  --refdb DATEI   die Referenzdatenbank (Solvik3.refdb)\n"
+    "  --help          diese Hilfe\n"
+    "\n"
+    "Rückgabewerte: 0 erledigt, 1 Fehler der Datenbank, 2 falscher Aufruf.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string dbPath, refPath;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::cout << kUsage;
+      return 0;
+    } else if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc) {
       dbPath = argv[++i];
     } else if (std::strcmp(argv[i], "--refdb") == 0 && i + 1 < argc) {
       refPath = argv[++i];
     } else {
-      std::cerr
-          << "Aufruf: kalivo-refgen --db DATENBANK --refdb REFERENZDATEI\n"
-             "Schreibt die Tabellen-, Feld- und Indexstruktur der Datenbank als Referenz für\n"
-             "deren Version (praxis.version) in die Referenzdatenbank; sie wird bei Bedarf "
-             "angelegt.\n";
+      std::cerr << kUsage;
       return 2;
     }
   }

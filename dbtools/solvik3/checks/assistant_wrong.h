@@ -14,6 +14,7 @@ class clsTestAssistantWrong : public CheckBase, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  // Lists the services whose assistant is neither 0 nor a practitioner index; trSevere when any.
   std::int32_t TheTest();
 };
 

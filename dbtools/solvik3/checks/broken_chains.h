@@ -38,6 +38,7 @@ class clsTestBrokenChains : public CheckBase {
 
   std::int32_t TheTest();    // definitions in kette (database version 40 and below)
   std::int32_t TheTest41();  // definitions in chainlink (above version 40)
+  // Booked chains in termine: each chained appointment's predecessor, else successor, is chained.
   std::int32_t TheTestCalendarChains();
   // The report text for appointment `nr` when its chain is broken, else empty.
   std::string pCheckChainIncomplete(std::int32_t nr, const ChainNeighbours& links,

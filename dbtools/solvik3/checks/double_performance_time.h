@@ -14,6 +14,7 @@ class clsTestDoublePerformanceTime : public CheckBase, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  // Lists the second and later rows of each (leistung, behandler) pair in leistungzeit.
   std::int32_t TheTest();
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dbtools/solvik3/struct_info.h"
+#include "dbtools/solvik3/schema_reference.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/app_error.h"
 

@@ -14,6 +14,7 @@ class clsTestInvalidRooms : public CheckBase, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  // Lists the appointments whose room index lies outside 0..(number of rooms - 1).
   std::int32_t TheTest();
 };
 

@@ -14,6 +14,7 @@ class clsTestPatientMinusTen : public CheckBase, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  // Lists the patients with the internal number -10; trSevere when there is one.
   std::int32_t TheTest();
 };
 

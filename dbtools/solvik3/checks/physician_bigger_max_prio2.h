@@ -14,6 +14,7 @@ class clsTestPhysicianBiggerMaxPrio2 : public CheckBase, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  // Lists the prio2 rows whose practitioner index exceeds the highest one in use.
   std::int32_t TheTest();
 };
 

@@ -12,6 +12,7 @@ class clsTestPhysicianSmallerNull : public CheckBase {
   std::int32_t RunTest() override;
 
  private:
+  // Lists the appointments with a negative practitioner index; trSevere when any.
   std::int32_t TheTest();
 };
 

@@ -5,7 +5,7 @@
 #include "dbtools/common/errmgr.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/environment.h"
-#include "dbtools/solvik3/struct_info.h"
+#include "dbtools/solvik3/schema_reference.h"
 
 namespace solvik3 {
 

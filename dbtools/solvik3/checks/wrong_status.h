@@ -14,6 +14,7 @@ class clsTestWrongStatus : public CheckBase, public IRepairable {
   std::string GetRepairQuestionPrompt() const override;
 
  private:
+  // Lists the waiting appointments (status 'w') whose komm holds no time of arrival.
   std::int32_t TheTest();
 };
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "dbtools/common/errmgr.h"
-#include "dbtools/solvik3/struct_info.h"
+#include "dbtools/solvik3/schema_reference.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "runtime/app_error.h"
 #include "runtime/variant.h"

@@ -1,0 +1,122 @@
+// The data layer against a real PostgreSQL 15 server through the psqlODBC driver: the statements
+// of the programs, written for the file database, give the file database's answers.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "db/ado.h"
+#include "db/connection_string.h"
+#include "platform/testing/private_postgres.h"
+#include "runtime/app_error.h"
+
+namespace db {
+namespace {
+
+using platform::testing::PrivatePostgres;
+using runtime::Variant;
+
+class PostgresProvider : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    server_ = PrivatePostgres::Shared(&why);
+    ASSERT_NE(server_, nullptr) << why;
+    const std::string name =
+        std::string("t_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string lowered;
+    for (char c : name) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(server_->CreateDatabase(lowered, &why)) << why;
+    cn_ = std::make_shared<Connection>();
+    cn_->Open(server_->OdbcString(lowered));
+    cn_->Execute(
+        "CREATE TABLE person (id serial PRIMARY KEY, name varchar(50), kuerzel varchar(10), "
+        "geboren timestamp, typ smallint)");
+    for (const char* row :
+         {"('Müller', 'MÜ', '1970-05-01 08:30', 0)", "('müller', 'mü', NULL, 1)",
+          "('Ärztin', 'ÄR', '1980-01-31', 0)", "('Zahn', NULL, NULL, 1)"})
+      cn_->Execute(std::string("INSERT INTO person (name, kuerzel, geboren, typ) VALUES ") + row);
+  }
+
+  // The first column of the statement's first row.
+  Variant Scalar(const std::string& sql) {
+    auto rs = cn_->OpenRecordset(sql);
+    return rs->IsEOF() ? Variant::Null() : rs->Fields(0).Value();
+  }
+
+  PrivatePostgres* server_ = nullptr;
+  std::shared_ptr<Connection> cn_;
+};
+
+TEST_F(PostgresProvider, StatementsOfTheFileDatabaseGiveItsAnswers) {
+  struct Case {
+    const char* sql;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // Text compares ignoring case, umlauts included, but "ä" stays apart from "a".
+      {"SELECT COUNT(*) FROM person WHERE name = 'MÜLLER'", "2"},
+      {"SELECT COUNT(*) FROM person WHERE name <> 'müller'", "2"},
+      {"SELECT COUNT(*) FROM person WHERE name = 'arztin'", "0"},
+      {"SELECT COUNT(*) FROM person WHERE kuerzel IN ('mü', 'är')", "3"},
+      {"SELECT COUNT(*) FROM person WHERE name LIKE 'mü%'", "2"},
+      {"SELECT COUNT(*) FROM person WHERE name LIKE 'ÄR%'", "1"},
+      // Two columns compared: a name that differs only in case is no difference.
+      {"SELECT COUNT(*) FROM person WHERE upper(name) <> name", "4"},
+      {"SELECT TOP 1 name FROM person ORDER BY id DESC", "Zahn"},
+      {"SELECT [Name] FROM [Person] WHERE id = 3", "Ärztin"},
+      {"SELECT COUNT(*) FROM person WHERE geboren >= #1975-01-01# AND geboren < #2/1/1980#",
+       "1"},
+      {"SELECT NZ(kuerzel) & '|' FROM person WHERE id = 4", "|"},
+      {"SELECT IIF(ISNULL(geboren), 'offen', 'bekannt') FROM person WHERE id = 2", "offen"},
+      {"SELECT LEN(name) FROM person WHERE id = 3", "6"},
+      {"SELECT UCASE(MID(name, 2, 3)) FROM person WHERE id = 1", "ÜLL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    try {
+      EXPECT_EQ(Scalar(c.sql).ToString(), c.expected);
+    } catch (const runtime::AppError& e) {
+      ADD_FAILURE() << e.description;
+    }
+  }
+}
+
+TEST_F(PostgresProvider, ChangesAndTheirCountsGoThroughTheSameTranslation) {
+  cn_->BeginChangeCount();
+  EXPECT_EQ(cn_->Execute("UPDATE person SET typ = 2 WHERE kuerzel = 'MÜ'"), 2);
+  EXPECT_EQ(cn_->Execute("DELETE * FROM person WHERE name = ?", {Variant("ZAHN")}), 1);
+  const auto counts = cn_->EndChangeCount();
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_EQ(counts[0].updated, 2);
+  EXPECT_EQ(counts[0].deleted, 1);
+
+  // A rolled back transaction leaves no trace.
+  cn_->BeginTrans();
+  cn_->Execute("DELETE FROM person");
+  cn_->RollbackTrans();
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM person").ToString(), "3");
+}
+
+TEST_F(PostgresProvider, CatalogueShowsTypesLengthsNullabilityAndIndexes) {
+  cn_->Execute("CREATE INDEX person_typ ON person (typ)");
+  auto cols = cn_->OpenSchema(Schema::Columns, {Variant::Null(), Variant::Null(), Variant("person")});
+  auto text = [](const Variant& v) { return v.IsNull() ? std::string() : v.ToString(); };
+  std::string seen;
+  for (; !cols->IsEOF(); cols->MoveNext())
+    seen += text((*cols)["COLUMN_NAME"]) + ":" + text((*cols)["DATA_TYPE"]) + ":" +
+            text((*cols)["CHARACTER_MAXIMUM_LENGTH"]) + ":" + text((*cols)["IS_NULLABLE"]) + " ";
+  EXPECT_EQ(seen,
+            "id:3::Falsch name:129:50:Wahr kuerzel:129:10:Wahr geboren:135::Wahr typ:2::Wahr ");
+  auto ix = cn_->OpenSchema(Schema::Indexes,
+                            {Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
+                             Variant("person")});
+  std::string indexes;
+  for (; !ix->IsEOF(); ix->MoveNext())
+    indexes += (*ix)["INDEX_NAME"].ToString() + "(" + (*ix)["COLUMN_NAME"].ToString() + ") ";
+  EXPECT_EQ(indexes, "person_typ(typ) PrimaryKey(id) ");
+}
+
+}  // namespace
+}  // namespace db

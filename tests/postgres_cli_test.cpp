@@ -1,0 +1,138 @@
+// The same scheduling database on both engines: a file made by kalivo-dbgen --out and a
+// PostgreSQL database made by kalivo-dbgen --odbc from the same seed. Solvik3 gives the same
+// rows and the same findings on both. One private server serves all tests of this program.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/testing/private_postgres.h"
+#include "platform/testing/temp_folder.h"
+#include "tests/cli_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using cli::Quote;
+using cli::Read;
+using cli::Result;
+using cli::Split;
+using cli::TodaysCode;
+using platform::testing::PrivatePostgres;
+
+// The report without its time stamps, split into the sections of its checks (by title); the
+// closing lines with the creation time are left out.
+std::map<std::string, std::string> Sections(const std::string& report) {
+  std::map<std::string, std::string> sections;
+  std::string current;
+  for (std::string line : Split(report, '\n')) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() >= 9 && line[2] == ':' && line[5] == ':') line.erase(0, 9);
+    if (line.rfind("** TEST: ", 0) == 0) current = line.substr(9);
+    if (line.rfind("Report created at", 0) == 0) current.clear();
+    if (!current.empty()) sections[current] += line + "\n";
+  }
+  return sections;
+}
+
+class PostgresCli : public ::testing::Test {
+ protected:
+  static constexpr const char* kFaulty = "--faults --seed 3 --size 1500";
+
+  static void SetUpTestSuite() {
+    std::string why;
+    server_ = PrivatePostgres::Shared(&why);
+    ASSERT_NE(server_, nullptr) << why;
+    shared_ = std::make_unique<platform::testing::TempFolder>("postgres-cli-shared");
+    Generate("--out " + Quote(shared_->File("faulty.db")) + " " + kFaulty);
+    ASSERT_TRUE(server_->CreateDatabase("faulty", &why)) << why;
+    Generate("--odbc '" + server_->OdbcString("faulty") + "' " + kFaulty);
+  }
+  static void TearDownTestSuite() { shared_.reset(); }
+
+  static void Generate(const std::string& args) {
+    const std::string cmd = std::string("'") + DBGEN_EXE + "' " + args + " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+
+  PostgresCli() { fs::create_directories(folder_.Path() / "registry"); }
+
+  Result Solvik3(const std::string& args, const std::string& input = "") {
+    return cli::RunIn(folder_.Path(),
+                      "env -u KALIVO_DB KALIVO_UI=console KALIVO_REGISTRY_DIR=" +
+                          Quote(folder_.Path() / "registry") + " '" + SOLVIK3_EXE + "' " + args,
+                      input);
+  }
+  std::string Report() const { return folder_.File("REPORT.TXT"); }
+
+  static PrivatePostgres* server_;
+  static std::unique_ptr<platform::testing::TempFolder> shared_;
+  platform::testing::TempFolder folder_{"postgres-cli"};
+};
+
+PrivatePostgres* PostgresCli::server_ = nullptr;
+std::unique_ptr<platform::testing::TempFolder> PostgresCli::shared_;
+
+TEST_F(PostgresCli, SolvikFindsTheSameOnTheFileAndOnTheServer) {
+  // The structure check compares each engine with a reference built on that engine.
+  std::string why;
+  ASSERT_TRUE(server_->CreateDatabase("clean", &why)) << why;
+  Generate("--odbc '" + server_->OdbcString("clean") + "' --seed 4 --size 300");
+  const std::string serverRef = folder_.File("server.refdb");
+  Result built = Solvik3("conf --build-reference --db '" + server_->OdbcString("clean") +
+                             "' --refdb " + Quote(serverRef) + " --report " + Quote(Report()),
+                         TodaysCode() + "\n");
+  ASSERT_EQ(built.exit, 0) << built.out << built.err;
+  Result clean = Solvik3("--run --only 2 --db '" + server_->OdbcString("clean") + "' --refdb " +
+                         Quote(serverRef) + " --report " + Quote(Report()));
+  EXPECT_EQ(clean.lines.at(1), "02. Strukturprüfung Tabellen/Indexe\t1\t\tOK") << clean.out;
+
+  Result file =
+      Solvik3("--run --db " + Quote(shared_->File("faulty.db")) + " --report " + Quote(Report()));
+  const auto fileReport = Sections(Read(Report()));
+  Result server = Solvik3("--run --db '" + server_->OdbcString("faulty") + "' --refdb " +
+                          Quote(serverRef) + " --report " + Quote(Report()));
+  const auto serverReport = Sections(Read(Report()));
+  EXPECT_EQ(server.exit, file.exit) << server.err;
+  ASSERT_EQ(file.lines.size(), 30u) << file.out << file.err;
+  ASSERT_EQ(server.lines.size(), 30u) << server.out << server.err;
+
+  for (std::size_t i = 0; i < 30; ++i) {
+    SCOPED_TRACE(file.lines[i]);
+    const auto f = Split(file.lines[i] + "\t", '\t');
+    const auto s = Split(server.lines[i] + "\t", '\t');
+    ASSERT_EQ(f.size(), 4u);
+    ASSERT_EQ(s.size(), 4u);
+    if (f[2] == "[A]") {
+      // The checks of the file database's own properties do not apply to a server.
+      EXPECT_EQ(server.lines[i], f[0] + "\t0\t[A]\t");
+      continue;
+    }
+    EXPECT_EQ(server.lines[i], file.lines[i]);
+    const std::string title = f[0].substr(4);
+    EXPECT_EQ(serverReport.count(title), fileReport.count(title));
+    if (fileReport.count(title) && serverReport.count(title)) {
+      // Same findings, line for line.
+      EXPECT_EQ(serverReport.at(title), fileReport.at(title));
+    }
+  }
+}
+
+TEST_F(PostgresCli, DbgenFillsOnlyADatabaseWithoutItsTables) {
+  const Result again = cli::RunIn(folder_.Path(),
+                                  std::string("'") + DBGEN_EXE + "' --odbc '" +
+                                      server_->OdbcString("faulty") + "' --seed 9 --size 10",
+                                  "");
+  EXPECT_EQ(again.exit, 1);
+  EXPECT_NE(again.err.find("enthält bereits die Tabelle '"), std::string::npos) << again.err;
+  std::string rows;
+  ASSERT_TRUE(server_->Psql("faulty", "SELECT COUNT(*) FROM termine", &rows));
+  EXPECT_EQ(rows, "1976\n") << "the rows of the first run stay";
+}
+
+}  // namespace
