@@ -252,12 +252,6 @@ class OdbcProvider : public Provider {
                                     SQL_DRIVER_NOPROMPT);
     Check(rc, dbc_);
     connected_ = true;
-    SQLCHAR dbms[256] = {};
-    SQLSMALLINT dbmsLen = 0;
-    if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &dbmsLen)) && dbmsLen > 0)
-      dbmsName_ =
-          std::string(reinterpret_cast<const char*>(dbms),
-                      std::min<std::size_t>(static_cast<std::size_t>(dbmsLen), sizeof dbms - 1));
     SQLCHAR quote[8] = {};
     SQLSMALLINT qlen = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &qlen)) &&
@@ -704,13 +698,12 @@ class OdbcProvider : public Provider {
 
  private:
   std::string name_;
-  std::string dbmsName_;  // SQLGetInfo(SQL_DBMS_NAME); empty when the driver does not say
   ErrorSink& errors_;
   Handle env_;
   Handle dbc_;
   bool connected_ = false;
   bool inTransaction_ = false;
-  std::string dbmsName_;
+  std::string dbmsName_;  // SQLGetInfo(SQL_DBMS_NAME); empty when the driver does not say
   sql::Dialect dialect_ = sql::Dialect::SqlServer;
   std::string quote_ = "\"";
   std::string escape_ = "\\";
