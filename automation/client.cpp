@@ -1,10 +1,11 @@
 #include "automation/client.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
+
+#include "platform/libraries.h"
 
 namespace automation {
 namespace {
@@ -17,20 +18,17 @@ std::string Hex(HRESULT hr) {
   return buffer;
 }
 
-// Libraries stay loaded for the life of the process; one handle per path.
-void* LoadServerLibrary(const std::string& path, std::string& error) {
+// Libraries stay loaded for the life of the process (their objects may outlive every caller's
+// reference); one handle per path.
+platform::Library* LoadServerLibrary(const std::string& path, std::string& error) {
   static std::mutex mutex;
-  static std::map<std::string, void*> loaded;
+  static std::map<std::string, std::unique_ptr<platform::Library>> loaded;
   std::lock_guard lock(mutex);
-  if (auto it = loaded.find(path); it != loaded.end()) return it->second;
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = ::dlerror();
-    error = why ? why : "unbekannter Fehler";
-    return nullptr;
-  }
-  loaded.emplace(path, handle);
-  return handle;
+  if (auto it = loaded.find(path); it != loaded.end()) return it->second.get();
+  std::unique_ptr<platform::Library> library =
+      platform::Libraries::Default().Load(path, platform::LibraryLifetime::kUntilExit, &error);
+  if (!library) return nullptr;
+  return loaded.emplace(path, std::move(library)).first->second.get();
 }
 
 std::string ReadDefault(const platform::Registry& registry, const std::string& path) {
@@ -56,11 +54,11 @@ Ref<IDispatch> CreateObject(std::string_view progId, const platform::Registry& r
                         "\\InprocServer32).");
   }
   std::string loadError;
-  void* handle = LoadServerLibrary(library, loadError);
+  platform::Library* handle = LoadServerLibrary(library, loadError);
   if (!handle) {
     throw CreationError("Die Bibliothek " + library + " kann nicht geladen werden: " + loadError);
   }
-  auto getClassObject = reinterpret_cast<GetClassObjectFn>(::dlsym(handle, "DllGetClassObject"));
+  auto getClassObject = handle->Export<GetClassObjectFn>("DllGetClassObject");
   if (!getClassObject) {
     throw CreationError("Die Bibliothek " + library + " exportiert DllGetClassObject nicht.");
   }

@@ -1,10 +1,10 @@
 #include "automation/server.h"
 
-#include <dlfcn.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/libraries.h"
 
 namespace automation {
 namespace {
@@ -121,7 +121,8 @@ HRESULT RegisterServer(const ServerInfo& server, const std::string& libraryPath,
 
   const std::string libKey = "TypeLib\\" + libid + "\\" + version;
   w.Set(libKey, "", lib.name);
-  w.Set(libKey + "\\" + LcidText(lib.lcid) + "\\linux64", "", libraryPath);
+  w.Set(libKey + "\\" + LcidText(lib.lcid) + "\\" + std::string(platform::kTypeLibPlatformKey), "",
+        libraryPath);
   w.Set(libKey + "\\FLAGS", "", "0");
   w.Set(libKey + "\\HELPDIR", "", FolderOf(libraryPath));
 
@@ -184,12 +185,7 @@ HRESULT UnregisterServer(const ServerInfo& server, const platform::Registry& reg
 }
 
 std::string ModulePathOf(const void* address) {
-  Dl_info info{};
-  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
-  // A library opened by a relative name reports that name; the registry needs the full path.
-  char full[PATH_MAX];
-  if (::realpath(info.dli_fname, full) != nullptr) return full;
-  return info.dli_fname;
+  return platform::Libraries::Default().ModulePathOf(address);
 }
 
 }  // namespace automation

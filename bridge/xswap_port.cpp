@@ -1,7 +1,8 @@
 #include "bridge/xswap_port.h"
 
-#include <dlfcn.h>
+#include <memory>
 
+#include "platform/libraries.h"
 #include "runtime/app_error.h"
 
 namespace bridge {
@@ -33,24 +34,25 @@ class XswapLibraryPort final : public XswapPort {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
   }
 
-  void* Library() {
-    if (handle_) return handle_;
+  platform::Library& Library() {
+    if (handle_) return *handle_;
+    platform::Libraries& libraries = platform::Libraries::Default();
     if (!folder_.empty()) {
       const std::string beside = folder_ + "/" + kXswapLibraryName;
-      handle_ = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+      handle_ = libraries.Load(beside, platform::LibraryLifetime::kUntilExit);
     }
-    if (!handle_) handle_ = ::dlopen(kXswapLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) handle_ = libraries.Load(kXswapLibraryName, platform::LibraryLifetime::kUntilExit);
     if (!handle_) {
       throw runtime::AppError(runtime::kErrFileNotFound,
                               std::string("Datei nicht gefunden: ") + kXswapLibraryName);
     }
-    return handle_;
+    return *handle_;
   }
 
   template <typename Fn>
   Fn Bind(const char* name, void*& slot) {
     if (!slot) {
-      slot = ::dlsym(Library(), name);
+      slot = Library().FindExport(name);
       if (!slot) {
         throw runtime::AppError(453, std::string("DLL-Einsprungpunkt ") + name + " in " +
                                          kXswapLibraryName + " nicht gefunden");
@@ -60,7 +62,8 @@ class XswapLibraryPort final : public XswapPort {
   }
 
   std::string folder_;
-  void* handle_ = nullptr;  // stays loaded: the connection record lives in the library
+  // Never unloaded: the connection record lives in the library.
+  std::unique_ptr<platform::Library> handle_;
   void* begin_ = nullptr;
   void* end_ = nullptr;
   void* setExcl_ = nullptr;

@@ -57,7 +57,13 @@ std::int64_t Connection::Impl::Execute(const char* source, const std::string& sq
   std::int64_t n = Require(source).Execute(sql, params);
   if (changes && countStatements && n > 0) {
     const std::string verb = sql::StatementVerb(sql);
-    const std::string table = sql::ChangedTable(sql);
+    std::string table = sql::ChangedTable(sql);
+    if (!table.empty() && !changes->Has(table)) {
+      // Counted under the name the database keeps (a server may fold the statement's
+      // spelling), as an engine that counts itself reports it.
+      const std::vector<detail::SchemaTable> known = provider->Tables(table);
+      if (!known.empty()) table = known.front().name;
+    }
     if (!table.empty()) {
       using Kind = detail::ChangeCounter::Kind;
       Kind kind = verb == "UPDATE" ? Kind::Update : verb == "DELETE" ? Kind::Delete : Kind::Insert;
@@ -82,6 +88,12 @@ void ChangeCounter::Add(std::string_view table, Kind kind, std::int64_t rows) {
     case Kind::Update: it->updated += rows; break;
     case Kind::Delete: it->deleted += rows; break;
   }
+}
+
+bool ChangeCounter::Has(std::string_view table) const {
+  return std::any_of(tables_.begin(), tables_.end(), [&](const TableChanges& t) {
+    return sqlite::CompareNoCase(t.table, table) == 0;
+  });
 }
 
 std::vector<TableChanges> ChangeCounter::Take() { return std::exchange(tables_, {}); }

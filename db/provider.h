@@ -93,6 +93,8 @@ class ChangeCounter {
  public:
   enum class Kind { Insert, Update, Delete };
   void Add(std::string_view table, Kind kind, std::int64_t rows);
+  // Whether `table` has a count already (names compared ignoring case).
+  bool Has(std::string_view table) const;
   std::vector<TableChanges> Take();
 
  private:

@@ -1,6 +1,7 @@
 #pragma once
 // What the export files share: the export marker and the process's dialogs.
 
+#include "instavo/export_guard.h"
 #include "platform/dialogs.h"
 
 #define INSTAVO_EXPORT __attribute__((visibility("default")))

@@ -71,7 +71,8 @@ class LibsentryTest : public ::testing::Test {
 };
 
 // Type libraries {A} .. {F} registered in the machine hive (so in the merged class view too),
-// {G} only for the user; each with the versions named and, for the greatest, a win32 file.
+// {G} only for the user; each with the versions named and, for the greatest, a file under the
+// platform key that registrations write.
 std::string MachineTypelibs(const std::string& dir) {
   std::string body;
   auto version = [&](const char* guid, const char* v, const std::string& file) {
@@ -79,7 +80,7 @@ std::string MachineTypelibs(const std::string& dir) {
             "]\n@=\"Bibliothek\"\n\n";
     if (!file.empty()) {
       body += std::string("[HKEY_LOCAL_MACHINE\\Software\\Classes\\TypeLib\\") + guid + "\\" + v +
-              "\\0\\win32]\n@=\"" + file + "\"\n\n";
+              "\\0\\linux64]\n@=\"" + file + "\"\n\n";
     }
   };
   version("{A}", "1.0", dir + "/a_alt.so");
@@ -112,7 +113,7 @@ TEST_F(LibsentryTest, ChecksEveryEntryAtLoadAndAnswersByGuid) {
   folder_.Write("Libsentry.ini", kIni);
   folder_.Write("a.so", "x");
   Hive("system.reg", MachineTypelibs(dir_));
-  Hive("user.reg", "[HKEY_CURRENT_USER\\Software\\Classes\\TypeLib\\{G}\\1.0\\0\\win32]\n@=\"" +
+  Hive("user.reg", "[HKEY_CURRENT_USER\\Software\\Classes\\TypeLib\\{G}\\1.0\\0\\linux64]\n@=\"" +
                        dir_ + "/a.so\"\n");
   Load();
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/testing/sqlite_odbc_driver.h"
 #include "platform/testing/temp_folder.h"
 #include "tests/cli_support.h"
 #include "tests/db_support.h"
@@ -409,11 +410,27 @@ TEST_F(Solvik3Cli, DryRunOfEveryRepairLeavesTheFileAsItWasAndForetellsTheRealRep
   // The console window offers the dry run in the repair question.
   const fs::path db = Copy("faulty.db");
   Result w = Run("--db " + Quote(db) + " --report " + Quote(Report()), "t\nr 24\np\n\nende\n");
-  EXPECT_NE(w.out.find("Außerdem: Probelauf (Antwort: p/probelauf)"), std::string::npos) << w.out;
+  EXPECT_NE(w.out.find("p = probelauf"), std::string::npos) << w.out;
   EXPECT_NE(w.out.find("Der Probelauf ist beendet; die Datenbank wurde nicht verändert."),
             std::string::npos)
       << w.out;
   EXPECT_EQ(Read(db), original);
+}
+
+TEST_F(Solvik3Cli, TheFileThroughTheSqliteOdbcDriverGivesTheSameRows) {
+  const std::string driver = platform::testing::SqliteOdbcDriver();
+  ASSERT_FALSE(driver.empty()) << "scripts/install-deps installs libsqliteodbc";
+  const Result file = RunChecks(Shared("faulty.db"));
+  // Statements such as "SELECT TOP 1 ..." of test 19 reach the driver in SQLite's dialect.
+  const Result odbc = Run("--run --db 'Driver=" + driver + ";Database=" +
+                          Shared("faulty.db").string() + "' --report " + Quote(Report()));
+  EXPECT_EQ(odbc.exit, file.exit) << odbc.err;
+  ASSERT_EQ(odbc.lines.size(), 30u) << odbc.out << odbc.err;
+  for (std::size_t i = 0; i < 30; ++i) {
+    // The checks of the file's own properties (marked [A]) are not ticked over ODBC yet.
+    if (file.lines[i].find("\t[A]\t") != std::string::npos) continue;
+    EXPECT_EQ(odbc.lines[i], file.lines[i]);
+  }
 }
 
 TEST_F(Solvik3Cli, HelpAndUsageErrors) {

@@ -190,6 +190,9 @@ struct BoundParam {
 
 class OdbcProvider;
 
+// Rows a PostgreSQL cursor hands over at a time: memory stays small, round trips few.
+constexpr int kRowsPerFetch = 2000;
+
 class OdbcCursor : public Cursor {
  public:
   OdbcCursor(OdbcProvider& p, Handle stmt, std::vector<ColumnInfo> cols,
@@ -244,14 +247,7 @@ class OdbcProvider : public Provider {
     SQLHANDLE dbc = SQL_NULL_HANDLE;
     Check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), env_);
     dbc_ = Handle(SQL_HANDLE_DBC, dbc);
-    SQLCHAR out[1024];
-    SQLSMALLINT outLen = 0;
-    std::vector<SQLCHAR> in(odbcString.begin(), odbcString.end());
-    in.push_back(0);
-    SQLRETURN rc = SQLDriverConnect(dbc, nullptr, in.data(), SQL_NTS, out, sizeof out, &outLen,
-                                    SQL_DRIVER_NOPROMPT);
-    Check(rc, dbc_);
-    connected_ = true;
+    DriverConnect(odbcString);
     SQLCHAR quote[8] = {};
     SQLSMALLINT qlen = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &qlen)) &&
@@ -262,12 +258,33 @@ class OdbcProvider : public Provider {
     if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &dlen)))
       dbmsName_ = reinterpret_cast<const char*>(dbms);
     dialect_ = sql::DialectForDbms(dbmsName_);
-    if (dialect_ == sql::Dialect::PostgreSql) EnsureNoCaseCollation();
+    if (dialect_ == sql::Dialect::PostgreSql) {
+      // psqlODBC reads a whole result into memory unless told to fetch through a cursor; a
+      // check that reads every appointment would hold them all. Connected again with the
+      // cursor unless the connection string decides it itself.
+      if (runtime::FindIgnoreCase(odbcString, "UseDeclareFetch") == std::string::npos) {
+        SQLDisconnect(dbc);
+        connected_ = false;
+        DriverConnect(odbcString + ";UseDeclareFetch=1;Fetch=" + std::to_string(kRowsPerFetch));
+      }
+      EnsureNoCaseCollation();
+    }
     SQLCHAR esc[8] = {};
     SQLSMALLINT elen = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_SEARCH_PATTERN_ESCAPE, esc, sizeof esc, &elen)) &&
         elen > 0)
       escape_ = std::string(reinterpret_cast<const char*>(esc), static_cast<std::size_t>(elen));
+  }
+
+  void DriverConnect(const std::string& odbcString) {
+    SQLCHAR out[1024];
+    SQLSMALLINT outLen = 0;
+    std::vector<SQLCHAR> in(odbcString.begin(), odbcString.end());
+    in.push_back(0);
+    Check(SQLDriverConnect(dbc_.get(), nullptr, in.data(), SQL_NTS, out, sizeof out, &outLen,
+                           SQL_DRIVER_NOPROMPT),
+          dbc_);
+    connected_ = true;
   }
 
   // The collation that the translated statements compare text with (see sql_dialect.h). A

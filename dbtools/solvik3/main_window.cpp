@@ -431,8 +431,9 @@ frmMain::RepairChoice frmMain::ConfirmRepair(IRepairable& repairable, const std:
           ? FillPlaceholders("Möchten Sie das Problem '[*]' wirklich reparieren?", {Variant(name)})
           : prompt + "\n\n" + "Möchten Sie das Problem wirklich reparieren?";
   const bool critical = StringTools::Contains(question, " KRITISCH", StringTools::BinaryCompare);
-  const int style =
-      platform::mbYesNoCancel | (critical ? platform::mbCritical : platform::mbQuestion);
+  // The answer changes the practice's data: the console form wants it typed out.
+  const int style = platform::mbYesNoCancel | platform::mbAnswerRequired |
+                    (critical ? platform::mbCritical : platform::mbQuestion);
   if (s_.dryRun) {
     question +=
         "\n\nProbelauf: Die Reparatur wird nur zur Probe ausgeführt und danach vollständig "

@@ -723,7 +723,8 @@ TEST_F(RepairTest, YesCopiesTheDatabaseThenRepairsAndAppendsToTheReport) {
   ASSERT_EQ(dialogs->calls().size(), 2u);
   EXPECT_EQ(dialogs->calls()[0].text,
             "Möchten Sie das Problem 'Doppelte Nummern' wirklich reparieren?");
-  EXPECT_EQ(dialogs->calls()[0].style, platform::mbYesNoCancel | platform::mbQuestion);
+  EXPECT_EQ(dialogs->calls()[0].style,
+            platform::mbYesNoCancel | platform::mbQuestion | platform::mbAnswerRequired);
   EXPECT_EQ(dialogs->calls()[1].text,
             "Die Reparatur wurde durchgeführt. Bitte lassen Sie die Tests noch einmal durchlaufen, "
             "um sicherzustellen, dass der Fehler tatsächlich behoben wurde.");
@@ -784,7 +785,9 @@ TEST_F(RepairTest, PromptPrecedesTheQuestionAndKritischMakesItCritical) {
     ASSERT_EQ(dialogs->calls().size(), 1u);
     EXPECT_EQ(dialogs->calls()[0].text,
               c.prompt + "\n\nMöchten Sie das Problem wirklich reparieren?");
-    EXPECT_EQ(dialogs->calls()[0].style, platform::mbYesNoCancel | c.icon) << c.prompt;
+    EXPECT_EQ(dialogs->calls()[0].style,
+              platform::mbYesNoCancel | platform::mbAnswerRequired | c.icon)
+        << c.prompt;
   }
 }
 

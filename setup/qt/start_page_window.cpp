@@ -92,7 +92,7 @@ LauncherGui::LauncherGui(int& argc, char** argv) {
 
 LauncherGui::~LauncherGui() = default;
 
-void LauncherGui::RunStartPage(const std::string& launcherFolder, int modeCode,
+bool LauncherGui::RunStartPage(const std::string& launcherFolder, int modeCode,
                                std::function<void(const std::string&)> open) {
   LumoWindowQt window;
   LumoServices services{*dialogs_,
@@ -106,9 +106,10 @@ void LauncherGui::RunStartPage(const std::string& launcherFolder, int modeCode,
                           std::filesystem::current_path(folder, ec);
                         }};
   CLumoDlg dlg(std::move(services), launcherFolder, modeCode);
-  if (!dlg.OnInitDialog()) return;
+  if (!dlg.OnInitDialog()) return !dlg.Refused();
   window.show();
   if (!window.Ended()) app_->exec();
+  return !dlg.Refused();
 }
 
 }  // namespace setup::qt
