@@ -50,7 +50,7 @@ TEST_F(ConnectionTest, RefusesMissingAndForeignFiles) {
     cn->Open(missing);
     FAIL();
   } catch (const runtime::AppError& e) {
-    EXPECT_EQ(e.number, kErrFail);
+    EXPECT_EQ(e.number, platform::E_FAIL);
     EXPECT_NE(e.description.find(missing), std::string::npos);
     EXPECT_EQ(e.source, "Microsoft.Jet.OLEDB.4.0");
   }

@@ -162,7 +162,7 @@ TEST_F(OdbcProviderTest, ChangesRowsByKeyAndRefusesAmbiguousOnes) {
   // Without a key, two identical rows cannot be told apart: nothing is deleted.
   auto dup =
       cn->OpenRecordset("SELECT * FROM dup ORDER BY a", CursorType::Static, LockType::Optimistic);
-  EXPECT_EQ(ErrorOf([&] { dup->Delete(); }), kErrFail);
+  EXPECT_EQ(ErrorOf([&] { dup->Delete(); }), platform::E_FAIL);
   EXPECT_EQ(Count(*cn, "SELECT COUNT(*) FROM dup"), 3);
   dup->MoveLast();
   dup->Delete();

@@ -26,7 +26,7 @@ constexpr std::int32_t kServiceFailure = 31;
 
 extern "C" {
 
-INSTAVO_EXPORT std::int32_t InstallODBCSQLServer32(const char* driverDir, const char*,
+KALIVO_EXPORT std::int32_t InstallODBCSQLServer32(const char* driverDir, const char*,
                                                    const char* server, const char* dsn,
                                                    const char* description, const char*) {
   return instavo::Guarded(0, kOdbcFailure, instavo::ProcessDialogs, [&]() -> std::int32_t {
@@ -36,7 +36,7 @@ INSTAVO_EXPORT std::int32_t InstallODBCSQLServer32(const char* driverDir, const 
   });
 }
 
-INSTAVO_EXPORT std::int32_t InstallODBCAccess(const char* driverDir, const char*,
+KALIVO_EXPORT std::int32_t InstallODBCAccess(const char* driverDir, const char*,
                                               const char* databaseFile, const char* dsn,
                                               const char* description, const char*) {
   return instavo::Guarded(0, kOdbcFailure, instavo::ProcessDialogs, [&]() -> std::int32_t {
@@ -46,7 +46,7 @@ INSTAVO_EXPORT std::int32_t InstallODBCAccess(const char* driverDir, const char*
   });
 }
 
-INSTAVO_EXPORT std::int32_t InstallODBCOracle(const char* driverDir, const char*,
+KALIVO_EXPORT std::int32_t InstallODBCOracle(const char* driverDir, const char*,
                                               const char* server, const char* dsn,
                                               const char* description, const char*) {
   return instavo::Guarded(0, kOdbcFailure, instavo::ProcessDialogs, [&]() -> std::int32_t {
@@ -55,19 +55,19 @@ INSTAVO_EXPORT std::int32_t InstallODBCOracle(const char* driverDir, const char*
   });
 }
 
-INSTAVO_EXPORT std::int32_t InstallODBCDriver(char* buffer, std::uint16_t size) {
+KALIVO_EXPORT std::int32_t InstallODBCDriver(char* buffer, std::uint16_t size) {
   return instavo::Guarded(0, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
     return instavo::InstallDriverManager(platform::OdbcInstaller::Default(), buffer, size);
   });
 }
 
-INSTAVO_EXPORT std::int32_t RemoveDatasource(const char* dsn) {
+KALIVO_EXPORT std::int32_t RemoveDatasource(const char* dsn) {
   return instavo::Guarded(0, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
     return instavo::RemoveDataSource(platform::OdbcInstaller::Default(), dsn);
   });
 }
 
-INSTAVO_EXPORT std::int32_t Query_Service(const char* name, std::uint32_t* type,
+KALIVO_EXPORT std::int32_t Query_Service(const char* name, std::uint32_t* type,
                                           std::uint32_t* state, std::uint32_t* controls) {
   return instavo::Guarded(kServiceFailure, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
     return static_cast<std::int32_t>(
@@ -75,7 +75,7 @@ INSTAVO_EXPORT std::int32_t Query_Service(const char* name, std::uint32_t* type,
   });
 }
 
-INSTAVO_EXPORT std::int32_t Start_Service(const char* name, const char* arg1, const char* arg2,
+KALIVO_EXPORT std::int32_t Start_Service(const char* name, const char* arg1, const char* arg2,
                                           const char* arg3) {
   return instavo::Guarded(kServiceFailure, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
     return static_cast<std::int32_t>(
@@ -83,33 +83,33 @@ INSTAVO_EXPORT std::int32_t Start_Service(const char* name, const char* arg1, co
   });
 }
 
-INSTAVO_EXPORT std::int32_t Stop_Service(const char* name) {
+KALIVO_EXPORT std::int32_t Stop_Service(const char* name) {
   return instavo::Guarded(kServiceFailure, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
     return static_cast<std::int32_t>(instavo::StopService(platform::Services::Default(), name));
   });
 }
 
-INSTAVO_EXPORT std::int32_t CheckTS() {
+KALIVO_EXPORT std::int32_t CheckTS() {
   return instavo::Guarded(0, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
     return instavo::CheckTerminalServer(platform::Services::Default(),
                                         platform::HostInfo::Default());
   });
 }
 
-INSTAVO_EXPORT std::int32_t ExistsNetwork() {
+KALIVO_EXPORT std::int32_t ExistsNetwork() {
   return instavo::Guarded(0, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
     return platform::HostInfo::Default().NetworkPresent() ? 1 : 0;
   });
 }
 
 // The buffer holds at least 512 bytes (the caller's contract).
-INSTAVO_EXPORT std::int32_t GetLoggedInUser(char* buffer) {
+KALIVO_EXPORT std::int32_t GetLoggedInUser(char* buffer) {
   return instavo::Guarded(0, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
     return instavo::CopyUserName(platform::UserName(), buffer, 512);
   });
 }
 
-INSTAVO_EXPORT std::int32_t GetDeviceType(const char* path) {
+KALIVO_EXPORT std::int32_t GetDeviceType(const char* path) {
   return instavo::Guarded(platform::DRIVE_UNKNOWN, nullptr, instavo::ProcessDialogs,
                           [&]() -> std::int32_t {
                             if (path == nullptr) return platform::DRIVE_NO_ROOT_DIR;
@@ -119,7 +119,7 @@ INSTAVO_EXPORT std::int32_t GetDeviceType(const char* path) {
 
 // The buffer must have room for the text grown by the difference between replacement and
 // match (the caller's contract: the size is not passed).
-INSTAVO_EXPORT std::int32_t ReplaceString(char* buffer, const char* find, const char* replacement) {
+KALIVO_EXPORT std::int32_t ReplaceString(char* buffer, const char* find, const char* replacement) {
   return instavo::Guarded(0, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
     return instavo::ReplaceInBuffer(buffer, std::numeric_limits<std::size_t>::max(), find,
                                     replacement);

@@ -8,7 +8,7 @@
 
 extern "C" {
 
-INSTAVO_EXPORT std::int32_t ExcelInstall8(const char* text, std::int32_t install) {
+KALIVO_EXPORT std::int32_t ExcelInstall8(const char* text, std::int32_t install) {
   return instavo::Guarded(0, instavo::SpreadsheetStartFailure(instavo::SpreadsheetVersion::Excel8),
                           instavo::ProcessDialogs, [&]() -> std::int32_t {
                             return instavo::InstallSpreadsheetAddIn(
@@ -17,7 +17,7 @@ INSTAVO_EXPORT std::int32_t ExcelInstall8(const char* text, std::int32_t install
                           });
 }
 
-INSTAVO_EXPORT std::int32_t ExcelInstall5(const char* text, std::int32_t install) {
+KALIVO_EXPORT std::int32_t ExcelInstall5(const char* text, std::int32_t install) {
   return instavo::Guarded(0, instavo::SpreadsheetStartFailure(instavo::SpreadsheetVersion::Excel5),
                           instavo::ProcessDialogs, [&]() -> std::int32_t {
                             return instavo::InstallSpreadsheetAddIn(

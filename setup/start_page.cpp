@@ -177,7 +177,7 @@ void CLumoDlg::SetUpPage() {
   if (!failed) {
     for (const LaunchButton& item : kCaptions) {
       long found = services_.browser.FindElement(item.button);
-      if (found == platform::kBrowserFailed) {
+      if (found == platform::E_FAIL) {
         lastResult_ = found;
         failed = true;
         continue;

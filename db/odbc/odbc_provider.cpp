@@ -55,7 +55,7 @@ std::int32_t NumberForState(const std::string& state) {
   if (state == "07002") return kErrParamNotOptional;
   if (state.rfind("42", 0) == 0 || state == "37000") return kErrErrorsInCommand;
   if (state == "28000") return kErrAuthFailed;
-  return kErrFail;
+  return platform::E_FAIL;
 }
 
 std::vector<ErrorInfo> Diagnostics(SQLSMALLINT type, SQLHANDLE h, const std::string& source) {
@@ -238,8 +238,9 @@ class OdbcProvider : public Provider {
   void Connect(const std::string& odbcString) {
     SQLHANDLE env = SQL_NULL_HANDLE;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-      errors_.Raise(ErrorInfo{kErrFail, "Der ODBC-Treiber-Manager steht nicht zur Verfügung.",
-                              name_, "HY000", 0});
+      errors_.Raise(ErrorInfo{platform::E_FAIL,
+                              "Der ODBC-Treiber-Manager steht nicht zur Verfügung.", name_, "HY000",
+                              0});
     env_ = Handle(SQL_HANDLE_ENV, env);
     Check(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
           env_);
