@@ -117,9 +117,18 @@ void Connection::Open(const std::string& connectionString, const std::string& us
   } catch (const runtime::AppError& e) {
     c.errors.Raise(ErrorInfo{e.number, e.description, e.source, {}, 0});
   }
-  c.provider = target.kind == ConnectionTarget::Kind::File ? detail::OpenSqlite(target, c.errors)
-                                                           : detail::OpenOdbc(target, c.errors);
-  c.connectionString = target.shownString;
+  Open(target);
+}
+
+void Connection::Open(const ConnectionTarget& target) {
+  Impl& c = *impl_;
+  c.errors.Clear();
+  if (c.provider) c.errors.RaiseOwn(kErrObjectOpen, kSourceConnection);
+  c.provider = target.engine == Engine::SQLiteFile ? detail::OpenSqlite(target, c.errors)
+                                                   : detail::OpenOdbc(target, c.errors);
+  c.target = target;
+  c.target.odbcString.clear();
+  c.target.dbmsName = c.provider->DbmsName();
   c.transactionLevel = 0;
   if (c.changes) c.countStatements = !c.provider->CountChanges(c.changes.get());
 }
@@ -146,14 +155,15 @@ void Connection::Close() {
 
 int Connection::State() const { return impl_->provider ? adStateOpen : adStateClosed; }
 
-const std::string& Connection::ConnectionString() const { return impl_->connectionString; }
+const std::string& Connection::ConnectionString() const { return impl_->target.shownString; }
+
+const ConnectionTarget& Connection::Target() const { return impl_->target; }
 
 std::string Connection::Version() const { return "2.8"; }
 
 std::string Connection::Provider() const {
   if (impl_->provider) return impl_->provider->Name();
-  KeyValues pairs = ParseConnectionString(impl_->connectionString);
-  return FindKey(pairs, "Provider");
+  return impl_->target.provider;
 }
 
 void Connection::SetCursorLocation(CursorLocation where) { impl_->location = where; }

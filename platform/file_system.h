@@ -63,6 +63,9 @@ class FileSystem {
   virtual long RenameFile(const std::string& from, const std::string& to) = 0;
   // The absolute, lexically normal form of a path (no "." or ".." components).
   virtual std::string AbsolutePath(const std::string& path) = 0;
+  // True when this process may create files in the existing folder (false also on a read-only
+  // file system, such as a mounted medium).
+  virtual bool CanCreateFilesIn(const std::string& folder) = 0;
 
   // The Linux implementation for this process (created on first use, lives until exit).
   static FileSystem& Default();
@@ -100,6 +103,9 @@ class FileSystemWrapper : public FileSystem {
     return target_.RenameFile(from, to);
   }
   std::string AbsolutePath(const std::string& path) override { return target_.AbsolutePath(path); }
+  bool CanCreateFilesIn(const std::string& folder) override {
+    return target_.CanCreateFilesIn(folder);
+  }
 
  protected:
   FileSystem& target() const { return target_; }

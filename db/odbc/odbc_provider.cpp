@@ -226,6 +226,7 @@ class OdbcProvider : public Provider {
   }
 
   const std::string& Name() const override { return name_; }
+  std::string DbmsName() const override { return dbmsName_; }
 
   [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE h) {
     errors_.Raise(Diagnostics(type, h, name_));
@@ -720,7 +721,7 @@ class OdbcProvider : public Provider {
   Handle dbc_;
   bool connected_ = false;
   bool inTransaction_ = false;
-  std::string dbmsName_;
+  std::string dbmsName_;  // SQLGetInfo(SQL_DBMS_NAME); empty when the driver does not say
   sql::Dialect dialect_ = sql::Dialect::SqlServer;
   std::string quote_ = "\"";
   std::string escape_ = "\\";

@@ -267,6 +267,7 @@ class SqliteProvider : public Provider {
   SqliteProvider(Db db, ErrorSink& errors) : db_(std::move(db)), errors_(errors) {}
 
   const std::string& Name() const override { return name_; }
+  std::string DbmsName() const override { return "SQLite"; }
 
   [[noreturn]] void Fail(int rc) {
     ErrorInfo info;
@@ -862,7 +863,7 @@ std::string PlainPath(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<Provider> OpenSqlite(const ConnectionTarget& target, ErrorSink& errors) {
-  const std::string& path = target.dataSource;
+  const std::string& path = target.filePath;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) || std::filesystem::is_directory(path, ec))
     RaiseOpen(errors, platform::E_FAIL, "Die Datei '" + path + "' wurde nicht gefunden.");
