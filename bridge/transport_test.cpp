@@ -109,7 +109,10 @@ TEST(TransportAbandoned, EachExclusiveMemberReleasesAnAbandonedMutexExactlyOnce)
        },
        11},
   };
-  for (const auto& [member, call] : kExclusiveMembers) {
+  for (const auto& entry : kExclusiveMembers) {
+    // Named copies: clang 14 does not let a lambda capture a structured binding.
+    const auto& member = entry.first;
+    const auto& call = entry.second;
     for (const Outcome& o : outcomes) {
       auto h = std::make_shared<HostScript>();
       h->replies = {{"$PLD4711-2", "OK"}, {"$LCK", "OK"}, {"#pnr", "1"}, {"#prx", "1"},
