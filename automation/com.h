@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "automation/guid.h"
+#include "platform/error_codes.h"
 #include "runtime/variant.h"
 
 namespace automation {
@@ -32,7 +33,7 @@ inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT E_NOINTERFACE = MakeHresult(0x80004002);
 inline constexpr HRESULT E_POINTER = MakeHresult(0x80004003);
-inline constexpr HRESULT E_FAIL = MakeHresult(0x80004005);
+using platform::E_FAIL;
 inline constexpr HRESULT E_UNEXPECTED = MakeHresult(0x8000FFFF);
 inline constexpr HRESULT E_OUTOFMEMORY = MakeHresult(0x8007000E);
 inline constexpr HRESULT CLASS_E_NOAGGREGATION = MakeHresult(0x80040110);

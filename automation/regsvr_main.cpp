@@ -13,10 +13,12 @@
 
 #include "automation/com.h"
 #include "platform/libraries.h"
+#include "platform/registry.h"
+#include "runtime/command_line.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageStart =
     "Aufruf: kalivo-regsvr [-u] BIBLIOTHEK\n"
     "\n"
     "Registriert einen Automatisierungsserver (eine Bibliothek mit DllRegisterServer) in der\n"
@@ -25,11 +27,15 @@ constexpr const char* kUsage =
     "  -u          Registrierung entfernen (DllUnregisterServer)\n"
     "  --help      diese Hilfe\n"
     "\n"
-    "Die Registry liegt in $KALIVO_REGISTRY_DIR (user.reg, system.reg), sonst an den\n"
-    "üblichen Orten (siehe README).\n"
+    "\n";
+
+// The usage's end, after the registry's files.
+constexpr const char* kUsageEnd =
     "\n"
     "Rückgabewerte: 0 erledigt, 2 falscher Aufruf, 3 Bibliothek nicht ladbar,\n"
     "4 Einsprungpunkt fehlt, 5 der Server meldet einen Fehler.\n";
+
+std::string Usage() { return std::string(kUsageStart) + platform::kRegistryFilesHelp + kUsageEnd; }
 
 }  // namespace
 
@@ -37,8 +43,8 @@ int main(int argc, char** argv) {
   bool unregister = false;
   const char* library = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
+    if (runtime::IsHelpWord(argv[i])) {
+      std::fputs(Usage().c_str(), stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "-u") == 0 || std::strcmp(argv[i], "/u") == 0) {
@@ -46,12 +52,13 @@ int main(int argc, char** argv) {
     } else if (!library && argv[i][0] != '-') {
       library = argv[i];
     } else {
-      std::fprintf(stderr, "kalivo-regsvr: unbekanntes Argument \"%s\"\n\n%s", argv[i], kUsage);
+      std::fprintf(stderr, "kalivo-regsvr: unbekanntes Argument \"%s\"\n\n%s", argv[i],
+                   Usage().c_str());
       return 2;
     }
   }
   if (!library) {
-    std::fputs(kUsage, stderr);
+    std::fputs(Usage().c_str(), stderr);
     return 2;
   }
 

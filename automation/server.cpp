@@ -121,7 +121,8 @@ HRESULT RegisterServer(const ServerInfo& server, const std::string& libraryPath,
 
   const std::string libKey = "TypeLib\\" + libid + "\\" + version;
   w.Set(libKey, "", lib.name);
-  w.Set(libKey + "\\" + LcidText(lib.lcid) + "\\linux64", "", libraryPath);
+  w.Set(libKey + "\\" + LcidText(lib.lcid) + "\\" + std::string(platform::kTypeLibPlatformKey), "",
+        libraryPath);
   w.Set(libKey + "\\FLAGS", "", "0");
   w.Set(libKey + "\\HELPDIR", "", FolderOf(libraryPath));
 

@@ -22,6 +22,7 @@
 
 #include "automation/com.h"
 #include "automation/dispatch.h"
+#include "platform/export.h"
 #include "platform/registry.h"
 
 namespace automation {
@@ -67,22 +68,22 @@ std::string ModulePathOf(const void* address);
 
 // The four exports of a server library, served from `serverInfoFunction()` (a function returning
 // const automation::ServerInfo&). Registration uses the registry of the environment.
-#define KALIVO_AUTOMATION_SERVER_EXPORTS(serverInfoFunction)                                    \
-  extern "C" __attribute__((visibility("default"))) automation::HRESULT DllGetClassObject(      \
-      const automation::Guid* clsid, const automation::Guid* iid, void** out) {                 \
-    if (!clsid || !iid || !out) return automation::E_POINTER;                                   \
-    return automation::GetClassObject(serverInfoFunction(), *clsid, *iid, out);                 \
-  }                                                                                             \
-  extern "C" __attribute__((visibility("default"))) automation::HRESULT DllCanUnloadNow() {     \
-    return automation::ModuleCanUnload();                                                       \
-  }                                                                                             \
-  extern "C" __attribute__((visibility("default"))) automation::HRESULT DllRegisterServer() {   \
-    return automation::RegisterServer(                                                          \
-        serverInfoFunction(),                                                                   \
-        automation::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)),            \
-        platform::Registry::FromEnvironment());                                                 \
-  }                                                                                             \
-  extern "C" __attribute__((visibility("default"))) automation::HRESULT DllUnregisterServer() { \
-    return automation::UnregisterServer(serverInfoFunction(),                                   \
-                                        platform::Registry::FromEnvironment());                 \
+#define KALIVO_AUTOMATION_SERVER_EXPORTS(serverInfoFunction)                         \
+  extern "C" KALIVO_EXPORT automation::HRESULT DllGetClassObject(                    \
+      const automation::Guid* clsid, const automation::Guid* iid, void** out) {      \
+    if (!clsid || !iid || !out) return automation::E_POINTER;                        \
+    return automation::GetClassObject(serverInfoFunction(), *clsid, *iid, out);      \
+  }                                                                                  \
+  extern "C" KALIVO_EXPORT automation::HRESULT DllCanUnloadNow() {                   \
+    return automation::ModuleCanUnload();                                            \
+  }                                                                                  \
+  extern "C" KALIVO_EXPORT automation::HRESULT DllRegisterServer() {                 \
+    return automation::RegisterServer(                                               \
+        serverInfoFunction(),                                                        \
+        automation::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)), \
+        platform::Registry::FromEnvironment());                                      \
+  }                                                                                  \
+  extern "C" KALIVO_EXPORT automation::HRESULT DllUnregisterServer() {               \
+    return automation::UnregisterServer(serverInfoFunction(),                        \
+                                        platform::Registry::FromEnvironment());      \
   }

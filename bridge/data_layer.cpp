@@ -135,7 +135,12 @@ std::int32_t clsVlPrivat::GetActualPatientNr(std::int32_t& prx) {
       prx = ToLong(std::string_view(recent).substr(dash + 1));
       return patient;
     }
-    transport_.ExklusivSetzen();
+  } catch (const runtime::AppError&) {
+    prx = 0;
+    throw;
+  }
+  transport_.ExklusivSetzen();  // raises without holding the section
+  try {
     const std::int32_t patient = ToLong(transport_.FeldLaden("#pnr"));
     prx = ToLong(transport_.FeldLaden("#prx"));
     transport_.NichtExklusivSetzen();
@@ -150,11 +155,11 @@ std::int32_t clsVlPrivat::GetActualPatientNr(std::int32_t& prx) {
 
 std::shared_ptr<runtime::Dictionary> clsVlPrivat::GetPatientData(std::int32_t pnr,
                                                                  std::int32_t prx) {
+  if (pnr < 1 || pnr > kLastPatient) RaiseDataError(100);
+  if (prx == 0) prx = practice_;
+  if (prx < 1 || prx > kLastPractice) RaiseDataError(101);
+  transport_.ExklusivSetzen();  // raises without holding the section
   try {
-    if (pnr < 1 || pnr > kLastPatient) RaiseDataError(100);
-    if (prx == 0) prx = practice_;
-    if (prx < 1 || prx > kLastPractice) RaiseDataError(101);
-    transport_.ExklusivSetzen();
     transport_.LoadPatient(pnr, prx);
     auto record = BuildRecord(pnr, prx);
     transport_.NichtExklusivSetzen();
@@ -194,10 +199,10 @@ std::shared_ptr<runtime::Dictionary> clsVlPrivat::GetPatientFirst(const std::str
                                               : std::to_string(nPrxNr);
     const std::u16string reply = platform::Utf8ToUtf16(
         transport_.IPliste(sLastName + ";" + sFirstName + ";;" + practice + ";PM"));
-    if (reply.size() >= 2) {
-      searchList_.emplace();
-      position_ = 0;
-    }
+    // Every search replaces the list, also one without hits: a short reply ("ENoMatch") must
+    // not leave the previous search's hits to be handed out as this one's.
+    searchList_.emplace();
+    position_ = 0;
     std::size_t pos = 0;
     while (pos + 1 < reply.size()) {
       const auto end = reply.find(u"\r\n", pos);

@@ -163,14 +163,15 @@ TEST_F(DataLayer, NameSearch) {
   EXPECT_EQ(host->depth, 0);
 }
 
-TEST_F(DataLayer, ShortReplyKeepsThePreviousListMalformedOneDropsIt) {
+TEST_F(DataLayer, SearchWithoutHitsEmptiesTheListMalformedReplyDropsIt) {
   host->replies["$IPNA;B;;1;PM"] =
       "     1 1 Eins                 01.01.20\r\n     2 1 Zwei                 01.01.20\r\n";
-  ASSERT_TRUE(data.GetPatientFirst("A", "B"));
-  host->replies["$IPNC;D;;1;PM"] = "ENoMatch";  // empty: no new list
-  const auto next = data.GetPatientFirst("C", "D");
-  ASSERT_TRUE(next);
-  EXPECT_EQ(next->At("patnum"), runtime::Variant(std::int32_t{2}));
+  for (const char* noHits : {"ENoMatch", "x"}) {
+    ASSERT_TRUE(data.GetPatientFirst("A", "B"));
+    host->replies["$IPNC;D;;1;PM"] = noHits;
+    EXPECT_EQ(data.GetPatientFirst("C", "D"), nullptr) << "not the previous search's hit 2";
+    EXPECT_EQ(data.GetPatientNext(), nullptr) << noHits;
+  }
 
   struct {
     const char* reply;

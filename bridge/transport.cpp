@@ -92,6 +92,20 @@ void clsVlXswap::SetVelmoraTask(std::int16_t task) {
 void clsVlXswap::Terminate() {
   port_->EndXswapping();
   connected_ = false;
+  hostLost_ = false;
+  sections_ = 0;
+}
+
+void clsVlXswap::HostLost() {
+  hostLost_ = true;
+  // Inside a section the mutex must be released first: closing its handle would leave it owned.
+  if (sections_ == 0) Terminate();
+  RaiseBridgeError(11);
+}
+
+void clsVlXswap::SectionReleased() {
+  if (sections_ > 0) --sections_;
+  if (sections_ == 0 && hostLost_) Terminate();
 }
 
 void clsVlXswap::Connect() {
@@ -105,18 +119,26 @@ void clsVlXswap::Connect() {
 
 void clsVlXswap::ExklusivSetzen() {
   if (!connected_) Connect();
-  if (port_->SetExcl() == 0) RaiseBridgeError(23);
+  if (port_->SetExcl() == 0) {
+    // 0 also when the mutex came abandoned, and then it is ours: a release that succeeds tells.
+    if (port_->RstExcl() == 0 || port_->SetExcl() == 0) {
+      port_->RstExcl();  // abandoned once more: ours again; else it fails and changes nothing
+      RaiseBridgeError(23);
+    }
+  }
+  ++sections_;
 }
 
 void clsVlXswap::NichtExklusivSetzen() {
   if (port_->RstExcl() == 0) RaiseBridgeError(24);
+  SectionReleased();
 }
 
 void clsVlXswap::ReleaseQuietly() {
   // A failed release is ignored: the error being passed on is the one that counts.
   if (!connected_) return;
   try {
-    port_->RstExcl();
+    if (port_->RstExcl() != 0) SectionReleased();
   } catch (const runtime::AppError&) {}
 }
 
@@ -125,13 +147,13 @@ void clsVlXswap::Send(const std::string& command) {
   std::u16string text = platform::Utf8ToUtf16(command);
   text.push_back(u'\0');
   std::int32_t count = static_cast<std::int32_t>(text.size());
-  if (port_->SendCmd(text.data(), &count) == 0) RaiseBridgeError(11);
+  if (port_->SendCmd(text.data(), &count) == 0) HostLost();
 }
 
 std::string clsVlXswap::Receive() {
   if (!connected_) RaiseBridgeError(11);
   std::int32_t count = 0;
-  if (port_->GetRstData(receiveBuffer_.data(), &count) == 0) RaiseBridgeError(11);
+  if (port_->GetRstData(receiveBuffer_.data(), &count) == 0) HostLost();
   if (count < 0) RaiseBridgeError(22);
   const auto length = std::min<std::size_t>(static_cast<std::size_t>(count), receiveBuffer_.size());
   return platform::Utf16ToUtf8(std::u16string_view(receiveBuffer_.data(), length));

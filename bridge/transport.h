@@ -7,6 +7,9 @@
 // an exclusive section release it exactly once on every path (the client mutex is recursive, so
 // nested sections must balance), and an error leaves the section with its number, text and source
 // unchanged.
+//
+// A host that stops answering (error 11) is let go: once the last open section has been
+// released the transport detaches, so that the next call attaches afresh, to a restarted host.
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +53,10 @@ class clsVlXswap {
   bool Connected() const { return connected_; }
 
   void Terminate();
+  // Takes the client mutex (error 23 when it cannot). A mutex that comes abandoned by a client
+  // that died in its section (the library has drained that client's exchange) is given back
+  // once and taken afresh; the caller owns it exactly once when this returns, and not at all
+  // when it raises.
   void ExklusivSetzen();
   void NichtExklusivSetzen();
 
@@ -67,6 +74,9 @@ class clsVlXswap {
 
  private:
   void Connect();
+  // Raises error 11 and marks the host as lost (detach when no section is open any more).
+  [[noreturn]] void HostLost();
+  void SectionReleased();
   void Send(const std::string& command);
   std::string Receive();
   // Runs `body` inside an exclusive section; on an error the section is released once and the
@@ -78,6 +88,8 @@ class clsVlXswap {
   BridgeSettings settings_;
   std::u16string receiveBuffer_;
   bool connected_ = false;
+  bool hostLost_ = false;
+  int sections_ = 0;  // exclusive sections this transport holds open
   std::int16_t task_ = -1;
 };
 

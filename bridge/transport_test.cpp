@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/data_layer.h"
 #include "bridge/testing/scripted_host.h"
 
 namespace bridge {
@@ -74,6 +75,79 @@ TEST_F(Transport, FailuresOfTheLibraryReleaseTheSectionOnce) {
     EXPECT_EQ(ErrorOf([&] { t.FeldLaden("#pnr"); }), c.error) << c.what;
     EXPECT_EQ(h->depth, 0) << c.what;
   }
+}
+
+// Every member that takes the client mutex, through the transport or the data layer.
+const std::pair<const char*, std::function<void(clsVlPrivat&)>> kExclusiveMembers[] = {
+    {"LoadPatient", [](clsVlPrivat& d) { d.Transport().LoadPatient(4711, 2); }},
+    {"LockPatient", [](clsVlPrivat& d) { d.Transport().LockPatient(); }},
+    {"FeldLaden", [](clsVlPrivat& d) { d.Transport().FeldLaden("#pnr"); }},
+    {"IPliste", [](clsVlPrivat& d) { d.Transport().IPliste("A;B;;1;PM"); }},
+    {"DDEend", [](clsVlPrivat& d) { d.endSrvTask(); }},
+    {"GetActualPraxisNr", [](clsVlPrivat& d) { d.GetActualPraxisNr(); }},
+    {"GetActualPatientNr",
+     [](clsVlPrivat& d) {
+       std::int32_t prx = 0;
+       d.GetActualPatientNr(prx);
+     }},
+    {"GetPatientData", [](clsVlPrivat& d) { d.GetPatientData(4711, 2); }},
+    {"GetPatientFirst", [](clsVlPrivat& d) { d.GetPatientFirst("A", "B"); }},
+};
+
+TEST(TransportAbandoned, EachExclusiveMemberReleasesAnAbandonedMutexExactlyOnce) {
+  struct Outcome {
+    const char* what;
+    std::function<void(HostScript&)> arrange;
+    int error;  // 0: the call goes on and succeeds
+  } outcomes[] = {
+      {"taken afresh", [](HostScript& h) { h.abandonments = 1; }, 0},
+      {"abandoned twice", [](HostScript& h) { h.abandonments = 2; }, 23},
+      {"then the host is lost",
+       [](HostScript& h) {
+         h.abandonments = 1;
+         h.sendFails = true;
+       },
+       11},
+  };
+  for (const auto& entry : kExclusiveMembers) {
+    // Named copies: clang 14 does not let a lambda capture a structured binding.
+    const auto& member = entry.first;
+    const auto& call = entry.second;
+    for (const Outcome& o : outcomes) {
+      auto h = std::make_shared<HostScript>();
+      h->replies = {{"$PLD4711-2", "OK"}, {"$LCK", "OK"}, {"#pnr", "1"}, {"#prx", "1"},
+                    {"#ptd4", "01.01.2000"}};
+      RegistryFolder reg;
+      clsVlPrivat data(MakeTransport(h, reg));
+      data.setSrvTaskNr(3);
+      o.arrange(*h);
+      EXPECT_EQ(ErrorOf([&] { call(data); }), o.error) << member << ", " << o.what;
+      EXPECT_EQ(h->depth, 0) << member << ", " << o.what << ": still owned";
+      EXPECT_EQ(h->unownedReleases, 0) << member << ", " << o.what << ": released twice";
+    }
+  }
+}
+
+TEST_F(Transport, LostHostIsLetGoAfterTheLastSectionSoTheNextCallAttachesAfresh) {
+  RegistryFolder reg2;
+  auto h = std::make_shared<HostScript>();
+  h->replies = {{"$PLD4711-2", "OK"}};
+  clsVlPrivat data(MakeTransport(h, reg2));
+  data.setSrvTaskNr(3);
+  for (bool sendFails : {true, false}) {
+    h->sendFails = sendFails;
+    h->receiveFails = !sendFails;
+    const int ends = h->ends;
+    EXPECT_EQ(ErrorOf([&] { data.GetPatientData(4711, 2); }), 11);
+    EXPECT_EQ(h->ends, ends + 1) << "detached";
+    EXPECT_EQ(h->depthAtEnd, 0) << "only after the nested sections were released";
+    EXPECT_FALSE(data.Transport().Connected());
+  }
+  h->sendFails = h->receiveFails = false;
+  h->replies["#prx"] = "2";
+  EXPECT_EQ(data.GetActualPraxisNr(), 2);
+  EXPECT_EQ(h->begins, (std::vector<int>{3, 3, 3}));
+  EXPECT_EQ(h->depth, 0);
 }
 
 TEST_F(Transport, TaskNumberSelectionAndConnection) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "db/connection_target.h"
 #include "runtime/variant.h"
 
 namespace db {
@@ -104,9 +105,15 @@ class Connection : public runtime::Object, public std::enable_shared_from_this<C
   // "Microsoft.Jet.OLEDB.4.0" provider with that file as "Data Source".
   void Open(const std::string& connectionString, const std::string& user = {},
             const std::string& password = {});
+  // Opens a target that db::ResolveConnection or db::FileDatabaseTarget made (DbLocator hands
+  // one out); the user name and password are already inside it.
+  void Open(const ConnectionTarget& target);
   void Close();  // no error when already closed
   int State() const;
   const std::string& ConnectionString() const;
+  // What the latest Open reached: engine, provider, file, database system (see
+  // connection_target.h). Before the first Open a default target with empty texts.
+  const ConnectionTarget& Target() const;
   std::string Version() const;   // the ADO version text the tools report ("2.8")
   std::string Provider() const;  // provider name of the open connection
   void SetCursorLocation(CursorLocation where);

@@ -57,10 +57,10 @@ void Catalog::Create(const std::string& connectionString) {
   } catch (const runtime::AppError& e) {
     errors.Raise(ErrorInfo{e.number, e.description, kSourceCatalog, {}, 0});
   }
-  if (target.kind != ConnectionTarget::Kind::File)
+  if (!target.IsFileDatabase())
     errors.RaiseOwn(kErrFeatureNotAvailable, target.provider,
                     "nur Dateidatenbanken können angelegt werden");
-  detail::CreateSqliteFile(target.dataSource, errors);
+  detail::CreateSqliteFile(target.filePath, errors);
 }
 
 }  // namespace db

@@ -57,7 +57,13 @@ std::int64_t Connection::Impl::Execute(const char* source, const std::string& sq
   std::int64_t n = Require(source).Execute(sql, params);
   if (changes && countStatements && n > 0) {
     const std::string verb = sql::StatementVerb(sql);
-    const std::string table = sql::ChangedTable(sql);
+    std::string table = sql::ChangedTable(sql);
+    if (!table.empty() && !changes->Has(table)) {
+      // Counted under the name the database keeps (a server may fold the statement's
+      // spelling), as an engine that counts itself reports it.
+      const std::vector<detail::SchemaTable> known = provider->Tables(table);
+      if (!known.empty()) table = known.front().name;
+    }
     if (!table.empty()) {
       using Kind = detail::ChangeCounter::Kind;
       Kind kind = verb == "UPDATE" ? Kind::Update : verb == "DELETE" ? Kind::Delete : Kind::Insert;
@@ -84,6 +90,12 @@ void ChangeCounter::Add(std::string_view table, Kind kind, std::int64_t rows) {
   }
 }
 
+bool ChangeCounter::Has(std::string_view table) const {
+  return std::any_of(tables_.begin(), tables_.end(), [&](const TableChanges& t) {
+    return sqlite::CompareNoCase(t.table, table) == 0;
+  });
+}
+
 std::vector<TableChanges> ChangeCounter::Take() { return std::exchange(tables_, {}); }
 
 }  // namespace detail
@@ -105,9 +117,18 @@ void Connection::Open(const std::string& connectionString, const std::string& us
   } catch (const runtime::AppError& e) {
     c.errors.Raise(ErrorInfo{e.number, e.description, e.source, {}, 0});
   }
-  c.provider = target.kind == ConnectionTarget::Kind::File ? detail::OpenSqlite(target, c.errors)
-                                                           : detail::OpenOdbc(target, c.errors);
-  c.connectionString = target.shownString;
+  Open(target);
+}
+
+void Connection::Open(const ConnectionTarget& target) {
+  Impl& c = *impl_;
+  c.errors.Clear();
+  if (c.provider) c.errors.RaiseOwn(kErrObjectOpen, kSourceConnection);
+  c.provider = target.engine == Engine::SQLiteFile ? detail::OpenSqlite(target, c.errors)
+                                                   : detail::OpenOdbc(target, c.errors);
+  c.target = target;
+  c.target.odbcString.clear();
+  c.target.dbmsName = c.provider->DbmsName();
   c.transactionLevel = 0;
   if (c.changes) c.countStatements = !c.provider->CountChanges(c.changes.get());
 }
@@ -134,14 +155,15 @@ void Connection::Close() {
 
 int Connection::State() const { return impl_->provider ? adStateOpen : adStateClosed; }
 
-const std::string& Connection::ConnectionString() const { return impl_->connectionString; }
+const std::string& Connection::ConnectionString() const { return impl_->target.shownString; }
+
+const ConnectionTarget& Connection::Target() const { return impl_->target; }
 
 std::string Connection::Version() const { return "2.8"; }
 
 std::string Connection::Provider() const {
   if (impl_->provider) return impl_->provider->Name();
-  KeyValues pairs = ParseConnectionString(impl_->connectionString);
-  return FindKey(pairs, "Provider");
+  return impl_->target.provider;
 }
 
 void Connection::SetCursorLocation(CursorLocation where) { impl_->location = where; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/ado.h"
+#include "db/connection_target.h"
 #include "db/errors.h"
 #include "db/provider.h"
 
@@ -14,7 +15,7 @@ namespace db {
 struct Connection::Impl {
   ErrorSink errors;
   std::unique_ptr<detail::Provider> provider;  // null while closed
-  std::string connectionString;                // as reported (passwords removed)
+  ConnectionTarget target;                     // of the latest Open, without odbcString
   CursorLocation location = CursorLocation::Server;
   int transactionLevel = 0;
   std::vector<std::weak_ptr<Recordset>> recordsets;  // closed together with the connection

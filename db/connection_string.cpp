@@ -136,7 +136,7 @@ namespace {
 ConnectionTarget ResolveFile(const std::vector<RawPair>& pairs, bool providerGiven,
                              const std::string& shown) {
   ConnectionTarget t;
-  t.kind = ConnectionTarget::Kind::File;
+  t.engine = Engine::SQLiteFile;
   t.provider = kJetProvider;
   std::string source;
   if (!AnyKey(pairs, {"Data Source", "DataSource", "DBQ"}, &source) || source.empty())
@@ -144,7 +144,7 @@ ConnectionTarget ResolveFile(const std::vector<RawPair>& pairs, bool providerGiv
                             "Die Verbindungszeichenfolge nennt keine Datenbankdatei "
                             "(\"Data Source\" fehlt).",
                             kSourceConnection);
-  t.dataSource = source;
+  t.filePath = source;
   std::string mode;
   if (AnyKey(pairs, {"Mode"}, &mode)) {
     std::string m = runtime::ToLowerText(mode);
@@ -158,7 +158,7 @@ ConnectionTarget ResolveFile(const std::vector<RawPair>& pairs, bool providerGiv
 ConnectionTarget ResolveSqlServer(const std::vector<RawPair>& pairs, const std::string& user,
                                   const std::string& password, const std::string& shown) {
   ConnectionTarget t;
-  t.kind = ConnectionTarget::Kind::Odbc;
+  t.engine = Engine::Odbc;
   t.provider = kSqlServerProvider;
   std::string driver = "FreeTDS", server, database, uid = user, pwd = password, value;
   AnyKey(pairs, {"Driver"}, &driver);
@@ -205,7 +205,7 @@ ConnectionTarget ResolveOtherOdbc(const std::vector<RawPair>& pairs, bool provid
                                   const std::string& user, const std::string& password,
                                   const std::string& shown) {
   ConnectionTarget t;
-  t.kind = ConnectionTarget::Kind::Odbc;
+  t.engine = Engine::Odbc;
   t.provider = kOdbcProvider;
   std::string extended;
   if (AnyKey(pairs, {"Extended Properties"}, &extended) && !extended.empty()) {
@@ -221,20 +221,37 @@ ConnectionTarget ResolveOtherOdbc(const std::vector<RawPair>& pairs, bool provid
   return t;
 }
 
+// A value as a connection string carries it: quoted when it would not read back unchanged
+// (a ";", blanks at an end, a quote or brace first); a quote inside the quotes is doubled.
+std::string QuotedValue(const std::string& value) {
+  const bool plain = value.find(';') == std::string::npos &&
+                     (value.empty() || (value.find_first_of(" \t\"'{") != 0 &&
+                                        value.back() != ' ' && value.back() != '\t'));
+  if (plain) return value;
+  const char quote = value.find('"') == std::string::npos ? '"' : '\'';
+  std::string out(1, quote);
+  for (char c : value) {
+    out += c;
+    if (c == quote) out += quote;
+  }
+  return out + quote;
+}
+
 }  // namespace
+
+ConnectionTarget FileDatabaseTarget(const std::string& path) {
+  ConnectionTarget t;
+  t.engine = Engine::SQLiteFile;
+  t.provider = kJetProvider;
+  t.filePath = path;
+  t.shownString = std::string("Provider=") + kJetProvider + ";Data Source=" + QuotedValue(path);
+  return t;
+}
 
 ConnectionTarget ResolveConnection(const std::string& connectionString, const std::string& user,
                                    const std::string& password) {
   std::string_view text = runtime::TrimView(connectionString, runtime::kBlanks);
-  if (text.find('=') == std::string_view::npos) {
-    // A plain file path.
-    ConnectionTarget t;
-    t.kind = ConnectionTarget::Kind::File;
-    t.provider = kJetProvider;
-    t.dataSource = std::string(text);
-    t.shownString = std::string("Provider=") + kJetProvider + ";Data Source=" + t.dataSource;
-    return t;
-  }
+  if (text.find('=') == std::string_view::npos) return FileDatabaseTarget(std::string(text));
   std::vector<RawPair> pairs = Split(text);
   bool providerGiven = false;
   std::string provider = ProviderOf(pairs, providerGiven);

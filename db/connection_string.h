@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "db/connection_target.h"
+
 namespace db {
 
 using KeyValues = std::vector<std::pair<std::string, std::string>>;
@@ -21,20 +23,14 @@ inline constexpr const char* kJetProvider = "Microsoft.Jet.OLEDB.4.0";
 inline constexpr const char* kSqlServerProvider = "SQLOLEDB";
 inline constexpr const char* kOdbcProvider = "MSDASQL";
 
-struct ConnectionTarget {
-  enum class Kind { File, Odbc };
-  Kind kind = Kind::File;
-  std::string provider;     // one of the three provider names above
-  std::string dataSource;   // File: the database file
-  bool readOnly = false;    // File: "Mode" asks for reading only
-  std::string odbcString;   // Odbc: what the driver manager is given
-  std::string shownString;  // the connection string as the connection reports it
-};
+// Resolves a connection string and the separate user name and password of Connection.Open.
+// A text without "=" is a plain file path (FileDatabaseTarget). Throws runtime::AppError 3706
+// for an unknown provider and for a file database without a file.
+ConnectionTarget ResolveConnection(const std::string& connectionString,
+                                   const std::string& user = {}, const std::string& password = {});
 
-// Resolves a connection string (or a plain file path) and the separate user name and password
-// of Connection.Open. Throws runtime::AppError 3706 for an unknown provider.
-ConnectionTarget ResolveConnection(const std::string& connectionString, const std::string& user,
-                                   const std::string& password);
+// The file database at `path`, taken as it is (no key=value reading, so any file name will do).
+ConnectionTarget FileDatabaseTarget(const std::string& path);
 
 // An ODBC attribute value in the form the driver manager reads back unchanged.
 std::string OdbcValue(std::string_view value);

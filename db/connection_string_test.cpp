@@ -23,22 +23,26 @@ struct ResolveCase {
   const char* input;
   const char* user;
   const char* password;
-  ConnectionTarget::Kind kind;
+  Engine engine;
   const char* provider;
-  const char* dataSourceOrOdbc;
+  const char* fileOrOdbc;
   const char* shown;
 };
 
 TEST(ConnectionString, ResolvesProviders) {
-  using K = ConnectionTarget::Kind;
+  using K = Engine;
   const ResolveCase cases[] = {
-      {"/data/praxis.db", "", "", K::File, kJetProvider, "/data/praxis.db",
+      {"/data/praxis.db", "", "", K::SQLiteFile, kJetProvider, "/data/praxis.db",
        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/data/praxis.db"},
       {"Provider=microsoft.jet.oledb.4.0;Data Source='/x y.db';Jet OLEDB:Database Password=geheim",
-       "", "", K::File, kJetProvider, "/x y.db",
+       "", "", K::SQLiteFile, kJetProvider, "/x y.db",
        "Provider=microsoft.jet.oledb.4.0;Data Source='/x y.db'"},
-      {"Data Source=/d.db", "", "", K::File, kJetProvider, "/d.db",
+      {"Data Source=/d.db", "", "", K::SQLiteFile, kJetProvider, "/d.db",
        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/d.db"},
+      {"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/d.db", "", "", K::SQLiteFile, kJetProvider,
+       "/d.db", "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/d.db"},
+      {"/data/a;b.db", "", "", K::SQLiteFile, kJetProvider, "/data/a;b.db",
+       "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/data/a;b.db\""},
       {"Provider=SQLOLEDB;Data Source=srv\\KALIVO;Initial Catalog=Praxis;User ID=sa;Password=pw",
        "", "", K::Odbc, kSqlServerProvider,
        "DRIVER=FreeTDS;SERVER=srv\\KALIVO;DATABASE=Praxis;UID=sa;PWD=pw;ClientCharset=UTF-8",
@@ -60,10 +64,23 @@ TEST(ConnectionString, ResolvesProviders) {
   };
   for (const ResolveCase& c : cases) {
     ConnectionTarget t = ResolveConnection(c.input, c.user, c.password);
-    EXPECT_EQ(t.kind, c.kind) << c.input;
+    EXPECT_EQ(t.engine, c.engine) << c.input;
+    EXPECT_EQ(t.IsFileDatabase(), c.engine == K::SQLiteFile) << c.input;
     EXPECT_EQ(t.provider, c.provider) << c.input;
-    EXPECT_EQ(c.kind == K::File ? t.dataSource : t.odbcString, c.dataSourceOrOdbc) << c.input;
+    EXPECT_EQ(c.engine == K::SQLiteFile ? t.filePath : t.odbcString, c.fileOrOdbc) << c.input;
     EXPECT_EQ(t.shownString, c.shown) << c.input;
+  }
+}
+
+// A file taken as a file: its name is never read as key=value pairs, and the string the
+// connection reports reads back as the same file.
+TEST(ConnectionString, FileDatabaseTargetTakesAnyFileName) {
+  for (const char* path :
+       {"/srv/a=b.db", "/srv/a;b.db", "/srv/it's;\"x\".db", "'x.db", "/srv/blank "}) {
+    const ConnectionTarget t = FileDatabaseTarget(path);
+    EXPECT_EQ(t.engine, Engine::SQLiteFile) << path;
+    EXPECT_EQ(t.filePath, path);
+    EXPECT_EQ(ResolveConnection(t.shownString).filePath, path) << t.shownString;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "db/ado.h"
+#include "db/connection_string.h"
 #include "db/errors.h"
 #include "db/test_files.h"
 #include "runtime/app_error.h"
@@ -31,6 +32,9 @@ TEST_F(ConnectionTest, OpensAndClosesAFile) {
   EXPECT_EQ(cn->Version(), "2.8");
   EXPECT_EQ(cn->Provider(), "Microsoft.Jet.OLEDB.4.0");
   EXPECT_EQ(cn->ConnectionString(), "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file_);
+  EXPECT_EQ(cn->Target().engine, Engine::SQLiteFile);
+  EXPECT_EQ(cn->Target().filePath, file_);
+  EXPECT_EQ(cn->Target().dbmsName, "SQLite");
   EXPECT_EQ(ErrorOf([&] { cn->Open(file_); }), kErrObjectOpen);
   cn->Close();
   cn->Close();
@@ -41,6 +45,21 @@ TEST_F(ConnectionTest, OpensAndClosesAFile) {
 
   cn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + file_ + "\";Mode=Read");
   EXPECT_NE(ErrorOf([&] { cn->Execute("CREATE TABLE x (a LONG)"); }), 0);
+  EXPECT_TRUE(cn->Target().readOnly);
+}
+
+// A resolved target opens the file it names, also one whose name reads like key=value pairs.
+TEST_F(ConnectionTest, OpensAResolvedTarget) {
+  const std::string odd = dir_.File("a=b;c.db");
+  std::filesystem::copy_file(file_, odd);
+  auto cn = std::make_shared<Connection>();
+  cn->Open(FileDatabaseTarget(odd));
+  EXPECT_EQ(cn->Target().filePath, odd);
+  cn->Execute("CREATE TABLE marke (a LONG)");
+  cn->Close();
+  cn->Open(cn->ConnectionString());
+  EXPECT_EQ(cn->Target().filePath, odd) << cn->ConnectionString();
+  EXPECT_FALSE(cn->OpenSchema(Schema::Tables, {{}, {}, Variant("marke")})->IsEOF());
 }
 
 TEST_F(ConnectionTest, RefusesMissingAndForeignFiles) {
@@ -50,7 +69,7 @@ TEST_F(ConnectionTest, RefusesMissingAndForeignFiles) {
     cn->Open(missing);
     FAIL();
   } catch (const runtime::AppError& e) {
-    EXPECT_EQ(e.number, kErrFail);
+    EXPECT_EQ(e.number, platform::E_FAIL);
     EXPECT_NE(e.description.find(missing), std::string::npos);
     EXPECT_EQ(e.source, "Microsoft.Jet.OLEDB.4.0");
   }

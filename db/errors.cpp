@@ -38,7 +38,8 @@ std::string LayerErrorText(std::int32_t number) {
 }
 
 void ErrorSink::Raise(std::vector<ErrorInfo> infos) {
-  if (infos.empty()) infos.push_back(ErrorInfo{kErrFail, LayerErrorText(kErrFail), {}, {}, 0});
+  if (infos.empty())
+    infos.push_back(ErrorInfo{platform::E_FAIL, LayerErrorText(platform::E_FAIL), {}, {}, 0});
   errors_ = std::move(infos);
   const ErrorInfo& first = errors_.front();
   throw runtime::AppError(first.number, first.description, first.source);

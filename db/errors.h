@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/ado.h"
+#include "platform/error_codes.h"
 
 namespace db {
 
@@ -21,7 +22,6 @@ inline constexpr std::int32_t kErrProviderNotFound = 3706;
 inline constexpr std::int32_t kErrInvalidConnection = 3709;
 
 // OLE DB result codes (HRESULTs as signed 32-bit numbers).
-inline constexpr std::int32_t kErrFail = static_cast<std::int32_t>(0x80004005u);
 inline constexpr std::int32_t kErrParamNotOptional = static_cast<std::int32_t>(0x80040E10u);
 inline constexpr std::int32_t kErrErrorsInCommand = static_cast<std::int32_t>(0x80040E14u);
 inline constexpr std::int32_t kErrDuplicateDataSource = static_cast<std::int32_t>(0x80040E17u);

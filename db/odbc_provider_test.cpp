@@ -85,6 +85,9 @@ TEST_F(OdbcProviderTest, OpensThroughADataSourceOrADriver) {
     auto cn = Open(c.cs);
     EXPECT_EQ(cn->State(), adStateOpen) << c.cs;
     EXPECT_EQ(cn->Provider(), c.provider) << c.cs;
+    EXPECT_EQ(cn->Target().engine, Engine::Odbc) << c.cs;
+    EXPECT_EQ(cn->Target().dbmsName, "SQLite") << "the driver's SQL_DBMS_NAME";
+    EXPECT_EQ(cn->Target().odbcString, "") << "what may hold a password is not kept";
     EXPECT_EQ(Count(*cn, "SELECT COUNT(*) FROM dup"), 3) << c.cs;
     cn->Close();
     EXPECT_EQ(cn->State(), adStateClosed);
@@ -162,7 +165,7 @@ TEST_F(OdbcProviderTest, ChangesRowsByKeyAndRefusesAmbiguousOnes) {
   // Without a key, two identical rows cannot be told apart: nothing is deleted.
   auto dup =
       cn->OpenRecordset("SELECT * FROM dup ORDER BY a", CursorType::Static, LockType::Optimistic);
-  EXPECT_EQ(ErrorOf([&] { dup->Delete(); }), kErrFail);
+  EXPECT_EQ(ErrorOf([&] { dup->Delete(); }), platform::E_FAIL);
   EXPECT_EQ(Count(*cn, "SELECT COUNT(*) FROM dup"), 3);
   dup->MoveLast();
   dup->Delete();

@@ -85,10 +85,11 @@ TEST_F(PostgresProvider, StatementsOfTheFileDatabaseGiveItsAnswers) {
 
 TEST_F(PostgresProvider, ChangesAndTheirCountsGoThroughTheSameTranslation) {
   cn_->BeginChangeCount();
-  EXPECT_EQ(cn_->Execute("UPDATE person SET typ = 2 WHERE kuerzel = 'MÜ'"), 2);
-  EXPECT_EQ(cn_->Execute("DELETE * FROM person WHERE name = ?", {Variant("ZAHN")}), 1);
+  EXPECT_EQ(cn_->Execute("UPDATE [Person] SET typ = 2 WHERE kuerzel = 'MÜ'"), 2);
+  EXPECT_EQ(cn_->Execute("DELETE * FROM PERSON WHERE name = ?", {Variant("ZAHN")}), 1);
   const auto counts = cn_->EndChangeCount();
   ASSERT_EQ(counts.size(), 1u);
+  EXPECT_EQ(counts[0].table, "person") << "the name the server keeps, as the file reports it";
   EXPECT_EQ(counts[0].updated, 2);
   EXPECT_EQ(counts[0].deleted, 1);
 

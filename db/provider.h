@@ -93,6 +93,8 @@ class ChangeCounter {
  public:
   enum class Kind { Insert, Update, Delete };
   void Add(std::string_view table, Kind kind, std::int64_t rows);
+  // Whether `table` has a count already (names compared ignoring case).
+  bool Has(std::string_view table) const;
   std::vector<TableChanges> Take();
 
  private:
@@ -104,6 +106,8 @@ class Provider {
   virtual ~Provider() = default;
   // The provider name, also the source of its errors.
   virtual const std::string& Name() const = 0;
+  // The database system (ConnectionTarget::dbmsName).
+  virtual std::string DbmsName() const = 0;
 
   virtual std::int64_t Execute(const std::string& sql,
                                const std::vector<runtime::Variant>* params) = 0;

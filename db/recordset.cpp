@@ -254,7 +254,7 @@ struct Recordset::Impl {
                     {},
                     0});
     if (plan.table.empty())
-      errors().Raise(ErrorInfo{kErrFail,
+      errors().Raise(ErrorInfo{platform::E_FAIL,
                                "Die Operation muss eine aktualisierbare Abfrage verwenden.",
                                kSourceRecordset, "HY000", 0});
     if (detached) errors().RaiseOwn(kErrInvalidConnection, kSourceRecordset);
@@ -307,7 +307,7 @@ struct Recordset::Impl {
       }
       if (matches > 1)
         errors().Raise(
-            ErrorInfo{kErrFail,
+            ErrorInfo{platform::E_FAIL,
                       "Die Schlüsselspalteninformationen sind unzureichend: Mehrere Zeilen "
                       "wären von der Änderung betroffen.",
                       kSourceRecordset, "HY000", 0});

@@ -232,7 +232,7 @@ TEST_F(RecordsetTest, RefusesChangesItCannotMake) {
   const Case cases[] = {
       {"SELECT * FROM t", LockType::ReadOnly, "b", Variant("y"), kErrFeatureNotAvailable},
       {"SELECT t.a, b FROM t INNER JOIN u ON t.a = u.a", LockType::Optimistic, "b", Variant("y"),
-       kErrFail},
+       platform::E_FAIL},
       {"SELECT a, a * 2 AS d FROM t", LockType::Optimistic, "d", Variant(std::int32_t{4}),
        kErrMultipleStep},
       {"SELECT * FROM t", LockType::Optimistic, "a", Variant("abc"), runtime::kErrTypeMismatch},

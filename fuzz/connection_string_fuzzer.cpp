@@ -20,5 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     db::ResolveConnection(text, user, password);
   } catch (const runtime::AppError&) {}
+  // A file target's reported string names the same file again, whatever its name holds.
+  if (!text.empty() &&
+      db::ResolveConnection(db::FileDatabaseTarget(text).shownString).filePath != text)
+    std::abort();
   return 0;
 }

@@ -1,9 +1,12 @@
 #pragma once
-// What the export files share: the export marker and the process's dialogs.
+// What the export files share: the public declarations, the export marker and the process's
+// dialogs.
 
+#include "instavo/export_guard.h"
+#include "instavo/instavo.h"
 #include "platform/dialogs.h"
+#include "platform/export.h"
 
-#define INSTAVO_EXPORT __attribute__((visibility("default")))
 
 namespace instavo {
 

@@ -29,41 +29,57 @@ constexpr std::size_t kConfigValueBuffer = 256;
 
 extern "C" {
 
-INSTAVO_EXPORT std::int32_t SetServerVersion(instavo::ServerRecord* record) {
-  return record != nullptr ? Tables().SetServerVersion(*record) : 0;
+KALIVO_EXPORT std::int32_t SetServerVersion(instavo::ServerRecord* record) {
+  return instavo::Guarded(0, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
+    return record != nullptr ? Tables().SetServerVersion(*record) : 0;
+  });
 }
 
-INSTAVO_EXPORT std::int32_t GetServerVersion(instavo::ServerRecord* record) {
-  return record != nullptr ? Tables().GetServerVersion(*record) : 0;
+KALIVO_EXPORT std::int32_t GetServerVersion(instavo::ServerRecord* record) {
+  return instavo::Guarded(0, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
+    return record != nullptr ? Tables().GetServerVersion(*record) : 0;
+  });
 }
 
-INSTAVO_EXPORT std::int32_t SetViewerVersion(std::int32_t mode,
+KALIVO_EXPORT std::int32_t SetViewerVersion(std::int32_t mode,
                                              instavo::WorkstationRecord* record) {
-  return record != nullptr ? Tables().SetViewerVersion(mode, *record) : 1;
+  return instavo::Guarded(0, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
+    return record != nullptr ? Tables().SetViewerVersion(mode, *record) : 1;
+  });
 }
 
-INSTAVO_EXPORT std::int32_t GetViewerVersion(instavo::WorkstationRecord* record) {
-  return record != nullptr ? Tables().GetViewerVersion(*record) : 0;
+KALIVO_EXPORT std::int32_t GetViewerVersion(instavo::WorkstationRecord* record) {
+  return instavo::Guarded(0, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
+    return record != nullptr ? Tables().GetViewerVersion(*record) : 0;
+  });
 }
 
-INSTAVO_EXPORT std::int32_t SetOptionVersion(std::int32_t mode, instavo::OptionRecord* record) {
-  return record != nullptr ? Tables().SetOptionVersion(mode, *record) : 1;
+KALIVO_EXPORT std::int32_t SetOptionVersion(std::int32_t mode, instavo::OptionRecord* record) {
+  return instavo::Guarded(0, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
+    return record != nullptr ? Tables().SetOptionVersion(mode, *record) : 1;
+  });
 }
 
-INSTAVO_EXPORT std::int32_t GetOptionVersion(instavo::OptionRecord* record) {
-  return record != nullptr ? Tables().GetOptionVersion(*record) : 0;
+KALIVO_EXPORT std::int32_t GetOptionVersion(instavo::OptionRecord* record) {
+  return instavo::Guarded(0, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
+    return record != nullptr ? Tables().GetOptionVersion(*record) : 0;
+  });
 }
 
-INSTAVO_EXPORT std::int32_t IstOptionInstalliert(std::int32_t option) {
-  return Tables().IstOptionInstalliert(option);
+KALIVO_EXPORT std::int32_t IstOptionInstalliert(std::int32_t option) {
+  return instavo::Guarded(0, nullptr, instavo::ProcessDialogs,
+                          [&]() -> std::int32_t { return Tables().IstOptionInstalliert(option); });
 }
 
-INSTAVO_EXPORT std::int32_t GetConfig(const char* property, char* buffer) {
-  return Tables().GetConfig(property, buffer, kConfigValueBuffer);
+KALIVO_EXPORT std::int32_t GetConfig(const char* property, char* buffer) {
+  return instavo::Guarded(0, nullptr, instavo::ProcessDialogs, [&]() -> std::int32_t {
+    return Tables().GetConfig(property, buffer, kConfigValueBuffer);
+  });
 }
 
-INSTAVO_EXPORT std::int32_t SetConfig(const char* property, const char* value) {
-  return Tables().SetConfig(property, value);
+KALIVO_EXPORT std::int32_t SetConfig(const char* property, const char* value) {
+  return instavo::Guarded(0, nullptr, instavo::ProcessDialogs,
+                          [&]() -> std::int32_t { return Tables().SetConfig(property, value); });
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 #include "instavo/spreadsheet_addin.h"
 
+#include <exception>
 #include <string>
 
 namespace instavo {
@@ -26,13 +27,23 @@ int Remove(platform::Spreadsheet& app, const std::string& title) {
 
 }  // namespace
 
+const char* SpreadsheetStartFailure(SpreadsheetVersion version) {
+  return version == SpreadsheetVersion::Excel8
+             ? "1. Excel8 konnte nicht gestartet werden, AddIn nicht installiert!"
+             : "1. Excel5 konnte nicht gestartet werden, AddIn nicht installiert!";
+}
+
 int InstallSpreadsheetAddIn(platform::Spreadsheet& app, platform::Dialogs& dialogs,
                             SpreadsheetVersion version, const char* text, bool install) {
   bool excel8 = version == SpreadsheetVersion::Excel8;
-  if (!app.Start(excel8 ? "Excel.Application.8" : "Excel.Application.5")) {
-    dialogs.MsgBox(excel8 ? "1. Excel8 konnte nicht gestartet werden, AddIn nicht installiert!"
-                          : "1. Excel5 konnte nicht gestartet werden, AddIn nicht installiert!",
-                   platform::mbOKOnly, "Vondra.dll");
+  bool started = false;
+  try {
+    started = app.Start(excel8 ? "Excel.Application.8" : "Excel.Application.5");
+  } catch (const std::exception&) {
+    started = false;  // a start that throws (a file-system error of the profile) did not start
+  }
+  if (!started) {
+    dialogs.MsgBox(SpreadsheetStartFailure(version), platform::mbOKOnly, "Vondra.dll");
     return 0;
   }
   std::string argument = text != nullptr ? text : "";
@@ -40,17 +51,19 @@ int InstallSpreadsheetAddIn(platform::Spreadsheet& app, platform::Dialogs& dialo
   try {
     app.AddWorkbook();
     result = install ? Install(app, argument) : Remove(app, argument);
-  } catch (const platform::SpreadsheetError&) {
-    result = 0;  // the program refused a step; the caller learns it from the result
+  } catch (const std::exception&) {
+    // The program refused a step, or the file system did (copying, deleting the add-in): the
+    // caller learns it from the result.
+    result = 0;
   }
   try {
     app.CloseWorkbook();
-  } catch (const platform::SpreadsheetError&) {
+  } catch (const std::exception&) {
     // Quitting below still ends the session.
   }
   try {
     app.Quit();
-  } catch (const platform::SpreadsheetError&) {
+  } catch (const std::exception&) {
     // Nothing is left to release.
   }
   return result;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ class FakeSpreadsheet : public platform::Spreadsheet {
  public:
   bool Start(std::string_view progId) override {
     calls.push_back("Start " + std::string(progId));
+    if (startThrows)
+      throw std::filesystem::filesystem_error(
+          "Profil nicht anlegbar", std::make_error_code(std::errc::read_only_file_system));
     return startable;
   }
   void AddWorkbook() override { calls.push_back("AddWorkbook"); }
@@ -43,6 +47,8 @@ class FakeSpreadsheet : public platform::Spreadsheet {
   }
   bool DeleteAddInFile(const std::string& fullName) override {
     calls.push_back("Delete " + fullName);
+    if (deleteThrows)
+      throw std::filesystem::filesystem_error("Löschen", std::make_error_code(std::errc::io_error));
     return deletable;
   }
   void CloseWorkbook() override { calls.push_back("CloseWorkbook"); }
@@ -53,6 +59,8 @@ class FakeSpreadsheet : public platform::Spreadsheet {
   bool startable = true;
   bool refuseInstalled = false;
   bool deletable = true;
+  bool startThrows = false;
+  bool deleteThrows = false;
 };
 
 using Calls = std::vector<std::string>;
@@ -134,6 +142,27 @@ TEST(SpreadsheetAddInTest, AFailingStepGivesZeroAndStillClosesAndQuits) {
   EXPECT_EQ(InstallSpreadsheetAddIn(app, dialogs, SpreadsheetVersion::Excel8, "k.oxt", true), 0);
   EXPECT_EQ(app.calls, (Calls{"Start Excel.Application.8", "AddWorkbook", "AddAddIn k.oxt copy",
                               "SetInstalled 1", "CloseWorkbook", "Quit"}));
+}
+
+// File-system errors of the program's start or of deleting the add-in are failures of the
+// export, never exceptions that end the calling installer.
+TEST(SpreadsheetAddInTest, FileSystemErrorsGiveZeroAndTheStartBox) {
+  FakeSpreadsheet app;
+  app.startThrows = true;
+  platform::FakeDialogs dialogs;
+  EXPECT_EQ(InstallSpreadsheetAddIn(app, dialogs, SpreadsheetVersion::Excel5, "k.oxt", true), 0);
+  EXPECT_EQ(app.calls, (Calls{"Start Excel.Application.5"}));
+  ASSERT_EQ(dialogs.calls().size(), 1u);
+  EXPECT_EQ(dialogs.calls()[0].text,
+            "1. Excel5 konnte nicht gestartet werden, AddIn nicht installiert!");
+
+  FakeSpreadsheet removing;
+  removing.addIns = {{"KALIVO", "/store/k.oxt", false}};
+  removing.deleteThrows = true;
+  EXPECT_EQ(InstallSpreadsheetAddIn(removing, dialogs, SpreadsheetVersion::Excel8, "KALIVO", false),
+            0);
+  EXPECT_EQ(removing.calls, (Calls{"Start Excel.Application.8", "AddWorkbook",
+                                   "Delete /store/k.oxt", "CloseWorkbook", "Quit"}));
 }
 
 }  // namespace

@@ -8,57 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "instavo/instavo.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/host_info.h"
 
 namespace instavo {
-
-// The fixed-layout records the exports exchange with the caller: texts NUL-terminated,
-// numbers little-endian, no padding.
-#pragma pack(push, 1)
-struct ServerRecord {
-  char machineName[100];
-  std::int16_t major;
-  std::int16_t minor;
-  std::int16_t revision;
-  char osText[40];
-  char reserved[300];
-  char userName[100];
-};
-
-struct WorkstationRecord {
-  char machineName[100];
-  std::int16_t major;
-  std::int16_t minor;
-  std::int16_t revision;
-  char osText[40];
-  char reserved[100];
-  char userName[100];
-};
-
-struct OptionRecord {
-  char machineName[100];
-  std::int32_t option;
-  char optionName[100];
-  std::int16_t major;
-  std::int16_t minor;
-  std::int16_t revision;
-  char userName[100];
-};
-#pragma pack(pop)
-
-static_assert(sizeof(ServerRecord) == 546);
-static_assert(offsetof(ServerRecord, major) == 100 && offsetof(ServerRecord, osText) == 106 &&
-              offsetof(ServerRecord, reserved) == 146 && offsetof(ServerRecord, userName) == 446);
-static_assert(sizeof(WorkstationRecord) == 346);
-static_assert(offsetof(WorkstationRecord, osText) == 106 &&
-              offsetof(WorkstationRecord, reserved) == 146 &&
-              offsetof(WorkstationRecord, userName) == 246);
-static_assert(sizeof(OptionRecord) == 310);
-static_assert(offsetof(OptionRecord, option) == 100 && offsetof(OptionRecord, optionName) == 104 &&
-              offsetof(OptionRecord, major) == 204 && offsetof(OptionRecord, revision) == 208 &&
-              offsetof(OptionRecord, userName) == 210);
 
 // What the write functions record about the writer, gathered once when the library loads.
 struct Identity {

@@ -4,10 +4,9 @@
 #include <memory>
 
 #include "libsentry/ini_profile.h"
+#include "platform/export.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
-
-#define LIBSENTRY_EXPORT __attribute__((visibility("default")))
 
 namespace libsentry {
 namespace {
@@ -74,16 +73,16 @@ int Answer(const char* guid, std::int32_t (CComIniAccess::*flag)() const) {
 }  // namespace
 }  // namespace libsentry
 
-LIBSENTRY_EXPORT std::vector<CComIniAccess*>& GetIniList() { return libsentry::entries.View(); }
+KALIVO_EXPORT std::vector<CComIniAccess*>& GetIniList() { return libsentry::entries.View(); }
 
-LIBSENTRY_EXPORT int IsRegistered(const char* guid) {
+KALIVO_EXPORT int IsRegistered(const char* guid) {
   return libsentry::Answer(guid, &CComIniAccess::Registered);
 }
 
-LIBSENTRY_EXPORT int IsVersionOK(const char* guid, const char*) {
+KALIVO_EXPORT int IsVersionOK(const char* guid, const char*) {
   return libsentry::Answer(guid, &CComIniAccess::VersionOK);
 }
 
-LIBSENTRY_EXPORT int IsRegisteredFileExists(const char* guid) {
+KALIVO_EXPORT int IsRegisteredFileExists(const char* guid) {
   return libsentry::Answer(guid, &CComIniAccess::RegisteredFileExists);
 }

@@ -165,8 +165,10 @@ void CComIniAccess::CheckRegistration(const SentryEnvironment& env) {
   versionOK_ = requiredVersion_ && (exact || (sufficient[0] && sufficient[1])) ? 1 : 0;
   if (!versionOK_ || highestVersionName_.empty()) return;
 
-  registeredFile_ = reg.ReadString(platform::HKEY_CLASSES_ROOT,
-                                   Join(classesKey, highestVersionName_) + "\\0\\win32", "");
+  registeredFile_ = reg.ReadString(
+      platform::HKEY_CLASSES_ROOT,
+      Join(classesKey, highestVersionName_) + "\\0\\" + std::string(platform::kTypeLibPlatformKey),
+      "");
   if (registeredFile_ && !registeredFile_->empty()) {
     registeredFileExists_ = FileExistsAt(RegisteredFileWithoutIndex(*registeredFile_)) ? 1 : 0;
   }

@@ -50,7 +50,8 @@ class CComIniAccess {
   // A value of the entry's INI file; std::nullopt when missing or "Nichts vorhanden".
   virtual std::optional<std::string> ReadIniString(const std::string& section,
                                                    const std::string& key) const;
-  // The registered win32 file of the greatest registered version; nullptr when none.
+  // The registered file (platform key, see platform/registry.h) of the greatest registered
+  // version; nullptr when none.
   virtual const char* GetTypelibFile() const;
   // The four flags, 1 or 0.
   virtual std::int32_t RegisteredFileExists() const;

@@ -12,11 +12,13 @@
 #include "libsentry/ini_entry.h"
 #include "platform/install_layout.h"
 #include "platform/libraries.h"
+#include "platform/registry.h"
 #include "platform/system_info.h"
+#include "runtime/command_line.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageStart =
     "Aufruf: kalivo-libsentry [ORDNER]\n"
     "\n"
     "Lädt libLibsentry.so mit ORDNER (Vorgabe: das aktuelle Verzeichnis) als aktuellem\n"
@@ -24,10 +26,16 @@ constexpr const char* kUsage =
     "Zeile: Abschnitt, GUID, Datei, verlangte Version, höchste registrierte Version und die\n"
     "vier Prüfergebnisse (1 = ja, 0 = nein).\n"
     "\n"
-    "Die Registry liegt in $KALIVO_REGISTRY_DIR (user.reg, system.reg).\n"
+    "\n";
+
+// The usage's end, after the registry's files.
+constexpr const char* kUsageEnd =
     "\n"
     "Rückgabewert: 0, wenn jeder Eintrag registriert ist, eine ausreichende Version hat und\n"
-    "seine Dateien vorhanden sind; 1 sonst; 2 bei einem Aufruf- oder Ladefehler.\n";
+    "seine Dateien vorhanden sind; 1 sonst (auch wenn Libsentry.ini fehlt oder keine Einträge\n"
+    "hat); 2 bei einem Aufruf- oder Ladefehler.\n";
+
+std::string Usage() { return std::string(kUsageStart) + platform::kRegistryFilesHelp + kUsageEnd; }
 
 const char* Text(const char* s) { return s != nullptr ? s : "-"; }
 
@@ -36,12 +44,12 @@ const char* Text(const char* s) { return s != nullptr ? s : "-"; }
 int main(int argc, char** argv) {
   std::string folder;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
+    if (runtime::IsHelpWord(argv[i])) {
+      std::fputs(Usage().c_str(), stdout);
       return 0;
     }
     if (!folder.empty() || argv[i][0] == '-') {
-      std::fprintf(stderr, "Unbekanntes Argument: %s\n\n%s", argv[i], kUsage);
+      std::fprintf(stderr, "Unbekanntes Argument: %s\n\n%s", argv[i], Usage().c_str());
       return 2;
     }
     folder = argv[i];
@@ -73,7 +81,8 @@ int main(int argc, char** argv) {
 
   const std::vector<libsentry::CComIniAccess*>& entries = getIniList();
   if (entries.empty()) std::puts("Libsentry.ini fehlt oder enthält keine Einträge.");
-  bool allGood = true;
+  // Nothing to check is no answer a script may read as "all present".
+  bool allGood = !entries.empty();
   for (const libsentry::CComIniAccess* e : entries) {
     const std::string highest = e->HighestVersionName().empty() ? "-" : e->HighestVersionName();
     std::printf(

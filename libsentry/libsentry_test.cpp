@@ -2,18 +2,17 @@
 // Libsentry.ini, with its own registry folder, binding the exports by their mangled names.
 
 #include <dlfcn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "libsentry/ini_entry.h"
+#include "libsentry/testing/typelib_hive.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/temp_folder.h"
 
@@ -70,27 +69,6 @@ class LibsentryTest : public ::testing::Test {
   int (*isRegisteredFileExists_)(const char*) = nullptr;
 };
 
-// Type libraries {A} .. {F} registered in the machine hive (so in the merged class view too),
-// {G} only for the user; each with the versions named and, for the greatest, a win32 file.
-std::string MachineTypelibs(const std::string& dir) {
-  std::string body;
-  auto version = [&](const char* guid, const char* v, const std::string& file) {
-    body += std::string("[HKEY_LOCAL_MACHINE\\Software\\Classes\\TypeLib\\") + guid + "\\" + v +
-            "]\n@=\"Bibliothek\"\n\n";
-    if (!file.empty()) {
-      body += std::string("[HKEY_LOCAL_MACHINE\\Software\\Classes\\TypeLib\\") + guid + "\\" + v +
-              "\\0\\win32]\n@=\"" + file + "\"\n\n";
-    }
-  };
-  version("{A}", "1.0", dir + "/a_alt.so");
-  version("{A}", "2.0", dir + "/a.so/2");
-  version("{B}", "1.4", dir + "/a.so");
-  version("{C}", "2.0", dir + "/fehlt.so");
-  version("{D}", "1.10", dir + "/a.so");
-  body += "[HKEY_LOCAL_MACHINE\\Software\\Classes\\TypeLib\\{E}]\n\n";
-  return body;
-}
-
 constexpr const char* kIni =
     "[DLL]\n"
     "Count=4\n"
@@ -111,8 +89,8 @@ constexpr const char* kIni =
 TEST_F(LibsentryTest, ChecksEveryEntryAtLoadAndAnswersByGuid) {
   folder_.Write("Libsentry.ini", kIni);
   folder_.Write("a.so", "x");
-  Hive("system.reg", MachineTypelibs(dir_));
-  Hive("user.reg", "[HKEY_CURRENT_USER\\Software\\Classes\\TypeLib\\{G}\\1.0\\0\\win32]\n@=\"" +
+  Hive("system.reg", libsentry::testing::MachineTypelibs(dir_));
+  Hive("user.reg", "[HKEY_CURRENT_USER\\Software\\Classes\\TypeLib\\{G}\\1.0\\0\\linux64]\n@=\"" +
                        dir_ + "/a.so\"\n");
   Load();
 
@@ -166,7 +144,7 @@ TEST_F(LibsentryTest, ChecksEveryEntryAtLoadAndAnswersByGuid) {
 
 TEST_F(LibsentryTest, TheLastFoundEntryAnswersWithoutSearchingTheListAgain) {
   folder_.Write("Libsentry.ini", kIni);
-  Hive("system.reg", MachineTypelibs(dir_));
+  Hive("system.reg", libsentry::testing::MachineTypelibs(dir_));
   Load();
   EXPECT_EQ(isRegistered_("{A}"), 1);
   // A caller may empty the list it was given; the remembered entry still answers, any other
@@ -178,7 +156,7 @@ TEST_F(LibsentryTest, TheLastFoundEntryAnswersWithoutSearchingTheListAgain) {
 }
 
 TEST_F(LibsentryTest, MissingIniOrSectionsGiveAnEmptyList) {
-  Hive("system.reg", MachineTypelibs(dir_));
+  Hive("system.reg", libsentry::testing::MachineTypelibs(dir_));
   Load();
   EXPECT_TRUE(getIniList_().empty());
   EXPECT_EQ(Flags("{A}"), (std::array<int, 3>{0, 0, 0}));
@@ -193,28 +171,6 @@ TEST_F(LibsentryTest, MissingIniOrSectionsGiveAnEmptyList) {
   EXPECT_EQ(getIniList_()[0]->SectionName(), "OCX");
   EXPECT_EQ(isRegistered_("{A}"), 1);
   EXPECT_EQ(isVersionOK_("{A}", ""), 0);  // no required version
-}
-
-TEST_F(LibsentryTest, ServiceProgramPrintsOneLinePerEntryAndFailsOnAnyGap) {
-  folder_.Write("Libsentry.ini",
-                "[DLL]\nCount=1\nCLSID1={A}\nFile1=a.so\nVersion1=1.0\nPathexp1=app\n");
-  folder_.Write("a.so", "x");
-  Hive("system.reg", MachineTypelibs(dir_));
-  auto run = [&](std::string& out) {
-    FILE* pipe = popen((std::string(LIBSENTRY_TOOL) + " " + dir_).c_str(), "r");
-    char buf[512];
-    out.clear();
-    while (std::fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
-    return WEXITSTATUS(pclose(pipe));
-  };
-  std::string out;
-  EXPECT_EQ(run(out), 0) << out;
-  EXPECT_EQ(out,
-            "DLL {A} Datei=a.so verlangt=1.0 registriert=2.0 | Registriert=1 VersionOK=1 "
-            "DateiVorhanden=1 RegistrierteDateiVorhanden=1\n");
-  std::filesystem::remove(dir_ + "/a.so");
-  EXPECT_EQ(run(out), 1) << out;
-  EXPECT_NE(out.find("DateiVorhanden=0 RegistrierteDateiVorhanden=0"), std::string::npos) << out;
 }
 
 }  // namespace

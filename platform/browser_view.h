@@ -10,18 +10,19 @@
 // a completed document from inside NavigateToFile).
 //
 // Result codes keep the classic meanings: kBrowserOk (S_OK) success, kBrowserAbsent (S_FALSE)
-// the search worked and found no such element, kBrowserFailed (E_FAIL) the search or the
+// the search worked and found no such element, E_FAIL (platform/error_codes.h) the search or the
 // change failed (no document, the page refused it).
 
 #include <optional>
 #include <set>
 #include <string>
 
+#include "platform/error_codes.h"
+
 namespace platform {
 
 constexpr long kBrowserOk = 0;
 constexpr long kBrowserAbsent = 1;
-constexpr long kBrowserFailed = static_cast<long>(0x80004005L);
 
 // What the browser reports to its host. The view does not own the sink.
 class BrowserEvents {
@@ -70,7 +71,7 @@ class BrowserView {
 
   // Reads the style sheet at `address` (resolved against the document's own address) and the
   // width and height of its first rule's style, as the style object gives them ("640px");
-  // std::nullopt for a property the rule does not set. kBrowserFailed when the sheet cannot be
+  // std::nullopt for a property the rule does not set. platform::E_FAIL when the sheet cannot be
   // read or its first rule has no style (an @-rule, no rule at all).
   virtual long FirstStyleRuleSize(const std::string& address, std::optional<std::string>& width,
                                   std::optional<std::string>& height) = 0;

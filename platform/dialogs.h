@@ -27,6 +27,9 @@ enum MsgBoxStyle : int {
   mbInformation = 64,
   mbDefaultButton2 = 256,
   mbDefaultButton3 = 512,
+  // Ours, beyond the classic values: the answer changes the practice's data. The window keeps
+  // its default button; the console form takes no empty line for such a question and asks again.
+  mbAnswerRequired = 0x01000000,
 };
 
 // Results, numbered as the classic message box returns them.

@@ -29,6 +29,7 @@ TEST(ConsoleDialogsTest, MessageBoxTranscript) {
             "[Solvik3] (icon: question; buttons: YesNoCancel)\n"
             "Erste Zeile\n"
             "Zweite Zeile\n"
+            "Antworten: j = ja (Vorgabe), n = nein, a = abbrechen\n"
             "> Bitte antworten Sie mit ja, nein oder abbrechen (leer: ja).\n"
             "> ");
 }
@@ -40,7 +41,7 @@ TEST(ConsoleDialogsTest, ExtraButtonAnswersByWordOrLetter) {
   EXPECT_EQ(t.out.str(),
             "[S] (icon: critical; buttons: YesNoCancel)\n"
             "Reparieren?\n"
-            "Außerdem: Probelauf (Antwort: p/probelauf)\n"
+            "Antworten: j = ja (Vorgabe), n = nein, a = abbrechen, p = probelauf\n"
             "> Bitte antworten Sie mit ja, nein, abbrechen oder probelauf (leer: ja).\n"
             "> ");
   EXPECT_EQ(t.dialogs.MsgBoxWithButton("?", style, "&Probelauf"), mrExtraButton);
@@ -48,7 +49,9 @@ TEST(ConsoleDialogsTest, ExtraButtonAnswersByWordOrLetter) {
   // A first letter that answers a standard button is no answer for the extra one.
   Transcript n("n\nneu\n");
   EXPECT_EQ(n.dialogs.MsgBoxWithButton("?", style, "Neu"), mrNo);
-  EXPECT_NE(n.out.str().find("Außerdem: Neu (Antwort: neu)"), std::string::npos) << n.out.str();
+  EXPECT_NE(n.out.str().find("Antworten: j = ja (Vorgabe), n = nein, a = abbrechen, neu\n"),
+            std::string::npos)
+      << n.out.str();
   EXPECT_EQ(n.dialogs.MsgBoxWithButton("?", style, "Neu"), mrExtraButton);
 
   FakeDialogs fake;
@@ -56,6 +59,32 @@ TEST(ConsoleDialogsTest, ExtraButtonAnswersByWordOrLetter) {
   EXPECT_EQ(fake.MsgBoxWithButton("?", style, "&Probelauf"), mrExtraButton);
   ASSERT_EQ(fake.calls().size(), 1u);
   EXPECT_EQ(fake.calls()[0].extraButton, "&Probelauf");
+}
+
+// A question whose answer changes data marks no default and takes no empty line; the window's
+// default button stays what the style says.
+TEST(ConsoleDialogsTest, RequiredAnswerIsAskedAgainOnAnEmptyLine) {
+  const int style = mbYesNoCancel + mbCritical + mbDefaultButton2 + mbAnswerRequired;
+  Transcript t("\n  \nj\n");
+  EXPECT_EQ(t.dialogs.MsgBoxWithButton("Reparieren?", style, "&Probelauf", "S"), mrYes);
+  EXPECT_EQ(t.out.str(),
+            "[S] (icon: critical; buttons: YesNoCancel)\n"
+            "Reparieren?\n"
+            "Antworten: j = ja, n = nein, a = abbrechen, p = probelauf; ohne Vorgabe, bitte eine "
+            "Antwort eingeben\n"
+            "> Diese Frage ändert Daten und braucht eine Antwort: ja, nein, abbrechen oder "
+            "probelauf.\n"
+            "> Diese Frage ändert Daten und braucht eine Antwort: ja, nein, abbrechen oder "
+            "probelauf.\n"
+            "> ");
+  EXPECT_EQ(DefaultButton(style), mrNo);
+  // End of input still cancels.
+  Transcript end("\n");
+  EXPECT_EQ(end.dialogs.MsgBox("?", style), mrCancel);
+  // An OK-only box lists no answers.
+  Transcript ok("\n");
+  EXPECT_EQ(ok.dialogs.MsgBox("Fertig.", mbInformation, "S"), mrOK);
+  EXPECT_EQ(ok.out.str(), "[S] (icon: information; buttons: OK)\nFertig.\n> ");
 }
 
 TEST(ConsoleDialogsTest, EmptyCaptionShowsTheApplicationTitle) {
@@ -83,7 +112,8 @@ TEST(ConsoleDialogsTest, HeaderNamesIconsAndButtons) {
   for (const Case& c : cases) {
     Transcript t("\n");
     t.dialogs.MsgBox("x", c.style, "C");
-    EXPECT_EQ(t.out.str(), std::string("[C] ") + c.header + "\nx\n> ") << c.style;
+    const std::string shown = std::string("[C] ") + c.header + "\nx\n";
+    EXPECT_EQ(t.out.str().substr(0, shown.size()), shown) << c.style;
   }
 }
 

@@ -2,7 +2,13 @@
 // Result codes of the platform facilities: Windows system error codes, so that the programs
 // keep the meaning their callers test for. Every facility answers with these.
 
+#include <cstdint>
+
 namespace platform {
+
+// The HRESULT of an unspecified failure, the one definition for every layer that reports it (the
+// automation objects, the data layer, the page queries of the browser view, the language file).
+inline constexpr std::int32_t E_FAIL = static_cast<std::int32_t>(0x80004005u);
 
 inline constexpr long ERROR_SUCCESS = 0;
 inline constexpr long ERROR_FILE_NOT_FOUND = 2;  // file, key or value missing

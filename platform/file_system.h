@@ -69,6 +69,9 @@ class FileSystem {
   // Makes `path` the process's current folder (the one relative paths start from): the one
   // piece of process state this facility changes. A missing folder is ERROR_PATH_NOT_FOUND.
   virtual long SetCurrentFolder(const std::string& path) = 0;
+  // True when this process may create files in the existing folder (false also on a read-only
+  // file system, such as a mounted medium).
+  virtual bool CanCreateFilesIn(const std::string& folder) = 0;
 
   // The Linux implementation for this process (created on first use, lives until exit).
   static FileSystem& Default();
@@ -108,6 +111,9 @@ class FileSystemWrapper : public FileSystem {
   }
   std::string AbsolutePath(const std::string& path) override { return target_.AbsolutePath(path); }
   long SetCurrentFolder(const std::string& path) override { return target_.SetCurrentFolder(path); }
+  bool CanCreateFilesIn(const std::string& folder) override {
+    return target_.CanCreateFilesIn(folder);
+  }
 
  protected:
   FileSystem& target() const { return target_; }

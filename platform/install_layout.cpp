@@ -43,7 +43,7 @@ std::string UserStateFolder(SystemInfo& system) {
 }
 
 std::string OwnFilesFolder(SystemInfo& system, FileSystem& files, const InstallDirs& dirs) {
-  if (IsInstalledProgram(system, dirs)) {
+  if (IsInstalledProgram(system, dirs) || !files.CanCreateFilesIn(system.ProgramFolder())) {
     const std::string state = UserStateFolder(system);
     if (!state.empty()) {
       files.CreateFolders(state);

@@ -5,7 +5,8 @@
 // Windows programs did. Installed by the package (its file in the system's program folder,
 // /usr/bin), it reads shipped files (schema reference, medium) from the package's data folder
 // (/usr/share/kalivo) and writes its own files (report, assertion log, saved error reports,
-// trace) to the user's state folder: /usr/bin is no place for them, not even for root.
+// trace) to the user's state folder: /usr/bin is no place for them, not even for root. The same
+// holds where this user cannot write beside the program (a read-only medium or copy).
 
 #include <string>
 
@@ -39,8 +40,9 @@ std::string ShippedLibraryFolder(SystemInfo& system, const InstallDirs& dirs = I
 std::string UserStateFolder(SystemInfo& system);
 
 // The folder for the files a program writes about itself, without a trailing slash: the
-// program's folder, or for an installed program the user's state folder, created when missing
-// (the program's folder again when no state folder can be named).
+// program's folder, or, for an installed program or one whose folder this user cannot write, the
+// user's state folder, created when missing (the program's folder again when no state folder can
+// be named).
 std::string OwnFilesFolder(SystemInfo& system, FileSystem& files,
                            const InstallDirs& dirs = InstalledDirs());
 

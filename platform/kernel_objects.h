@@ -16,8 +16,12 @@
 // ownership of a mutex is per thread, as on Windows.
 //
 // Names are the Windows names (for example "T0007_VelmoraDdeStart"); each name is one object of
-// one kind: opening an event by the name of a mutex fails with ERROR_INVALID_HANDLE. Objects
-// are visible to the processes of the same user only.
+// one kind: opening an event by the name of a mutex fails with ERROR_INVALID_HANDLE. Each user
+// has a namespace of their own, as a Windows session has: a name means the object of the
+// calling process's effective user only. Objects are made readable and writable by their owner
+// only; opening or creating over an object that belongs to another user, or that group or others
+// may write, fails with ERROR_ACCESS_DENIED, so that nobody else can join a conversation or pose
+// as its host. Waits measure time on the monotonic clock.
 //
 // Error codes are Windows system error codes; 0 means success.
 
@@ -38,11 +42,19 @@ enum class WaitResult : std::uint32_t {
 
 inline constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
 
+// A process by id and start time, so that a recycled id is never taken for an ended process.
+struct ProcessStamp {
+  std::int64_t pid = 0;
+  std::uint64_t startTime = 0;
+  bool operator==(const ProcessStamp&) const = default;
+};
+
 class KernelObject {
  public:
   virtual ~KernelObject() = default;
   // False once the process that created the object has ended (also when it crashed).
   virtual bool CreatorAlive() const = 0;
+  virtual ProcessStamp Creator() const = 0;
 };
 
 // A mapped view of named shared memory. Data() stays valid as long as the handle lives.
@@ -104,6 +116,18 @@ class KernelObjects {
   virtual std::unique_ptr<Mutex> CreateMutex(std::string_view name, bool initiallyOwned,
                                              long& error) = 0;
   virtual std::unique_ptr<Mutex> OpenMutex(std::string_view name, long& error) = 0;
+  // Creates, or opens (kErrorAlreadyExists), a small zero-filled block of shared memory that,
+  // unlike every other object, outlives all its handles: for a record that must survive the
+  // processes that wrote it (a client that crashed while its host still works for it).
+  virtual std::unique_ptr<SharedMemory> CreateRecord(std::string_view name, std::size_t size,
+                                                     long& error) = 0;
+  virtual ProcessStamp CurrentProcess() = 0;
+  // False once the process has ended (also when it is a zombie nobody has reaped yet).
+  virtual bool ProcessAlive(const ProcessStamp& process) = 0;
+  // Unlinks the object of the name when the process that created it has ended, even while
+  // others still hold it: they keep their handles to the old object, and the next Create of
+  // the name makes a new one. For a host that restarts after a crash. True when removed.
+  virtual bool RemoveOrphaned(std::string_view name) = 0;
 
   // The Linux implementation for this process (created on first use, lives until exit).
   static KernelObjects& Default();
@@ -136,6 +160,13 @@ class KernelObjectsWrapper : public KernelObjects {
   std::unique_ptr<Mutex> OpenMutex(std::string_view name, long& error) override {
     return target_.OpenMutex(name, error);
   }
+  std::unique_ptr<SharedMemory> CreateRecord(std::string_view name, std::size_t size,
+                                             long& error) override {
+    return target_.CreateRecord(name, size, error);
+  }
+  ProcessStamp CurrentProcess() override { return target_.CurrentProcess(); }
+  bool ProcessAlive(const ProcessStamp& process) override { return target_.ProcessAlive(process); }
+  bool RemoveOrphaned(std::string_view name) override { return target_.RemoveOrphaned(name); }
 
  protected:
   KernelObjects& target() const { return target_; }

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -22,6 +25,11 @@ using Ko = KernelObjects;
 const std::string kNamePrefix = "KoTest" + std::to_string(getpid()) + "_";
 
 std::string Name(const std::string& what) { return kNamePrefix + what; }
+
+// Where the object of a name lives: the namespace of the effective user.
+std::string ShmPath(const std::string& what) {
+  return "/kalivo-" + std::to_string(geteuid()) + "-" + Name(what);
+}
 
 // Runs `body` in a forked child and returns its exit code. The child ends with _exit, so
 // handles it does not close itself stay open as after a crash.
@@ -89,13 +97,13 @@ TEST(KernelObjectsTest, OpenAndCreateErrorsKeepTheWindowsCodes) {
   auto event = ko.CreateEvent(Name("event"), true, false, error);
   ASSERT_TRUE(event);
   // Shared memory of another program under a name we use: refused and left as it is.
-  const std::string foreignPath = "/" + Name("foreign");
+  const std::string foreignPath = ShmPath("foreign");
   int fd = shm_open(foreignPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(fd, 0);
   std::string junk(4096 + 256, '\xAB');
   ASSERT_EQ(write(fd, junk.data(), junk.size()), static_cast<ssize_t>(junk.size()));
   close(fd);
-  const std::string oddPath = "/" + Name("odd");
+  const std::string oddPath = ShmPath("odd");
   fd = shm_open(oddPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, junk.data(), 100), 100);
@@ -138,6 +146,54 @@ TEST(KernelObjectsTest, OpenAndCreateErrorsKeepTheWindowsCodes) {
   }
 }
 
+TEST(KernelObjectsTest, ObjectsAreTheUsersOwnAndOthersAreRefusedWithAccessDenied) {
+  Ko& ko = Ko::Default();
+  long error = 0;
+  const mode_t oldMask = umask(0);  // a careless umask must not open the objects to others
+  auto mine = ko.CreateEvent(Name("mine"), true, false, error);
+  umask(oldMask);
+  ASSERT_TRUE(mine);
+  struct stat st {};
+  int fd = shm_open(ShmPath("mine").c_str(), O_RDONLY, 0);
+  ASSERT_GE(fd, 0) << "not in the user's namespace";
+  ASSERT_EQ(fstat(fd, &st), 0);
+  close(fd);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_uid, geteuid());
+
+  // Objects that someone else could have planted: writable by others, or of another owner.
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool foreignOwner;
+  };
+  const Case cases[] = {
+      {"world-writable", 0666, false},
+      {"group-writable", 0620, false},
+      {"another user's", 0600, true},
+  };
+  for (const Case& c : cases) {
+    if (c.foreignOwner && geteuid() != 0) continue;  // only root can give an object away
+    auto planted = ko.CreateEvent(Name("planted"), true, false, error);
+    ASSERT_TRUE(planted) << c.what;
+    fd = shm_open(ShmPath("planted").c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchmod(fd, c.mode), 0);
+    if (c.foreignOwner) {
+      ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+    }
+    close(fd);
+    long e = 0;
+    EXPECT_FALSE(ko.OpenEvent(Name("planted"), e)) << c.what;
+    EXPECT_EQ(e, Ko::kErrorAccessDenied) << c.what;
+    EXPECT_FALSE(ko.CreateEvent(Name("planted"), true, false, e)) << c.what;
+    EXPECT_EQ(e, Ko::kErrorAccessDenied) << c.what;
+    EXPECT_FALSE(ko.RemoveOrphaned(Name("planted"))) << c.what;
+    planted.reset();
+    shm_unlink(ShmPath("planted").c_str());
+  }
+}
+
 TEST(KernelObjectsTest, ObjectVanishesWithItsLastHandle) {
   Ko& ko = Ko::Default();
   long error = 0;
@@ -175,6 +231,46 @@ TEST(KernelObjectsTest, ObjectsOfACrashedCreatorAreNotOpenableAndAreReplaced) {
   EXPECT_EQ(fresh->Data()[0], 0);
   EXPECT_TRUE(fresh->CreatorAlive());
   EXPECT_EQ(Reap(child), 0);
+}
+
+TEST(KernelObjectsTest, ObjectsOfAnEndedCreatorCanBeRemovedWhileOthersHoldThem) {
+  Ko& ko = Ko::Default();
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  pid_t child = StartChild([&] {
+    close(toChild[1]);
+    long e = 0;
+    auto area = Ko::Default().CreateSharedMemory(Name("orphan"), 64, e);
+    char c = area ? 'r' : 'x';
+    if (area) area->Data()[0] = 7;
+    if (write(toParent[1], &c, 1) != 1) return 2;
+    if (read(toChild[0], &c, 1) < 0) return 3;  // the parent holds it now
+    area.release();
+    return 0;
+  });
+  close(toChild[0]);
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, 'r');
+  long error = 0;
+  auto held = ko.OpenSharedMemory(Name("orphan"), 64, error);
+  ASSERT_TRUE(held) << error;
+  EXPECT_FALSE(ko.RemoveOrphaned(Name("orphan")));  // its creator still runs
+  close(toChild[1]);
+  AwaitEnd(child);
+
+  // Held but orphaned: a plain Create would open it, as a live object.
+  EXPECT_TRUE(ko.RemoveOrphaned(Name("orphan")));
+  auto fresh = ko.CreateSharedMemory(Name("orphan"), 64, error);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(fresh->Data()[0], 0);
+  EXPECT_EQ(held->Data()[0], 7);  // the old holder keeps the old object
+  EXPECT_FALSE(held->CreatorAlive());
+  EXPECT_FALSE(ko.RemoveOrphaned(Name("none")));
+  EXPECT_EQ(Reap(child), 0);
+  for (int fd : toParent) close(fd);
 }
 
 TEST(KernelObjectsTest, CreatorAliveFollowsTheCreatingProcess) {
@@ -245,6 +341,47 @@ TEST(KernelObjectsTest, EventsSignalAcrossProcesses) {
   ASSERT_TRUE(initial);
   EXPECT_EQ(initial->Wait(0), WaitResult::kSignalled);
   EXPECT_EQ(initial->Wait(0), WaitResult::kTimeout);
+}
+
+TEST(KernelObjectsTest, WaiterKilledInsideAWaitBlocksNobody) {
+  Ko& ko = Ko::Default();
+  long error = 0;
+  auto manual = ko.CreateEvent(Name("killed"), true, false, error);
+  auto automatic = ko.CreateEvent(Name("killedAuto"), false, false, error);
+  ASSERT_TRUE(manual && automatic);
+  for (int round = 0; round < 2; ++round) {
+    pid_t waiters[2];
+    for (pid_t& w : waiters) {
+      w = StartChild([] {
+        long e = 0;
+        auto m = Ko::Default().OpenEvent(Name("killed"), e);
+        auto a = Ko::Default().OpenEvent(Name("killedAuto"), e);
+        if (!m || !a) return 1;
+        m->Wait(kInfinite);
+        a->Wait(kInfinite);
+        return 0;
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // both inside the wait
+    for (pid_t w : waiters) {
+      kill(w, SIGKILL);
+      Reap(w);
+    }
+    // Set must neither block nor lose its waiter; a new waiter in another process is released.
+    pid_t next = StartChild([] {
+      long e = 0;
+      auto m = Ko::Default().OpenEvent(Name("killed"), e);
+      auto a = Ko::Default().OpenEvent(Name("killedAuto"), e);
+      if (!m || !a) return 1;
+      if (m->Wait(10000) != WaitResult::kSignalled) return 2;
+      return a->Wait(10000) == WaitResult::kSignalled ? 0 : 3;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(manual->Set());
+    EXPECT_TRUE(automatic->Set());
+    EXPECT_EQ(Reap(next), 0) << "round " << round;
+    EXPECT_TRUE(manual->Reset());
+  }
 }
 
 TEST(KernelObjectsTest, MutexIsRecursivePerThreadAndExcludesOtherProcesses) {

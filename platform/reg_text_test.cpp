@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/code_page.h"
@@ -148,6 +150,106 @@ TEST(RegTextSteps, ImportStepsKeepFileOrderAndRoots) {
   for (const Bad& b : bad) {
     EXPECT_FALSE(ParseSteps(b.text, steps, error)) << b.text;
     EXPECT_EQ(error.line, b.line) << b.text;
+  }
+}
+
+// Files made by an outside registry editor (platform/testdata/registry-editor/). That editor
+// lists the values of a key sorted by name where ours keeps their order of creation, so values
+// are compared per key by name, and the writer is held to the editor's bytes with the values
+// given in the editor's order.
+std::string EditorFile(const std::string& name) {
+  std::ifstream in(std::string(REGISTRY_EDITOR_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every key below `key` by its path (components joined with '\'), with its values by name.
+using ValuesByName = std::map<std::string, RegistryValue>;
+void CollectKeys(const Key& key, const std::string& path,
+                 std::map<std::string, ValuesByName>& out) {
+  ValuesByName& values = out[path];
+  for (const Value& v : key.Values()) values.emplace(v.name, v.value);
+  for (const Key* child : key.Children())
+    CollectKeys(*child, path.empty() ? child->Name() : path + "\\" + child->Name(), out);
+}
+std::map<std::string, ValuesByName> KeysBelow(const Key& root, const std::string& path) {
+  std::map<std::string, ValuesByName> keys;
+  const Key* key = FindPath(root, Split(path));
+  if (key != nullptr) CollectKeys(*key, path, keys);
+  return keys;
+}
+
+Key ParsedUserHive(const std::string& bytes) {
+  Key root;
+  ParseError error;
+  EXPECT_TRUE(Parse(bytes, HKEY_CURRENT_USER, root, error)) << error.line << ": " << error.reason;
+  return root;
+}
+
+// `source`'s keys below `path` rebuilt with the values in the order `order` lists them.
+void CopyInOrder(const Key& source, const Key& order, Key& target) {
+  for (const Value& v : order.Values()) {
+    const Value* value = source.FindValue(v.name);
+    ASSERT_NE(value, nullptr) << source.Name() << " " << v.name;
+    target.SetValue(value->name, value->value);
+  }
+  ASSERT_EQ(target.Values().size(), source.Values().size()) << source.Name();
+  for (const Key* child : order.Children()) {
+    const Key* from = source.Find(child->Name());
+    ASSERT_NE(from, nullptr) << child->Name();
+    CopyInOrder(*from, *child, target.FindOrCreate(from->Name()));
+  }
+}
+
+TEST(RegTextOutsideEditor, ReaderTakesEveryValueTheEditorWrote) {
+  // The editor's export of our hand-written fixture: the fixture's values, key by key.
+  Key fixture;
+  Build(fixture);
+  const Key exported = ParsedUserHive(EditorFile("editor_export_by_regedit.reg"));
+  EXPECT_EQ(KeysBelow(exported, testing::kEditorExportKey),
+            KeysBelow(fixture, testing::kEditorExportKey));
+
+  // Long value names, wrapped by the editor after the first byte.
+  EXPECT_EQ(
+      KeysBelow(ParsedUserHive(EditorFile("long_names_by_regedit.reg")), "Software\\WrapTest"),
+      KeysBelow(ParsedUserHive(EditorFile("long_names_input.reg")), "Software\\WrapTest"));
+
+  // A hive that kalivo-reg wrote, imported into the editor and exported again.
+  const std::map<std::string, ValuesByName> expected = {
+      {"Software\\Neu Ü",
+       {{"D", RegistryValue::Dword(16)},
+        {"Exp", RegistryValue::String("%HOME%\\ö", REG_EXPAND_SZ)},
+        {"Multi", RegistryValue::MultiString({"eins", "zwei Ä"})},
+        {"Q", RegistryValue::Qword(0x2DFDC1C35ull)},
+        {"Wert \"x\"", RegistryValue::String("a\\b \"c\" ß")}}}};
+  EXPECT_EQ(KeysBelow(ParsedUserHive(EditorFile("written_by_kalivo_reg_reexported.reg")),
+                      "Software\\Neu Ü"),
+            expected);
+}
+
+TEST(RegTextOutsideEditor, WriterWritesTheEditorsBytesInTheEditorsOrder) {
+  struct Case {
+    const char* editorFile;
+    const char* key;
+  };
+  Key fixture;
+  Build(fixture);
+  const Key longNames = ParsedUserHive(EditorFile("long_names_input.reg"));
+  for (const auto& [c, source] :
+       {std::pair<Case, const Key*>{{"editor_export_by_regedit.reg", testing::kEditorExportKey},
+                                    &fixture},
+        {{"long_names_by_regedit.reg", "Software\\WrapTest"}, &longNames}}) {
+    SCOPED_TRACE(c.editorFile);
+    const std::string editorBytes = EditorFile(c.editorFile);
+    const Key editor = ParsedUserHive(editorBytes);
+    const Key* order = FindPath(editor, Split(c.key));
+    const Key* from = FindPath(*source, Split(c.key));
+    ASSERT_NE(order, nullptr);
+    ASSERT_NE(from, nullptr);
+    Key rebuilt(from->Name());
+    CopyInOrder(*from, *order, rebuilt);
+    EXPECT_EQ(ExportKey(rebuilt, std::string("HKEY_CURRENT_USER\\") + c.key), editorBytes);
   }
 }
 

@@ -40,6 +40,21 @@
 
 namespace platform {
 
+// The platform subkey below which a type library's file is registered
+// (TypeLib\{libid}\<version>\<lcid hex>\<platform>\@ = file). Windows writes win32 or win64;
+// registrations of this system write linux64, and whoever looks a type library's file up reads
+// the same subkey.
+inline constexpr std::string_view kTypeLibPlatformKey = "linux64";
+
+// Where the hive files lie, in German, for the --help of the programs that read or write them
+// (a technician may have only the programs, not this source).
+inline constexpr const char* kRegistryFilesHelp =
+    "Die Registry liegt in zwei Dateien im Format des Registrierungs-Editors:\n"
+    "  HKEY_CURRENT_USER   $KALIVO_REGISTRY_DIR/user.reg, sonst $XDG_CONFIG_HOME/kalivo/user.reg,\n"
+    "                      sonst ~/.config/kalivo/user.reg\n"
+    "  HKEY_LOCAL_MACHINE  $KALIVO_REGISTRY_DIR/system.reg, sonst /var/lib/kalivo/system.reg\n"
+    "  HKEY_CLASSES_ROOT   HKCU\\Software\\Classes über HKLM\\Software\\Classes\n";
+
 enum RegistryRoot { HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE };
 
 // Value types, numbered as Windows numbers them; other numbers are kept as they come.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/code_page.h"
@@ -391,6 +392,21 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
       EXPECT_EQ(Fresh().ReadDword(HKEY_CURRENT_USER, "Software\\Gleichzeitig",
                                   std::string(1, writer) + std::to_string(i)),
                 static_cast<std::uint32_t>(i));
+}
+
+// A writer killed between writing its temporary hive and the rename leaves that file behind;
+// the next writer, holding the lock, knows it is dead and removes it. Other files stay.
+TEST_F(RegistryTest, TheNextWriterRemovesWhatDeadWritersLeftBehind) {
+  ASSERT_EQ(Fresh().WriteDword(HKEY_CURRENT_USER, "Software\\Test", "a", 1), ERROR_SUCCESS);
+  for (const char* name : {"user.reg.Ab12Cd", "user.reg.000000", "user.reg.alt", "user.reg.Ab12Cd7",
+                           "system.reg.Ab12Cd"})
+    Spit(dir_ + "/" + name, "Windows Registry Editor Version 5.00\r\n");
+  ASSERT_EQ(Fresh().WriteDword(HKEY_CURRENT_USER, "Software\\Test", "b", 2), ERROR_SUCCESS);
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_)) left.insert(entry.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{"user.reg", "user.reg.lock", "user.reg.alt",
+                                         "user.reg.Ab12Cd7", "system.reg.Ab12Cd"}));
+  EXPECT_EQ(Fresh().ReadDword(HKEY_CURRENT_USER, "Software\\Test", "a"), 1u);
 }
 
 TEST_F(RegistryTest, ClassesRootMergesUserOverMachine) {

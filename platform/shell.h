@@ -38,6 +38,12 @@ class Shell {
   // in *error when it cannot be started (program not found, no permission).
   virtual bool StartDetached(const std::vector<std::string>& argv,
                              std::string* error = nullptr) = 0;
+  // Runs argv[0] (looked up in PATH) in the foreground on this process's terminal (standard
+  // input, output and error shared) and waits until it ends, as a shell runs a command; Ctrl+C
+  // reaches the program, not the caller. The program's exit code, or -1 with a German reason
+  // in *error when it cannot be started or did not end normally (a signal).
+  virtual int RunInForeground(const std::vector<std::string>& argv,
+                              std::string* error = nullptr) = 0;
   // SplitCommandLine, then StartDetached.
   bool StartCommandLine(std::string_view commandLine, std::string* error = nullptr) {
     return StartDetached(SplitCommandLine(commandLine), error);
@@ -51,7 +57,8 @@ class Shell {
   virtual std::string AssociatedProgramForFile(const std::string& path) = 0;
   // Reaps the programs started by StartDetached that have ended.
   virtual void ReapDetachedChildren() = 0;
-  // True for root and for members of the groups sudo, wheel or admin (the administrators).
+  // True when the process runs with an effective user id of 0, as an elevated Windows token:
+  // membership of sudo, wheel or admin alone is no elevation (sudo itself gives it).
   virtual bool IsPrivileged() = 0;
 
   // The Linux implementation for this process (created on first use, lives until exit).
@@ -64,6 +71,10 @@ class ShellWrapper : public Shell {
   explicit ShellWrapper(Shell& target) : target_(target) {}
   bool StartDetached(const std::vector<std::string>& argv, std::string* error = nullptr) override {
     return target_.StartDetached(argv, error);
+  }
+  int RunInForeground(const std::vector<std::string>& argv,
+                      std::string* error = nullptr) override {
+    return target_.RunInForeground(argv, error);
   }
   bool OpenWithDefaultProgram(const std::string& path, std::string* error = nullptr) override {
     return target_.OpenWithDefaultProgram(path, error);

@@ -1,6 +1,7 @@
 #include "platform/shell.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -163,9 +164,32 @@ TEST_F(ShellSpawnTest, AssociatedProgramFromTheDesktop) {
   EXPECT_EQ(AssociatedProgramForFile("/srv/daten.bin"), "");
 }
 
-TEST(ShellPrivilegeTest, RootIsPrivileged) {
+TEST(ShellPrivilegeTest, OnlyAnEffectiveRootIsPrivileged) {
   if (geteuid() != 0) GTEST_SKIP() << "runs as root only";
   EXPECT_TRUE(IsPrivileged());
+  // A member of the administrators' groups without elevation is no administrator.
+  const gid_t groups[] = {27, 10, 4};  // sudo, wheel, adm on Debian
+  ASSERT_EQ(setgroups(3, groups), 0);
+  ASSERT_EQ(seteuid(65534), 0);
+  const bool privileged = IsPrivileged();
+  ASSERT_EQ(seteuid(0), 0);
+  setgroups(0, nullptr);
+  EXPECT_FALSE(privileged);
+}
+
+TEST(ShellForegroundTest, WaitsForTheProgramAndGivesItsExitCode) {
+  platform::testing::TempFolder temp;
+  const std::string marker = temp.File("fertig");
+  std::string error;
+  EXPECT_EQ(Shell::Default().RunInForeground(
+                {"sh", "-c", "sleep 0.2; echo > '" + marker + "'; exit 7"}, &error),
+            7)
+      << error;
+  EXPECT_TRUE(std::filesystem::exists(marker)) << "returned before the program ended";
+  EXPECT_EQ(Shell::Default().RunInForeground({"kalivo-gibt-es-nicht"}, &error), -1);
+  EXPECT_NE(error.find("kann nicht gestartet werden"), std::string::npos) << error;
+  EXPECT_EQ(Shell::Default().RunInForeground({"sh", "-c", "kill -TERM $$"}, &error), -1);
+  EXPECT_NE(error.find("Signal 15"), std::string::npos) << error;
 }
 
 }  // namespace

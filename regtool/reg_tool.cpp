@@ -10,6 +10,7 @@
 #include "platform/code_page.h"
 #include "platform/reg_text.h"
 #include "runtime/text.h"
+#include "runtime/command_line.h"
 
 namespace regtool {
 
@@ -19,7 +20,7 @@ using platform::RegistryKey;
 using platform::RegistryRoot;
 using platform::RegistryValue;
 
-constexpr const char* kUsage =
+constexpr const char* kUsageStart =
     "Aufruf:\n"
     "  kalivo-reg query  SCHLÜSSEL [/v NAME | /ve]\n"
     "  kalivo-reg add    SCHLÜSSEL [/v NAME | /ve] [/t TYP] [/s TRENNER] [/d DATEN] [/f]\n"
@@ -51,10 +52,16 @@ constexpr const char* kUsage =
     "Registrierungs-Editor von Windows), import liest eine solche Datei (UTF-16 oder UTF-8)\n"
     "ein; eine fehlerhafte Datei ändert nichts.\n"
     "\n"
-    "Die Registry liegt in $KALIVO_REGISTRY_DIR (user.reg, system.reg), sonst an den\n"
-    "üblichen Orten (siehe README).\n"
+    "\n";
+
+// The usage's end, after the registry's files.
+constexpr const char* kUsageEnd =
     "\n"
     "Rückgabewerte: 0 erledigt, 1 Fehler, Abbruch oder falscher Aufruf.\n";
+
+std::string Usage() {
+  return std::string(kUsageStart) + platform::kRegistryFilesHelp + kUsageEnd;
+}
 
 constexpr const char* kDone = "Der Vorgang wurde erfolgreich beendet.";
 constexpr const char* kNotFound =
@@ -545,12 +552,12 @@ int Import(const Command& c, const platform::Registry& registry, std::ostream& o
 int RunRegTool(const std::vector<std::string>& args, const platform::Registry& registry,
                std::istream& in, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
-    err << "FEHLER: Ungültige Syntax.\n\n" << kUsage;
+    err << "FEHLER: Ungültige Syntax.\n\n" << Usage();
     return 1;
   }
   const std::string& first = args.front();
-  if (first == "--help" || first == "-h" || first == "/?" || first == "-?") {
-    out << kUsage;
+  if (runtime::IsHelpWord(first) || first == "-?") {
+    out << Usage();
     return 0;
   }
   try {

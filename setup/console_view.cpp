@@ -53,6 +53,17 @@ void ConsoleView::Show(const std::vector<Entry>& entries) {
   out_ << "Auswahl (Nummer oder Element-Id; Ende der Eingabe bricht ab)\n";
 }
 
+bool ConsoleView::ConfirmRestart() {
+  out_ << "Rechner jetzt neu starten? (j/n)\n> " << std::flush;
+  std::string line;
+  if (!std::getline(in_, line)) {
+    out_ << "\n";
+    return false;
+  }
+  const std::string answer = runtime::ToLowerText(runtime::Trim(line, runtime::kLineBlanks));
+  return answer == "j" || answer == "ja" || answer == "y" || answer == "yes";
+}
+
 int ConsoleView::Run(CLumoDlg& dlg) {
   if (!dlg.OnInitDialog()) return result_;
   std::vector<Entry> entries = Entries();
@@ -83,7 +94,15 @@ int ConsoleView::Run(CLumoDlg& dlg) {
            << entries.size() << " oder eine Element-Id eingeben.\n";
       continue;
     }
+    // One line must not restart the machine: the console asks first, and anything but yes
+    // (an empty line, the end of input) keeps it running.
+    if (chosen == "ButtonRestart" && !ConfirmRestart()) {
+      out_ << "Kein Neustart.\n";
+      continue;
+    }
     view_.Click(chosen);
+    if (chosen == "ButtonRestart" && !dlg.RestartError().empty())
+      out_ << "Der Rechner wird nicht neu gestartet: " << dlg.RestartError() << "\n";
     if (ended_) break;
     // The list is shown again only when the page changed (a language switch).
     std::vector<Entry> now = Entries();

@@ -3,8 +3,9 @@
 // page changed it lists the title and what the page offers, numbered: the launch buttons with
 // their captions, the language switches, help, restart, OK and Cancel, each only when the page
 // has its element.
-// A line with a number or an element id clicks it; end of input is Cancel. Message boxes are
-// the console dialogs on the same streams.
+// A line with a number or an element id clicks it; end of input is Cancel. The restart asks
+// "Rechner jetzt neu starten? (j/n)" first (no unless answered yes) and says why when it was
+// refused. Message boxes are the console dialogs on the same streams.
 
 #include <iosfwd>
 #include <string>
@@ -41,6 +42,8 @@ class ConsoleView : public LumoWindow {
   };
   std::vector<Entry> Entries();
   void Show(const std::vector<Entry>& entries);
+  // Asks whether to restart now; true only for a yes.
+  bool ConfirmRestart();
 
   platform::HtmlBrowserView& view_;
   std::istream& in_;

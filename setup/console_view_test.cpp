@@ -20,9 +20,10 @@ struct Session {
   std::string output;
   int result;
   std::vector<std::string> opened;
+  int restarts = 0;
 };
 
-Session RunConsole(const fs::path& folder, const std::string& input) {
+Session RunConsole(const fs::path& folder, const std::string& input, long rebootAnswer = 0) {
   std::istringstream in(input);
   std::ostringstream out;
   platform::HtmlBrowserView view;
@@ -30,6 +31,7 @@ Session RunConsole(const fs::path& folder, const std::string& input) {
   platform::ConsoleDialogs dialogs(in, out);
   testing::FakeProbe probe;
   testing::FakePower power;
+  power.answer = rebootAnswer;
   Session session;
   LumoServices services{dialogs,
                         view,
@@ -41,6 +43,7 @@ Session RunConsole(const fs::path& folder, const std::string& input) {
   CLumoDlg dlg(std::move(services), folder.string());
   session.result = console.Run(dlg);
   session.output = out.str();
+  session.restarts = power.calls;
   return session;
 }
 
@@ -53,7 +56,7 @@ class ConsoleViewTest : public ::testing::Test {
     temp_.Write("layout.html",
                 "<html><body><div id=layout></div><button id=ButtonStart></button>"
                 "<span id=Btn_Start_Label></span><a id=En></a><button "
-                "id=ButtonOK>OK</button></body></html>");
+                "id=ButtonOK>OK</button><button id=ButtonRestart></button></body></html>");
   }
   platform::testing::TempFolder temp_{"kalivo-console"};
   const fs::path& folder_ = temp_.Path();
@@ -63,7 +66,7 @@ TEST_F(ConsoleViewTest, ListsWhatThePageOffersAndClicksByNumberOrId) {
   Session s = RunConsole(folder_, "1\nen\n7\nquatsch\nButtonOK\n");
   EXPECT_NE(
       s.output.find("=== Demo Setup ===\n  1) Los [ButtonStart]\n  2) Sprache: Englisch [En]\n"
-                    "  3) OK [ButtonOK]\n"),
+                    "  3) Rechner neu starten [ButtonRestart]\n  4) OK [ButtonOK]\n"),
       std::string::npos)
       << s.output;
   EXPECT_NE(s.output.find("  1) Go [ButtonStart]"), std::string::npos) << s.output;
@@ -71,6 +74,32 @@ TEST_F(ConsoleViewTest, ListsWhatThePageOffersAndClicksByNumberOrId) {
   EXPECT_NE(s.output.find("Unbekannte Auswahl \"quatsch\""), std::string::npos);
   EXPECT_EQ(s.opened, std::vector<std::string>{folder_.string() + "/ziel"});
   EXPECT_EQ(s.result, kResultOk);
+}
+
+TEST_F(ConsoleViewTest, RestartOnlyAfterAYesAndARefusalSaysWhy) {
+  struct Case {
+    std::string input;
+    long rebootAnswer;
+    int restarts;
+    int result;
+    const char* shown;  // after the question
+  } cases[] = {
+      {"3\n\nButtonOK\n", 0, 0, kResultOk, "> Kein Neustart.\n"},     // empty line: no
+      {"3\nn\nButtonOK\n", 0, 0, kResultOk, "> Kein Neustart.\n"},
+      {"ButtonRestart\n", 0, 0, kResultCancel, "> \nKein Neustart.\n"},  // end of input: no
+      {"3\nj\n", 0, 1, kResultOk, "> "},
+      {"3\nJa\n", 5, 1, kResultOk, "> Der Rechner wird nicht neu gestartet: Grund von logind.\n"},
+  };
+  for (const Case& c : cases) {
+    Session s = RunConsole(folder_, c.input, c.rebootAnswer);
+    const std::string question = "Rechner jetzt neu starten? (j/n)\n";
+    const auto at = s.output.find(question);
+    ASSERT_NE(at, std::string::npos) << c.input << s.output;
+    EXPECT_EQ(s.output.substr(at + question.size(), std::string(c.shown).size()), c.shown)
+        << c.input << s.output;
+    EXPECT_EQ(s.restarts, c.restarts) << c.input;
+    EXPECT_EQ(s.result, c.result) << c.input;
+  }
 }
 
 TEST_F(ConsoleViewTest, EndOfInputCancels) {

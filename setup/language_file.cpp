@@ -65,7 +65,7 @@ bool CLanguageFile::Load(const std::string& fullPath) {
                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   loadResult_ = document_ != nullptr;
   if (!loadResult_) {
-    lastResult_ = kFail;
+    lastResult_ = platform::E_FAIL;
     return false;
   }
   root_ = FirstElementNamed(xmlDocGetRootElement(document_.get()), "Language");

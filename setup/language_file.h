@@ -11,12 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/error_codes.h"
+
 namespace setup {
 
 // Result codes kept in the reader, with the meanings of the classic parser results.
-constexpr long kOk = 0;              // S_OK
-constexpr long kFalse = 1;           // S_FALSE: the call worked but found nothing
-constexpr long kFail = 0x80004005L;  // E_FAIL
+constexpr long kOk = 0;     // S_OK
+constexpr long kFalse = 1;  // S_FALSE: the call worked but found nothing
+// A load that fails leaves platform::E_FAIL.
 
 // The language code for a Windows language identifier: 1030 "da", 1031 and 3079 "de", 1036
 // "fr", 1040 "it", 1044 "no", 1053 "se", anything else "en".
@@ -57,7 +59,7 @@ class CLanguageFile {
   };
 
   bool loadResult_ = false;
-  long lastResult_ = kFail;
+  long lastResult_ = platform::E_FAIL;
   std::string languageCode_;
   std::unique_ptr<xmlDoc, DocFree> document_;
   xmlNode* root_ = nullptr;  // inside document_

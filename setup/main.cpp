@@ -15,6 +15,7 @@
 #include "platform/system_info.h"
 #include "platform/system_power.h"
 #include "platform/system_probe.h"
+#include "runtime/command_line.h"
 #include "setup/console_view.h"
 #include "setup/start_page.h"
 #include "setup/startup.h"
@@ -34,29 +35,57 @@ constexpr const char* kUsage =
     "nichts am Ablauf. Als kalivo-setup installiert, zeigt es das Medium in\n"
     "/usr/share/kalivo/medium.\n"
     "\n"
-    "Voraussetzungen: Administratorrechte (root oder Gruppe sudo, wheel oder admin) und ein\n"
-    "deutsches Regionalformat (LC_ALL, LC_TIME oder LANG = de_DE). Ohne Bildschirm (oder mit\n"
-    "KALIVO_UI=console) erscheint die Startseite als nummerierte Auswahl in der Konsole.\n"
+    "Voraussetzungen: Administratorrechte (root, etwa über sudo; die Gruppe sudo allein genügt\n"
+    "nicht) und ein deutsches Regionalformat (LC_ALL, LC_TIME oder LANG = de_DE). Ohne\n"
+    "Bildschirm (oder mit KALIVO_UI=console) erscheint die Startseite als nummerierte Auswahl in\n"
+    "der Konsole: Programme des Mediums laufen dann im Vordergrund in derselben Konsole, danach\n"
+    "kommt die Auswahl wieder; der Neustart fragt vorher \"Rechner jetzt neu starten? (j/n)\".\n"
     "\n"
-    "  --help   diese Hilfe\n";
+    "  --help, -h, /?   diese Hilfe\n"
+    "\n"
+    "Rückgabewerte: 0 Startseite geschlossen (oder setup lief schon), 1 Start abgelehnt (keine\n"
+    "Administratorrechte, kein deutsches Regionalformat, Sprachdatei oder Startseite fehlt).\n";
 
-// The desktop's "open": a program file of the medium runs, everything else goes to the program
-// the desktop associates with it. What happens then is not awaited and not examined; only the
-// console, which has no desktop to show an error, prints why an opening failed.
-void OpenOnMedium(const std::string& path, bool console) {
+// The desktop's "open" in the window: a program file of the medium runs, everything else goes
+// to the program the desktop associates with it. What happens then is not awaited and not
+// examined.
+void OpenOnMedium(const std::string& path) {
+  if (platform::FileSystem::Default().IsProgramFile(path))
+    platform::StartDetached({path});
+  else
+    platform::OpenWithDefaultProgram(path);
+}
+
+// The same in the console, which is the user's terminal: a program runs in the foreground on
+// it and the menu comes back when it ends; a document or folder is handed to the desktop only
+// where there is one to show it, otherwise its path is printed with what was tried.
+void OpenOnMediumInConsole(const std::string& path) {
   std::string error;
-  bool started;
   if (platform::FileSystem::Default().IsProgramFile(path)) {
-    started = platform::StartDetached({path}, &error);
-  } else {
-    started = platform::OpenWithDefaultProgram(path, &error);
-  }
-  if (console) {
-    if (started)
-      std::cout << "Geöffnet: " << path << "\n";
-    else
+    std::cout << "Starte " << path << " ...\n" << std::flush;
+    const int exit = platform::Shell::Default().RunInForeground({path}, &error);
+    if (exit < 0)
       std::cerr << "setup: " << error << "\n";
+    else
+      std::cout << "Beendet (Rückgabewert " << exit << "): " << path << "\n";
+    return;
   }
+  platform::SystemInfo& system = platform::SystemInfo::Default();
+  bool desktop = false;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "BROWSER"})
+    desktop = desktop || !system.EnvironmentVariable(variable).value_or("").empty();
+  if (!desktop) {
+    std::cout << "Nicht geöffnet: " << path << "\n"
+              << "Versucht: das Öffnen mit dem Programm der Arbeitsoberfläche (xdg-open); ohne "
+                 "grafische Oberfläche\n(weder DISPLAY noch WAYLAND_DISPLAY noch BROWSER ist "
+                 "gesetzt) kann es nichts anzeigen.\nBitte öffnen Sie die Datei an einem Rechner "
+                 "mit Bildschirm.\n";
+    return;
+  }
+  if (platform::OpenWithDefaultProgram(path, &error))
+    std::cout << "Geöffnet: " << path << "\n";
+  else
+    std::cerr << "setup: " << error << "\n";
 }
 
 // The medium is the launcher's own folder; the installed launcher's medium lies in the package's
@@ -64,10 +93,11 @@ void OpenOnMedium(const std::string& path, bool console) {
 std::string MediumFolder() {
   platform::SystemInfo& system = platform::SystemInfo::Default();
   return platform::IsInstalledProgram(system) ? platform::ShippedDataFolder(system) + "/medium"
-                                               : system.ProgramFolder();
+                                              : system.ProgramFolder();
 }
 
-int RunConsole(const std::string& folder, int modeCode, platform::Dialogs& dialogs) {
+// False when the start page refused to run.
+bool RunConsole(const std::string& folder, int modeCode, platform::Dialogs& dialogs) {
   platform::HtmlBrowserView view;
   setup::ConsoleView console(view, std::cin, std::cout);
   setup::LumoServices services{dialogs,
@@ -75,19 +105,20 @@ int RunConsole(const std::string& folder, int modeCode, platform::Dialogs& dialo
                                console,
                                platform::SystemProbe::Default(),
                                platform::SystemPower::Default(),
-                               [](const std::string& path) { OpenOnMedium(path, true); },
+                               [](const std::string& path) { OpenOnMediumInConsole(path); },
                                [](const std::string& dir) {
                                  platform::FileSystem::Default().SetCurrentFolder(dir);
                                }};
   setup::CLumoDlg dlg(std::move(services), folder, modeCode);
-  return console.Run(dlg);
+  console.Run(dlg);
+  return !dlg.Refused();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+  if (!args.empty() && runtime::IsHelpWord(args[0])) {
     std::cout << kUsage;
     return 0;
   }
@@ -101,17 +132,15 @@ int main(int argc, char** argv) {
     setup::AppServices app{
         platform::ProcessTable::Default(), gui.dialogs(), [] { return platform::IsPrivileged(); },
         [&] {
-          gui.RunStartPage(folder, modeCode,
-                           [](const std::string& path) { OpenOnMedium(path, false); });
+          return gui.RunStartPage(folder, modeCode,
+                                  [](const std::string& path) { OpenOnMedium(path); });
         }};
-    setup::CLumoApp::InitInstance(app);
-    return 0;
+    return setup::ExitStatusFor(setup::CLumoApp::InitInstance(app));
   }
 #endif
   platform::ConsoleDialogs dialogs(std::cin, std::cout);
   setup::AppServices app{platform::ProcessTable::Default(), dialogs,
                          [] { return platform::IsPrivileged(); },
-                         [&] { RunConsole(folder, modeCode, dialogs); }};
-  setup::CLumoApp::InitInstance(app);
-  return 0;
+                         [&] { return RunConsole(folder, modeCode, dialogs); }};
+  return setup::ExitStatusFor(setup::CLumoApp::InitInstance(app));
 }

@@ -116,6 +116,7 @@ bool CLumoDlg::FileExists(const std::string& path) const {
 
 bool CLumoDlg::Refuse(const std::string& text, int icon, const std::string& caption) {
   services_.dialogs.MsgBox(text, platform::mbOKOnly | icon, caption);
+  refused_ = true;
   Close(kResultOk);
   return false;
 }
@@ -176,7 +177,7 @@ void CLumoDlg::SetUpPage() {
   if (!failed) {
     for (const LaunchButton& item : kCaptions) {
       long found = services_.browser.FindElement(item.button);
-      if (found == platform::kBrowserFailed) {
+      if (found == platform::E_FAIL) {
         lastResult_ = found;
         failed = true;
         continue;
@@ -189,6 +190,7 @@ void CLumoDlg::SetUpPage() {
   }
   if (failed) {
     services_.dialogs.MsgBox(Text(9999), platform::mbOKOnly | platform::mbInformation, title_);
+    refused_ = true;
     Close(kResultOk);
     return;
   }
@@ -251,7 +253,9 @@ void CLumoDlg::LaunchItem(int targetTextId) {
 void CLumoDlg::OpenHelpDocument() { services_.open(launcherFolder_ + "Support/Doku/Setup.pdf"); }
 
 void CLumoDlg::RestartWindows() {
-  services_.power.Reboot();  // a refused restart only closes the launcher
+  // A refused restart only closes the launcher; the reason is kept for a view that can show it.
+  restartError_.clear();
+  if (services_.power.Reboot(&restartError_) == 0) restartError_.clear();
   Close(kResultOk);
 }
 

@@ -91,7 +91,12 @@ class CLumoDlg : public platform::BrowserEvents {
   // Ends the window with the result (also for the console view's end of input).
   void Close(int result);
 
+  // Why the last restart was refused ("" when it was accepted or not asked for).
+  const std::string& RestartError() const { return restartError_; }
   bool Ended() const { return ended_; }
+  // The start page refused to run and said why in a box (OnInitDialog's refusals and a failed
+  // page set-up).
+  bool Refused() const { return refused_; }
   int Result() const { return result_; }
   const std::string& Title() const { return title_; }
   const std::string& ProductName() const { return productName_; }
@@ -128,7 +133,9 @@ class CLumoDlg : public platform::BrowserEvents {
   // Labels found by the last set-up, with the text id of their caption, in caption order.
   std::vector<std::pair<std::string, int>> labels_;
   bool ended_ = false;
+  bool refused_ = false;
   int result_ = 0;
+  std::string restartError_;
 };
 
 }  // namespace setup

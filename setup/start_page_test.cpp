@@ -46,7 +46,7 @@ class FailingSearchView : public platform::BrowserViewWrapper {
  public:
   using BrowserViewWrapper::BrowserViewWrapper;
   long FindElement(const std::string& id) override {
-    return id == failingId ? platform::kBrowserFailed : target().FindElement(id);
+    return id == failingId ? platform::E_FAIL : target().FindElement(id);
   }
   std::string failingId;
 };

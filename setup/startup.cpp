@@ -21,8 +21,11 @@ AppOutcome CLumoApp::InitInstance(AppServices& services) {
                             kAdministratorCaption);
     return AppOutcome::NotAdministrator;
   }
-  services.runStartPage();
-  return AppOutcome::StartPageClosed;
+  return services.runStartPage() ? AppOutcome::StartPageClosed : AppOutcome::StartPageRefused;
+}
+
+int ExitStatusFor(AppOutcome outcome) {
+  return outcome == AppOutcome::NotAdministrator || outcome == AppOutcome::StartPageRefused ? 1 : 0;
 }
 
 }  // namespace setup

@@ -24,11 +24,17 @@ struct AppServices {
   platform::ProcessTable& processes;
   platform::Dialogs& dialogs;
   std::function<bool()> isAdministrator;
-  // Constructs the start page window and shows it until it closes.
-  std::function<void()> runStartPage;
+  // Constructs the start page window and shows it until it closes. False when the start page
+  // refused to run (no language file or start page, not German, unknown system, page set-up
+  // failed): its box has been shown.
+  std::function<bool()> runStartPage;
 };
 
-enum class AppOutcome { SecondInstance, NotAdministrator, StartPageClosed };
+enum class AppOutcome { SecondInstance, NotAdministrator, StartPageRefused, StartPageClosed };
+
+// The exit status of the launcher for an outcome: 1 after a refusal, so that a script sees it;
+// 0 otherwise (a second start ends silently, as the user meant nothing by it).
+int ExitStatusFor(AppOutcome outcome);
 
 class CLumoApp {
  public:

@@ -35,7 +35,11 @@ struct StartResult {
 StartResult Start(FakeProcesses& processes, bool administrator) {
   platform::FakeDialogs dialogs;
   bool shown = false;
-  AppServices services{processes, dialogs, [=] { return administrator; }, [&] { shown = true; }};
+  AppServices services{processes, dialogs, [=] { return administrator; },
+                        [&] {
+                          shown = true;
+                          return true;
+                        }};
   AppOutcome outcome = CLumoApp::InitInstance(services);
   return {outcome, shown, dialogs.calls()};
 }
@@ -67,6 +71,7 @@ TEST(LumoAppTest, NonAdministratorGetsTheBilingualMessageAndNoStartPage) {
   FakeProcesses processes;
   StartResult run = Start(processes, false);
   EXPECT_EQ(run.outcome, AppOutcome::NotAdministrator);
+  EXPECT_EQ(ExitStatusFor(run.outcome), 1);
   EXPECT_FALSE(run.startPageShown);
   ASSERT_EQ(run.dialogs.size(), 1u);
   EXPECT_EQ(run.dialogs[0].caption, "Note - Hinweis");

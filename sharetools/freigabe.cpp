@@ -1,4 +1,5 @@
 #include "sharetools/freigabe.h"
+#include "runtime/command_line.h"
 
 #include <ostream>
 
@@ -122,7 +123,7 @@ std::string FreigabeHelpText() {
 }
 
 int RunFreigabe(const std::vector<std::string>& args, FreigabeEnv& env) {
-  if (args.size() == 1 && args[0] == "--help") {
+  if (args.size() == 1 && runtime::IsHelpWord(args[0])) {
     env.out << FreigabeHelpText();
     return kFreigabeOk;
   }

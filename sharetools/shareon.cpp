@@ -1,4 +1,5 @@
 #include "sharetools/shareon.h"
+#include "runtime/command_line.h"
 
 #include <ostream>
 
@@ -126,7 +127,7 @@ std::string ShareonHelpText() {
 }
 
 int RunShareon(const std::vector<std::string>& args, ShareonEnv& env) {
-  if (args.size() == 1 && args[0] == "--help") {
+  if (args.size() == 1 && runtime::IsHelpWord(args[0])) {
     env.out << ShareonHelpText();
     return kShareonOk;
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -121,6 +122,102 @@ TEST_F(PostgresCli, SolvikFindsTheSameOnTheFileAndOnTheServer) {
       EXPECT_EQ(serverReport.at(title), fileReport.at(title));
     }
   }
+}
+
+// What a dry run printed: per table deleted, inserted, updated, in the order printed.
+std::string DryRunCounts(const std::string& out) {
+  std::string counts;
+  for (const std::string& line : Split(out, '\n'))
+    if (line.rfind("  Tabelle ", 0) == 0) counts += line + "\n";
+  return counts;
+}
+
+// Rows per table of a server database, one "table rows" line each.
+std::map<std::string, long long> ServerRows(PrivatePostgres& server, const std::string& db) {
+  std::string tables;
+  EXPECT_TRUE(server.Psql(db,
+                          "SELECT string_agg(format('SELECT %L, COUNT(*) FROM %I', tablename, "
+                          "tablename), ' UNION ALL ') FROM pg_tables WHERE schemaname = 'public'",
+                          &tables));
+  std::string rows;
+  EXPECT_TRUE(server.Psql(db, tables, &rows));
+  std::map<std::string, long long> out;
+  for (const std::string& line : Split(rows, '\n')) {
+    const auto cells = Split(line, '|');
+    if (cells.size() == 2) out[cells[0]] = std::stoll(cells[1]);
+  }
+  return out;
+}
+
+TEST_F(PostgresCli, EveryRepairChangesTheSameOnTheServerAsItsDryRunsForetellOnBothEngines) {
+  const std::string answers = "j\n1\n\n\n\n";
+  const auto before = ServerRows(*server_, "faulty");
+  int repairable = 0;
+  for (int row = 1; row <= 30; ++row) {
+    SCOPED_TRACE("Test " + std::to_string(row));
+    const std::string repair = "--repair " + std::to_string(row) + " --report " + Quote(Report());
+    Result fileDry = Solvik3(repair + " --dry-run --db " + Quote(shared_->File("faulty.db")), answers);
+    // The repairs of the file database's own properties have nothing to mend on a server.
+    if (fileDry.out.find("\t[A]\t") != std::string::npos) continue;
+    const std::string fresh = "r" + std::to_string(row);
+    ASSERT_TRUE(server_->Psql("postgres", "CREATE DATABASE " + fresh + " TEMPLATE faulty"));
+    const std::string db = " --db '" + server_->OdbcString(fresh) + "'";
+    Result serverDry = Solvik3(repair + " --dry-run" + db, answers);
+    EXPECT_EQ(serverDry.exit, fileDry.exit) << serverDry.out;
+    const std::string counts = DryRunCounts(fileDry.out);
+    EXPECT_EQ(DryRunCounts(serverDry.out), counts);
+    if (counts.empty()) continue;
+    ++repairable;
+    EXPECT_EQ(ServerRows(*server_, fresh), before) << "the dry run changed nothing";
+
+    Result real = Solvik3(repair + db, answers);
+    EXPECT_LT(real.exit, 3) << real.out << real.err;
+    // The counts appear in the message and in the report part on standard output: each table
+    // once.
+    std::map<std::string, long long> change;
+    for (const std::string& line : Split(counts, '\n')) {
+      char table[128] = {};
+      long long deleted = 0, inserted = 0, updated = 0;
+      if (std::sscanf(line.c_str(), "  Tabelle %127[^:]: %lld gelöscht, %lld eingefügt, %lld",
+                      table, &deleted, &inserted, &updated) == 4)
+        change[table] = inserted - deleted;
+    }
+    auto expected = before;
+    for (const auto& [table, rows] : change) expected[table] += rows;
+    EXPECT_EQ(ServerRows(*server_, fresh), expected);
+  }
+  EXPECT_GE(repairable, 15);
+}
+
+TEST_F(PostgresCli, LinkfixCorrectsTheSameLinksOnTheFileAndOnTheServer) {
+  const fs::path file = folder_.Path() / "links.db";
+  fs::copy_file(shared_->File("faulty.db"), file);
+  ASSERT_TRUE(server_->Psql("postgres", "CREATE DATABASE links TEMPLATE faulty"));
+  const std::string base = " --base-url 'https://pelisto.praxis.local/'";
+  auto linkfix = [&](const std::string& db) {
+    return cli::RunIn(folder_.Path(),
+                      "KALIVO_UI=console KALIVO_REGISTRY_DIR=" + Quote(folder_.Path() / "registry") +
+                          " '" + LINKFIX_EXE + "' --db " + db + base,
+                      "");
+  };
+  const Result onFile = linkfix(Quote(file));
+  ASSERT_EQ(onFile.exit, 0) << onFile.out << onFile.err;
+  const Result onServer = linkfix("'" + server_->OdbcString("links") + "'");
+  ASSERT_EQ(onServer.exit, 0) << onServer.out << onServer.err;
+  // The server run leaves an undo file of the old links; the test removes it.
+  for (const std::string& line : Split(onServer.out, '\n'))
+    if (const auto at = line.find("): "); line.find("Rückgängig-Datei") != std::string::npos &&
+                                          at != std::string::npos)
+      fs::remove(line.substr(at + 3));
+
+  std::string serverLinks;
+  ASSERT_TRUE(server_->Psql("links", "SELECT id || '|' || docurl FROM treatqm ORDER BY id",
+                            &serverLinks));
+  const Result fileLinks =
+      cli::RunIn(folder_.Path(), "sqlite3 " + Quote(file) + " 'SELECT id, docurl FROM treatqm ORDER BY id'", "");
+  EXPECT_EQ(serverLinks, fileLinks.out);
+  EXPECT_EQ(cli::Count(serverLinks, "https://pelisto.praxis.local/"), 9) << serverLinks;
+  EXPECT_EQ(cli::Count(serverLinks, "::QMURL::"), 0) << serverLinks;
 }
 
 TEST_F(PostgresCli, DbgenFillsOnlyADatabaseWithoutItsTables) {

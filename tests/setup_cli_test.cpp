@@ -119,6 +119,7 @@ TEST_F(SetupCli, RefusalsInTheLanguageOfTheLocale) {
   EXPECT_EQ(austria.out,
             "[KALIVO Setup] (icon: critical; buttons: OK)\nEs liegt kein deutsches Betriebssystem "
             "vor.\nBitte kontaktieren Sie Ihren Servicepartner.\n> \n");
+  EXPECT_EQ(austria.exit, 1);  // a refusal is no success for a script
 
   fs::remove(medium_ / "layout.html");
   Result french = Run("", "fr_FR.UTF-8");
@@ -126,11 +127,13 @@ TEST_F(SetupCli, RefusalsInTheLanguageOfTheLocale) {
       french.out,
       "[KALIVO Setup] (icon: critical; buttons: OK)\nLa page d'accueil layout.html manque sur "
       "le support. Le programme d'installation va se fermer.\n> \n");
+  EXPECT_EQ(french.exit, 1);
 
   fs::remove(medium_ / "bin/language.xml");
   Result italian = Run("", "it_IT.UTF-8");
   EXPECT_NE(italian.out.find("L\u2019applicazione sarà terminata."), std::string::npos)
       << italian.out;
+  EXPECT_EQ(italian.exit, 1);
 }
 
 TEST_F(SetupCli, SecondInstanceEndsWithoutAWord) {
@@ -160,13 +163,18 @@ TEST_F(SetupCli, NonAdministratorGetsTheBilingualMessage) {
     GTEST_SKIP() << "needs root and setpriv to run as nobody";
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
-  Result r = Run("", "de_DE.UTF-8", "", "setpriv --reuid=65534 --regid=65534 --clear-groups ");
-  EXPECT_EQ(
-      r.out,
-      "[Note - Hinweis] (icon: critical; buttons: OK)\nIn order to execute this application, you "
-      "need to belong to the administrator user group.Zur Ausführung dieser Anwendung müssen "
-      "Sie zur Gruppe der Administratoren gehören.\n\n> \n")
-      << r.err;
+  // A member of the group sudo is no administrator until sudo elevates it.
+  for (const char* groups : {"--clear-groups", "--groups=27"}) {
+    Result r = Run("", "de_DE.UTF-8", "",
+                   std::string("setpriv --reuid=65534 --regid=65534 ") + groups + " ");
+    EXPECT_EQ(
+        r.out,
+        "[Note - Hinweis] (icon: critical; buttons: OK)\nIn order to execute this application, "
+        "you need to belong to the administrator user group.Zur Ausführung dieser Anwendung "
+        "müssen Sie zur Gruppe der Administratoren gehören.\n\n> \n")
+        << groups << r.err;
+    EXPECT_EQ(r.exit, 1) << groups;
+  }
 }
 
 TEST_F(SetupCli, RestartAsksLogindAndCloses) {
@@ -175,11 +183,46 @@ TEST_F(SetupCli, RestartAsksLogindAndCloses) {
   ASSERT_TRUE(bus.StartTemplate("logind", "org.freedesktop.login1", log)) << bus.error();
 
   // The launcher finds the bus through DBUS_SYSTEM_BUS_ADDRESS, which the bus object set.
-  Result r = Run("ButtonRestart\nButtonOK\n", "de_DE.UTF-8");
+  // One line does not restart: the question comes first, and an empty line means no.
+  Result r = Run("ButtonRestart\n\nButtonOK\n", "de_DE.UTF-8");
+  EXPECT_NE(r.out.find("Rechner jetzt neu starten? (j/n)\n> Kein Neustart.\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(Read(log).find("Reboot"), std::string::npos) << Read(log);
+
+  r = Run("ButtonRestart\nj\nButtonOK\n", "de_DE.UTF-8");
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_EQ(r.out.find("Auswahl", r.out.find("> ")), std::string::npos)
+  EXPECT_EQ(r.out.find("Auswahl", r.out.find("(j/n)")), std::string::npos)
       << "nothing after the restart";
   EXPECT_NE(Read(log).find("Reboot False"), std::string::npos) << Read(log);
+
+  // Without a login manager the console says why nothing happens.
+  r = Run("ButtonRestart\nja\n", "de_DE.UTF-8", "",
+          "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir_ / "kein-bus").string() + " ");
+  EXPECT_NE(r.out.find("> Der Rechner wird nicht neu gestartet: "), std::string::npos) << r.out;
+}
+
+TEST_F(SetupCli, ConsoleRunsAProgramOfTheMediumInTheForegroundAndComesBack) {
+  fs::create_directories(medium_ / "Werkzeuge");
+  std::ofstream(medium_ / "Werkzeuge" / "Solvik3") << "#!/bin/sh\nsleep 0.2\necho \"Solvik3 läuft\"\nexit 3\n";
+  fs::permissions(medium_ / "Werkzeuge" / "Solvik3", fs::perms::owner_all);
+  Result r = Run("1\nButtonOK\n", "de_DE.UTF-8");
+  EXPECT_EQ(r.exit, 0) << r.err;
+  const std::string program = (medium_ / "Werkzeuge" / "Solvik3").string();
+  EXPECT_NE(r.out.find("> Starte " + program + " ...\nSolvik3 läuft\nBeendet (Rückgabewert 3): " +
+                       program + "\n> "),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(SetupCli, WithoutADesktopADocumentIsNamedNotOpened) {
+  Result r = Run("2\nButtonOK\n", "de_DE.UTF-8", "", "env -u BROWSER ");
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.out.find("> Nicht geöffnet: " + medium_.string() + "/"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Versucht: das Öffnen mit dem Programm der Arbeitsoberfläche (xdg-open)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Geöffnet"), std::string::npos);
+  EXPECT_FALSE(fs::exists(browserLog_));
 }
 
 TEST_F(SetupCli, HelpIsGermanAndSwitchesChangeNothing) {

@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/code_page.h"
+#include "platform/testing/sqlite_odbc_driver.h"
 #include "platform/testing/temp_folder.h"
 #include "tests/cli_support.h"
 #include "tests/db_support.h"
@@ -409,11 +412,62 @@ TEST_F(Solvik3Cli, DryRunOfEveryRepairLeavesTheFileAsItWasAndForetellsTheRealRep
   // The console window offers the dry run in the repair question.
   const fs::path db = Copy("faulty.db");
   Result w = Run("--db " + Quote(db) + " --report " + Quote(Report()), "t\nr 24\np\n\nende\n");
-  EXPECT_NE(w.out.find("Außerdem: Probelauf (Antwort: p/probelauf)"), std::string::npos) << w.out;
+  EXPECT_NE(w.out.find("p = probelauf"), std::string::npos) << w.out;
   EXPECT_NE(w.out.find("Der Probelauf ist beendet; die Datenbank wurde nicht verändert."),
             std::string::npos)
       << w.out;
   EXPECT_EQ(Read(db), original);
+}
+
+TEST_F(Solvik3Cli, TheFileThroughTheSqliteOdbcDriverGivesTheSameRows) {
+  const std::string driver = platform::testing::SqliteOdbcDriver();
+  ASSERT_FALSE(driver.empty()) << "scripts/install-deps installs libsqliteodbc";
+  const Result file = RunChecks(Shared("faulty.db"));
+  // Statements such as "SELECT TOP 1 ..." of test 19 reach the driver in SQLite's dialect.
+  const Result odbc =
+      Run("--run --db 'Driver=" + driver + ";Database=" + Shared("faulty.db").string() +
+          "' --report " + Quote(Report()));
+  EXPECT_EQ(odbc.exit, file.exit) << odbc.err;
+  ASSERT_EQ(odbc.lines.size(), 30u) << odbc.out << odbc.err;
+  for (std::size_t i = 0; i < 30; ++i) {
+    // The checks of the file's own properties (marked [A]) are not ticked over ODBC yet.
+    if (file.lines[i].find("\t[A]\t") != std::string::npos) continue;
+    EXPECT_EQ(odbc.lines[i], file.lines[i]);
+  }
+}
+
+// Started from a medium this user cannot write (a mounted image, a copy of root's), Solvik3 runs
+// its checks and writes the report to the user's state folder; a lone file argument is the
+// database.
+TEST_F(Solvik3Cli, FromAReadOnlyFolderTheReportGoesToTheStateFolder) {
+  if (::geteuid() != 0 || std::system("command -v setpriv > /dev/null") != 0)
+    GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  const fs::path tools = dir_ / "medium" / "Werkzeuge";
+  fs::create_directories(tools);
+  fs::copy_file(SOLVIK3_EXE, tools / "Solvik3");
+  fs::copy_file(fs::path(SOLVIK3_EXE).parent_path() / "Solvik3.refdb", tools / "Solvik3.refdb");
+  const fs::path db = Copy("faulty.db");
+  const fs::path home = dir_ / "home";
+  fs::create_directories(home);
+  const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  for (const fs::path& p : {dir_, dir_ / "medium", tools}) fs::permissions(p, readOnly);
+  fs::permissions(db, fs::perms::all);
+  fs::permissions(home, fs::perms::all);
+  ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+
+  Result r = cli::RunIn(dir_,
+                        "setpriv --reuid=65534 --regid=65534 --clear-groups env -u KALIVO_DB "
+                        "-u XDG_STATE_HOME KALIVO_UI=console HOME=" +
+                            Quote(home) + " KALIVO_REGISTRY_DIR=" + Quote(dir_ / "registry") + " " +
+                            Quote(tools / "Solvik3") + " --run " + Quote(db),
+                        "");
+  for (const fs::path& p : {dir_, dir_ / "medium", tools}) fs::permissions(p, fs::perms::owner_all);
+  EXPECT_EQ(r.exit, 2) << r.out << r.err;
+  EXPECT_EQ(r.lines.size(), 30u) << r.out;
+  EXPECT_FALSE(fs::exists(tools / "REPORT.TXT"));
+  const std::string report = Read(home / ".local/state/kalivo/REPORT.TXT");
+  EXPECT_NE(report.find("Allgemeiner Kurzreport"), std::string::npos) << r.err;
 }
 
 TEST_F(Solvik3Cli, HelpAndUsageErrors) {

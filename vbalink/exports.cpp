@@ -4,16 +4,16 @@
 #include <memory>
 
 #include "platform/dialogs.h"
+#include "platform/export.h"
 #include "platform/printers.h"
 #include "platform/shell.h"
 #include "platform/system_info.h"
+#include "vbalink/console_view.h"
 #include "vbalink/info_window.h"
 #include "vbalink/macro_helpers.h"
 #ifdef KALIVO_WITH_QT
 #include "vbalink/qt/info_window.h"
 #endif
-
-#define VBALINK_EXPORT __attribute__((visibility("default")))
 
 namespace vbalink {
 namespace {
@@ -54,19 +54,19 @@ StatusWindow& TheStatusWindow() {
 
 extern "C" {
 
-VBALINK_EXPORT int OVGetCommandLine(char* buffer, int size) {
+KALIVO_EXPORT int OVGetCommandLine(char* buffer, int size) {
   if (buffer == nullptr) return 0;
   return vbalink::CopyCommandLine(platform::JoinCommandLine(platform::ProcessArguments()), buffer,
                                   size);
 }
 
-VBALINK_EXPORT int OVGetPrinter(std::uint32_t number, std::int32_t, std::int32_t, char* name,
-                                char* port) {
+KALIVO_EXPORT int OVGetPrinter(std::uint32_t number, std::int32_t, std::int32_t, char* name,
+                               char* port) {
   return vbalink::GetPrinter(platform::Printers::Default(), number, name, port);
 }
 
-VBALINK_EXPORT int OVTextStatusBar(const char* caption, const char* mainText, const char* subText,
-                                   int code) {
+KALIVO_EXPORT int OVTextStatusBar(const char* caption, const char* mainText, const char* subText,
+                                  int code) {
   vbalink::StatusWindow& window = vbalink::TheStatusWindow();
   const int result = window.model->Apply(caption, mainText, subText, code);
 #ifdef KALIVO_WITH_QT

@@ -1,11 +1,10 @@
 #pragma once
 // The information window of the macros ("INFOANDWAIT_DLG"): a caption, a main text, a progress
 // bar and a sub text, driven by one call with a code. The model below holds what the window
-// shows and the rules of the codes; a view only renders it (Qt with a display, one line per
-// change on standard error without). No toolkit types here.
+// shows and the rules of the codes; a view only renders it (qt/info_window.h with a display,
+// console_view.h without). No toolkit types here.
 
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -105,16 +104,5 @@ struct InfoFont {
 inline constexpr InfoFont kMainTextFont{18, 188, true};
 inline constexpr InfoFont kSubTextFont{12, 144, false};
 inline constexpr int kDialogFontPoints = 8;
-
-// The console form: one line per change on `out`, "[caption] main | sub | 50 %"; line breaks in
-// the texts become blanks. Closing writes "[caption] geschlossen".
-class ConsoleInfoWindowFactory : public InfoWindowFactory {
- public:
-  explicit ConsoleInfoWindowFactory(std::ostream& out) : out_(out) {}
-  std::unique_ptr<InfoWindowView> Create() override;
-
- private:
-  std::ostream& out_;
-};
 
 }  // namespace vbalink

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace vbalink {
 namespace {
@@ -120,20 +121,6 @@ TEST(InfoWindowLayoutTest, DialogUnitsFollowTheFontsBaseUnits) {
   EXPECT_EQ(bar.height, 23);
   EXPECT_EQ(FontPixelHeight(18, 96), 24);
   EXPECT_EQ(FontPixelHeight(12, 96), 16);
-}
-
-TEST(ConsoleInfoWindowTest, WritesOneLinePerChange) {
-  std::ostringstream out;
-  ConsoleInfoWindowFactory factory(out);
-  InfoWindowModel model(factory);
-  model.Apply("Sicherung", "Zeile 1\nZeile 2", "bitte warten", -1);
-  model.Apply("", "", "", 50);
-  model.Apply("", "", "", 101);
-  model.Apply("", "", "", -2);
-  EXPECT_EQ(out.str(),
-            "[Sicherung] Zeile 1 Zeile 2 | bitte warten | 0 %\n"
-            "[Sicherung] Zeile 1 Zeile 2 | bitte warten | 50 %\n"
-            "[Sicherung] geschlossen\n");
 }
 
 }  // namespace

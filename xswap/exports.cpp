@@ -2,10 +2,9 @@
 
 #include "xswap/xswap.h"
 
+#include "platform/export.h"
 #include "platform/kernel_objects.h"
 #include "xswap/xswap_client.h"
-
-#define XSWAP_EXPORT __attribute__((visibility("default")))
 
 namespace {
 
@@ -19,24 +18,24 @@ xswap::XswapClient& Connection() {
 
 extern "C" {
 
-XSWAP_EXPORT int16_t BeginXswapping(int32_t task) {
+KALIVO_EXPORT int16_t BeginXswapping(int32_t task) {
   return Connection().Begin(static_cast<int16_t>(static_cast<uint32_t>(task) & 0xFFFFu));
 }
 
-XSWAP_EXPORT int16_t EndXswapping(void) { return Connection().End(); }
+KALIVO_EXPORT int16_t EndXswapping(void) { return Connection().End(); }
 
-XSWAP_EXPORT int32_t SetExcl(void) { return Connection().SetExcl(); }
+KALIVO_EXPORT int32_t SetExcl(void) { return Connection().SetExcl(); }
 
-XSWAP_EXPORT int32_t RstExcl(void) { return Connection().RstExcl(); }
+KALIVO_EXPORT int32_t RstExcl(void) { return Connection().RstExcl(); }
 
-XSWAP_EXPORT int16_t SendCmd(const xswap_char16* text, const int32_t* count) {
+KALIVO_EXPORT int16_t SendCmd(const xswap_char16* text, const int32_t* count) {
   return Connection().SendCmd(text, count);
 }
 
-XSWAP_EXPORT int16_t GetRstData(xswap_char16* buffer, int32_t* count) {
+KALIVO_EXPORT int16_t GetRstData(xswap_char16* buffer, int32_t* count) {
   return Connection().GetRstData(buffer, count);
 }
 
-XSWAP_EXPORT int16_t NoForeGroundLockTimeout(void) { return 1; }
+KALIVO_EXPORT int16_t NoForeGroundLockTimeout(void) { return 1; }
 
 }  // extern "C"

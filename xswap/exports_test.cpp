@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tools/hostsim/testing/simulator_process.h"
+#include "xswap/testing/client_record.h"
 #include "xswap/transfer_area.h"
 
 namespace {
@@ -29,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 const std::int16_t kTask = static_cast<std::int16_t>(2000 + getpid() % 28000);
 
 std::int16_t Task() { return kTask; }
+const xswap::testing::ClientRecordCleanup kRecordCleanup(kTask);
 
 struct Library {
   void* handle = dlopen(XSWAP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -128,7 +130,8 @@ TEST(XswapExportsTest, BridgeConversationAgainstTheSimulator) {
   for (xswap::TaskObject object :
        {xswap::TaskObject::kArea, xswap::TaskObject::kStartEvent, xswap::TaskObject::kReadyEvent,
         xswap::TaskObject::kHostMutex, xswap::TaskObject::kClientMutex})
-    EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + xswap::TaskObjectName(Task(), object)))
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm/kalivo-" + std::to_string(geteuid()) + "-" +
+                                         xswap::TaskObjectName(Task(), object)))
         << xswap::TaskObjectName(Task(), object);
   EXPECT_EQ(x.Begin(Task()), -1);
 }

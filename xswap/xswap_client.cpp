@@ -1,6 +1,7 @@
 #include "xswap/xswap_client.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -51,6 +52,15 @@ std::int16_t XswapClient::Begin(std::int16_t task) {
     if (clientMutex_ && error != 0 && error != KernelObjects::kErrorAlreadyExists)
       clientMutex_.reset();
   }
+  if (clientMutex_) {
+    self_ = objects_.CurrentProcess();  // once: it reads /proc, too slow for every send
+    clientStateMapping_ = objects_.CreateRecord(TaskObjectName(task, TaskObject::kClientState),
+                                                sizeof(ClientState), error);
+    if (clientStateMapping_)
+      clientState_ = reinterpret_cast<ClientState*>(clientStateMapping_->Data());
+    else
+      clientMutex_.reset();
+  }
   std::uint16_t mark =
       std::atomic_ref<std::uint16_t>(view_->protocolMark).load(std::memory_order_acquire);
   if (!clientMutex_ || mark != kProtocolMark) {
@@ -62,6 +72,8 @@ std::int16_t XswapClient::Begin(std::int16_t task) {
 
 std::int16_t XswapClient::End() {
   view_ = nullptr;
+  clientState_ = nullptr;
+  clientStateMapping_.reset();
   clientMutex_.reset();
   hostMutex_.reset();
   readyEvent_.reset();
@@ -70,9 +82,63 @@ std::int16_t XswapClient::End() {
   return 0;
 }
 
+namespace {
+
+template <typename T>
+T Load(T& field) {
+  return std::atomic_ref<T>(field).load(std::memory_order_seq_cst);
+}
+template <typename T>
+void Store(T& field, T value) {
+  std::atomic_ref<T>(field).store(value, std::memory_order_seq_cst);
+}
+
+}  // namespace
+
+void XswapClient::SetPhase(std::uint32_t phase) {
+  if (!clientState_) return;
+  if (phase == kSignalling) {
+    const platform::ProcessStamp host = mapping_->Creator();
+    Store(clientState_->ownerPid, self_.pid);
+    Store(clientState_->ownerStart, self_.startTime);
+    Store(clientState_->hostPid, host.pid);
+    Store(clientState_->hostStart, host.startTime);
+  }
+  Store(clientState_->phase, phase);
+}
+
 std::int32_t XswapClient::SetExcl() {
   if (!clientMutex_) return 0;
-  return clientMutex_->Wait(kClientMutexWaitMs) == WaitResult::kSignalled ? 1 : 0;
+  const WaitResult r = clientMutex_->Wait(kClientMutexWaitMs);
+  if (r != WaitResult::kSignalled && r != WaitResult::kAbandoned) return 0;
+  DrainExchangeOfADeadClient(r == WaitResult::kAbandoned);
+  return r == WaitResult::kSignalled ? 1 : 0;
+}
+
+void XswapClient::DrainExchangeOfADeadClient(bool abandoned) {
+  if (!view_ || !clientState_) return;
+  const std::uint32_t phase = Load(clientState_->phase);
+  if (phase == kIdle) return;
+  const platform::ProcessStamp owner{Load(clientState_->ownerPid), Load(clientState_->ownerStart)};
+  const platform::ProcessStamp host{Load(clientState_->hostPid), Load(clientState_->hostStart)};
+  // A live owner released the mutex after its exchange (a "$END" has no reply to read); a
+  // record of an earlier host is nothing this host will answer.
+  const bool ownerDied = abandoned || !objects_.ProcessAlive(owner);
+  if (ownerDied && host == mapping_->Creator() &&
+      readyEvent_->Wait(0) != WaitResult::kSignalled) {
+    // Taking the ready event back is atomic against the host's wait: exactly one of us got it.
+    // Otherwise the host has the command (or, in phase kSignalling, perhaps never got it): its
+    // reply is the start event, which every send resets.
+    const auto limit =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(phase == kSignalled ? kSignalledDrainMs : kUncertainDrainMs);
+    while (HostActive() && mapping_->CreatorAlive()) {
+      if (startEvent_->Wait(kPollStepMs) == WaitResult::kSignalled) break;
+      if (std::chrono::steady_clock::now() > limit) break;
+    }
+    startEvent_->Reset();
+  }
+  SetPhase(kIdle);
 }
 
 std::int32_t XswapClient::RstExcl() {
@@ -113,7 +179,9 @@ std::int16_t XswapClient::SendCmd(const char16_t* text, const std::int32_t* coun
   view_->text[kTextFieldSize - 1] = '\0';
   startEvent_->Reset();  // a reply set for the previous command must not answer this one
   hostMutex_->Release();
+  SetPhase(kSignalling);
   readyEvent_->Set();
+  SetPhase(kSignalled);
   return 1;
 }
 
@@ -148,6 +216,7 @@ std::int16_t XswapClient::GetRstData(char16_t* buffer, std::int32_t* count) {
       }
     }
     hostMutex_->Release();
+    SetPhase(kIdle);
     return 1;
   }
   return 0;

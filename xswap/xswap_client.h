@@ -8,8 +8,11 @@
 //
 // Beyond what a Windows client did: the calls that wait for the host (SendCmd, GetRstData) give
 // up at their next 200 ms step once the process that created the area has ended, even when it
-// died without clearing the host-active word; and calls on a detached record fail instead of
-// touching null handles.
+// died without clearing the host-active word; calls on a detached record fail instead of
+// touching null handles; and a client that takes over the client mutex from a client that died
+// holding it first lets the host finish the dead client's exchange and throws its reply away,
+// so that no client ever reads a reply to a command it did not send. For that the clients keep
+// a record of the exchange in flight (TaskObject::kClientState) that outlives them.
 
 #include <cstdint>
 #include <memory>
@@ -32,7 +35,12 @@ class XswapClient {
   // Always 0.
   std::int16_t End();
   // 1 when the client mutex is now owned by the calling thread; 0 after 5 s, on failure and
-  // when the mutex was abandoned (the caller then owns it and must release it).
+  // when the mutex was abandoned (the caller then owns it and must release it). The mutex is
+  // handed over only after the exchange of a client that died in its section (abandoning the
+  // mutex, or as its only holder) has been drained: a command the host has not taken yet is
+  // taken back; one it has taken is waited for while the host serves (at most
+  // kSignalledDrainMs, or kUncertainDrainMs when the dead client may have died before
+  // signalling) and its reply dropped.
   std::int32_t SetExcl();
   // 1 released, 0 not owned by the calling thread.
   std::int32_t RstExcl();
@@ -51,6 +59,10 @@ class XswapClient {
 
  private:
   bool HostActive() const;
+  void SetPhase(std::uint32_t phase);
+  // Owner of the client mutex now: when the client that sent the last command has died before
+  // reading its reply, takes the command back or waits for the reply and drops it.
+  void DrainExchangeOfADeadClient(bool abandoned);
 
   platform::KernelObjects& objects_;
   std::unique_ptr<platform::SharedMemory> mapping_;
@@ -58,6 +70,9 @@ class XswapClient {
   std::unique_ptr<platform::Event> readyEvent_;
   std::unique_ptr<platform::Mutex> hostMutex_;
   std::unique_ptr<platform::Mutex> clientMutex_;
+  std::unique_ptr<platform::SharedMemory> clientStateMapping_;
+  ClientState* clientState_ = nullptr;
+  platform::ProcessStamp self_;
   TransferArea* view_ = nullptr;
 };
 

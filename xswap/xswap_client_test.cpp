@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <string>
 
 #include "tools/hostsim/velmora_host.h"
+#include "xswap/testing/client_record.h"
 
 namespace xswap {
 namespace {
@@ -23,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 const std::int16_t kTask = static_cast<std::int16_t>(2000 + getpid() % 28000);
 
 std::int16_t Task() { return kTask; }
+const xswap::testing::ClientRecordCleanup kRecordCleanup(kTask);
 
 hostsim::PatientData Patients() {
   return hostsim::ParsePatientData(R"({
@@ -239,6 +242,54 @@ TEST_F(ServedClientTest, AbandonedClientMutexIsNotASuccessButGivesOwnership) {
   EXPECT_EQ(client.RstExcl(), 1);
   EXPECT_EQ(client.SetExcl(), 1);
   EXPECT_EQ(client.RstExcl(), 1);
+}
+
+// A client that dies in its section after sending: the next owner of the client mutex must
+// never read the dead client's reply, whether or not the host had taken the command yet.
+TEST(XswapClientTest, NextOwnerDrainsTheExchangeOfAClientThatDiedInItsSection) {
+  for (bool hostTookIt : {false, true}) {
+    ManualHost host;
+    XswapClient client(KernelObjects::Default());
+    ASSERT_EQ(client.Begin(Task()), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      XswapClient dying(KernelObjects::Default());
+      std::u16string command = u"#alt";
+      command.push_back(u'\0');
+      std::int32_t count = 5;
+      _exit(dying.Begin(Task()) == 0 && dying.SetExcl() == 1 &&
+                    dying.SendCmd(command.data(), &count) == 1
+                ? 0
+                : 1);  // dies owning the client mutex, its reply outstanding
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (hostTookIt) {
+      ASSERT_EQ(host.ready->Wait(0), WaitResult::kSignalled);
+    }
+
+    std::atomic<bool> answered{false};
+    auto lateHost = std::async(std::launch::async, [&] {
+      if (!hostTookIt) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      answered = true;
+      host.Reply("alte Antwort");
+    });
+    EXPECT_EQ(client.SetExcl(), 0) << "abandoned is no success";
+    EXPECT_EQ(answered.load(), hostTookIt) << "handed over before the host answered the dead client";
+    lateHost.get();
+    EXPECT_EQ(host.ready->Wait(0), WaitResult::kTimeout) << "command taken back";
+    EXPECT_EQ(host.start->Wait(0), WaitResult::kTimeout) << "old reply dropped";
+    EXPECT_EQ(client.RstExcl(), 1);
+    ASSERT_EQ(client.SetExcl(), 1);
+    auto reply = std::async(std::launch::async, [&] { return Exchange(client, u"#neu"); });
+    ASSERT_EQ(host.ready->Wait(5000), WaitResult::kSignalled);
+    EXPECT_STREQ(host.Text(), "#neu");
+    host.Reply("neue Antwort");
+    EXPECT_EQ(reply.get(), u"neue Antwort") << "host took it: " << hostTookIt;
+    EXPECT_EQ(client.RstExcl(), 1);
+  }
 }
 
 TEST(XswapClientTest, SendWritesCp850UnderTheHostMutexAndResetsAStaleReply) {

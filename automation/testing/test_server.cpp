@@ -8,6 +8,12 @@
 #include "automation/server.h"
 #include "runtime/dictionary.h"
 
+// The type library's LCID; a second build of this server registers it language-neutral (0),
+// as the registration check of the installers looks it up.
+#ifndef KALIVO_TEST_SERVER_LCID
+#define KALIVO_TEST_SERVER_LCID 0x409
+#endif
+
 namespace {
 
 using automation::InvokeKind;
@@ -69,7 +75,7 @@ class Counter final : public automation::DispatchBase {
 const automation::ServerInfo& Server() {
   static const automation::ServerInfo info{
       {automation::GuidLiteral("{6B1F0E20-3C41-4D5A-9E77-0A1B2C3D4E5F}"), "kalivotest", 1, 1,
-       0x409},
+       KALIVO_TEST_SERVER_LCID},
       {{automation::GuidLiteral("{6B1F0E21-3C41-4D5A-9E77-0A1B2C3D4E5F}"), "Counter",
         "kalivotest.Counter", &CounterInterface(),
         [] { return automation::MakeDispatch<Counter>(); }}},

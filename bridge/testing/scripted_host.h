@@ -24,7 +24,10 @@ struct HostScript {
   std::vector<std::string> sent;
   std::vector<int> begins;  // task numbers attached to
   int ends = 0;
-  int depth = 0;  // client mutex ownership count
+  int depthAtEnd = 0;  // ownership count when EndXswapping came last
+  int depth = 0;       // client mutex ownership count
+  int abandonments = 0;      // next SetExcl calls that answer 0 but give ownership
+  int unownedReleases = 0;   // RstExcl calls without ownership
   int beginResult = 0;
   int setExclResult = 1;
   int rstExclResult = 1;  // on success; releasing an unowned mutex always fails
@@ -43,15 +46,24 @@ class ScriptedPort final : public XswapPort {
   }
   std::int16_t EndXswapping() override {
     ++s_->ends;
+    s_->depthAtEnd = s_->depth;
     return 0;
   }
   std::int32_t SetExcl() override {
+    if (s_->abandonments > 0) {
+      --s_->abandonments;
+      ++s_->depth;
+      return 0;
+    }
     if (!s_->setExclResult) return 0;
     ++s_->depth;
     return 1;
   }
   std::int32_t RstExcl() override {
-    if (s_->depth == 0) return 0;
+    if (s_->depth == 0) {
+      ++s_->unownedReleases;
+      return 0;
+    }
     --s_->depth;
     return s_->rstExclResult;
   }

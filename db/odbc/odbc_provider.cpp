@@ -55,7 +55,7 @@ std::int32_t NumberForState(const std::string& state) {
   if (state == "07002") return kErrParamNotOptional;
   if (state.rfind("42", 0) == 0 || state == "37000") return kErrErrorsInCommand;
   if (state == "28000") return kErrAuthFailed;
-  return kErrFail;
+  return platform::E_FAIL;
 }
 
 std::vector<ErrorInfo> Diagnostics(SQLSMALLINT type, SQLHANDLE h, const std::string& source) {
@@ -190,6 +190,9 @@ struct BoundParam {
 
 class OdbcProvider;
 
+// Rows a PostgreSQL cursor hands over at a time: memory stays small, round trips few.
+constexpr int kRowsPerFetch = 2000;
+
 class OdbcCursor : public Cursor {
  public:
   OdbcCursor(OdbcProvider& p, Handle stmt, std::vector<ColumnInfo> cols,
@@ -223,6 +226,7 @@ class OdbcProvider : public Provider {
   }
 
   const std::string& Name() const override { return name_; }
+  std::string DbmsName() const override { return dbmsName_; }
 
   [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE h) {
     errors_.Raise(Diagnostics(type, h, name_));
@@ -235,22 +239,16 @@ class OdbcProvider : public Provider {
   void Connect(const std::string& odbcString) {
     SQLHANDLE env = SQL_NULL_HANDLE;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-      errors_.Raise(ErrorInfo{kErrFail, "Der ODBC-Treiber-Manager steht nicht zur Verfügung.",
-                              name_, "HY000", 0});
+      errors_.Raise(ErrorInfo{platform::E_FAIL,
+                              "Der ODBC-Treiber-Manager steht nicht zur Verfügung.", name_, "HY000",
+                              0});
     env_ = Handle(SQL_HANDLE_ENV, env);
     Check(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
           env_);
     SQLHANDLE dbc = SQL_NULL_HANDLE;
     Check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), env_);
     dbc_ = Handle(SQL_HANDLE_DBC, dbc);
-    SQLCHAR out[1024];
-    SQLSMALLINT outLen = 0;
-    std::vector<SQLCHAR> in(odbcString.begin(), odbcString.end());
-    in.push_back(0);
-    SQLRETURN rc = SQLDriverConnect(dbc, nullptr, in.data(), SQL_NTS, out, sizeof out, &outLen,
-                                    SQL_DRIVER_NOPROMPT);
-    Check(rc, dbc_);
-    connected_ = true;
+    DriverConnect(odbcString);
     SQLCHAR quote[8] = {};
     SQLSMALLINT qlen = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &qlen)) &&
@@ -261,12 +259,33 @@ class OdbcProvider : public Provider {
     if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &dlen)))
       dbmsName_ = reinterpret_cast<const char*>(dbms);
     dialect_ = sql::DialectForDbms(dbmsName_);
-    if (dialect_ == sql::Dialect::PostgreSql) EnsureNoCaseCollation();
+    if (dialect_ == sql::Dialect::PostgreSql) {
+      // psqlODBC reads a whole result into memory unless told to fetch through a cursor; a
+      // check that reads every appointment would hold them all. Connected again with the
+      // cursor unless the connection string decides it itself.
+      if (runtime::FindIgnoreCase(odbcString, "UseDeclareFetch") == std::string::npos) {
+        SQLDisconnect(dbc);
+        connected_ = false;
+        DriverConnect(odbcString + ";UseDeclareFetch=1;Fetch=" + std::to_string(kRowsPerFetch));
+      }
+      EnsureNoCaseCollation();
+    }
     SQLCHAR esc[8] = {};
     SQLSMALLINT elen = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_SEARCH_PATTERN_ESCAPE, esc, sizeof esc, &elen)) &&
         elen > 0)
       escape_ = std::string(reinterpret_cast<const char*>(esc), static_cast<std::size_t>(elen));
+  }
+
+  void DriverConnect(const std::string& odbcString) {
+    SQLCHAR out[1024];
+    SQLSMALLINT outLen = 0;
+    std::vector<SQLCHAR> in(odbcString.begin(), odbcString.end());
+    in.push_back(0);
+    Check(SQLDriverConnect(dbc_.get(), nullptr, in.data(), SQL_NTS, out, sizeof out, &outLen,
+                           SQL_DRIVER_NOPROMPT),
+          dbc_);
+    connected_ = true;
   }
 
   // The collation that the translated statements compare text with (see sql_dialect.h). A
@@ -702,7 +721,7 @@ class OdbcProvider : public Provider {
   Handle dbc_;
   bool connected_ = false;
   bool inTransaction_ = false;
-  std::string dbmsName_;
+  std::string dbmsName_;  // SQLGetInfo(SQL_DBMS_NAME); empty when the driver does not say
   sql::Dialect dialect_ = sql::Dialect::SqlServer;
   std::string quote_ = "\"";
   std::string escape_ = "\\";

@@ -267,6 +267,7 @@ class SqliteProvider : public Provider {
   SqliteProvider(Db db, ErrorSink& errors) : db_(std::move(db)), errors_(errors) {}
 
   const std::string& Name() const override { return name_; }
+  std::string DbmsName() const override { return "SQLite"; }
 
   [[noreturn]] void Fail(int rc) {
     ErrorInfo info;
@@ -292,7 +293,7 @@ class SqliteProvider : public Provider {
         }
         break;
       default:
-        info.number = kErrFail;
+        info.number = platform::E_FAIL;
         info.sqlState = "HY000";
         break;
     }
@@ -862,10 +863,10 @@ std::string PlainPath(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<Provider> OpenSqlite(const ConnectionTarget& target, ErrorSink& errors) {
-  const std::string& path = target.dataSource;
+  const std::string& path = target.filePath;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) || std::filesystem::is_directory(path, ec))
-    RaiseOpen(errors, kErrFail, "Die Datei '" + path + "' wurde nicht gefunden.");
+    RaiseOpen(errors, platform::E_FAIL, "Die Datei '" + path + "' wurde nicht gefunden.");
   sqlite3* raw = nullptr;
   // A connection is used by one thread at a time, so SQLite's own connection mutex is left out.
   int flags =
@@ -874,20 +875,21 @@ std::unique_ptr<Provider> OpenSqlite(const ConnectionTarget& target, ErrorSink& 
   Db db(raw);
   if (rc != SQLITE_OK) {
     std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-    RaiseOpen(errors, kErrFail, "Die Datei '" + path + "' kann nicht geöffnet werden: " + msg);
+    RaiseOpen(errors, platform::E_FAIL,
+              "Die Datei '" + path + "' kann nicht geöffnet werden: " + msg);
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 5000);
   if (sqlite::RegisterFunctions(raw) != SQLITE_OK)
     RaiseOpen(
-        errors, kErrFail,
+        errors, platform::E_FAIL,
         std::string("Interner Fehler beim Einrichten der Verbindung: ") + sqlite3_errmsg(raw));
   // Reading the schema tells a database from any other file.
   rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     if ((rc & 0xFF) == SQLITE_NOTADB)
-      RaiseOpen(errors, kErrFail, "Nicht erkennbares Datenbankformat '" + path + "'.");
-    RaiseOpen(errors, kErrFail,
+      RaiseOpen(errors, platform::E_FAIL, "Nicht erkennbares Datenbankformat '" + path + "'.");
+    RaiseOpen(errors, platform::E_FAIL,
               "Die Datei '" + path + "' kann nicht gelesen werden: " + sqlite3_errmsg(raw));
   }
   return std::make_unique<SqliteProvider>(std::move(db), errors);
@@ -905,7 +907,8 @@ void CreateSqliteFile(const std::string& path, ErrorSink& errors) {
     rc = sqlite3_exec(raw, "PRAGMA user_version = 0; VACUUM", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-    RaiseOpen(errors, kErrFail, "Die Datenbank '" + path + "' kann nicht angelegt werden: " + msg);
+    RaiseOpen(errors, platform::E_FAIL,
+              "Die Datenbank '" + path + "' kann nicht angelegt werden: " + msg);
   }
 }
 

@@ -1,12 +1,15 @@
 #include "dbtools/common/command_options.h"
 
 #include "runtime/app_error.h"
+#include "runtime/command_line.h"
 
 namespace dbtools {
 
 namespace {
 
-bool IsOption(const std::string& word) { return word.rfind("--", 0) == 0; }
+bool IsOption(const std::string& word) {
+  return word.rfind("--", 0) == 0 || runtime::IsHelpWord(word);
+}
 
 }  // namespace
 
@@ -16,10 +19,16 @@ OptionReader::OptionReader(const std::vector<std::string>& args, std::string pro
 bool OptionReader::Next() {
   std::size_t i = started_ ? index_ + 1 : 0;
   started_ = true;
-  while (i < args_->size() && !IsOption((*args_)[i])) ++i;
+  while (i < args_->size() && !IsOption((*args_)[i])) freeWords_.push_back((*args_)[i++]);
   index_ = i;
   if (i >= args_->size()) return false;
   const std::string& word = (*args_)[i];
+  if (runtime::IsHelpWord(word)) {
+    name_ = "--help";
+    value_.clear();
+    hasValue_ = false;
+    return true;
+  }
   const std::size_t eq = word.find('=');
   hasValue_ = eq != std::string::npos;
   name_ = hasValue_ ? word.substr(0, eq) : word;

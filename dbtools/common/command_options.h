@@ -1,8 +1,9 @@
 #pragma once
 // The "--name" options of a database tool's command line, for service partners and scripts.
 // Options take their value as the next word or after "=" (--db=FILE); a next word that begins
-// with "--" is never taken as a value. Words that do not begin with "--" are skipped, as the
-// tools always accepted free words. Every refusal is a runtime::AppError number 5 with a German
+// with "--" is never taken as a value. "-h" and "/?" are the option "--help". Other words that
+// do not begin with "--" are skipped, as the tools always accepted free words; FreeWords() lists
+// them. Every refusal is a runtime::AppError number 5 with a German
 // text that ends in "(Hilfe: <program> --help)" and the source "<program>.CommandLine".
 
 #include <string>
@@ -25,6 +26,8 @@ class OptionReader {
   std::string TakeValue();
   // Refuses a value given with "=".
   void NoValue() const;
+  // The words skipped so far, in order (all of them once Next() has returned false).
+  const std::vector<std::string>& FreeWords() const { return freeWords_; }
   // Refuses the command line with `text`.
   [[noreturn]] void Fail(const std::string& text) const;
 
@@ -36,6 +39,7 @@ class OptionReader {
   std::string name_;
   std::string value_;
   bool hasValue_ = false;
+  std::vector<std::string> freeWords_;
 };
 
 }  // namespace dbtools

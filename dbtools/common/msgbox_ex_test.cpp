@@ -197,41 +197,50 @@ TEST_F(DbLocatorTest, ExplicitThenEnvironmentThenRegistry) {
                                   "ConnectionString",
                                   "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=kalivo"),
             0);
-  DbLocator locator;
+  DbLocator locator({});
   locator.RaiseWhenMissing = true;
-  EXPECT_EQ(locator.ConnectionString(), "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=kalivo");
+  auto target = locator.Locate();
+  EXPECT_EQ(target->engine, db::Engine::Odbc);
+  EXPECT_EQ(target->shownString, "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=kalivo");
   EXPECT_EQ(locator.Origin(), "HKEY_LOCAL_MACHINE\\SOFTWARE\\OV\\KALIVO\\ConnectionString");
 
   setenv("KALIVO_DB", file.c_str(), 1);
-  EXPECT_EQ(locator.ConnectionString(),
-            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file.string());
+  target = locator.Locate();
+  EXPECT_EQ(target->engine, db::Engine::SQLiteFile);
+  EXPECT_EQ(target->filePath, file.string());
+  EXPECT_EQ(target->shownString, "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file.string());
   EXPECT_EQ(locator.Origin(), "KALIVO_DB");
 
-  locator.ExplicitValue = "Provider=MSDASQL;DSN=kalivo";
-  EXPECT_EQ(locator.ConnectionString(), "Provider=MSDASQL;DSN=kalivo");
+  locator.ExplicitValue = "Provider=MSDASQL;DSN=kalivo;PWD=geheim";
+  target = locator.Locate();
+  EXPECT_EQ(target->odbcString, "DSN=kalivo;PWD=geheim") << "the driver gets the password";
+  EXPECT_EQ(target->shownString, "Provider=MSDASQL;DSN=kalivo");
   EXPECT_EQ(locator.Origin(), "--db");
 }
 
 TEST_F(DbLocatorTest, NothingConfiguredOrFileMissing) {
   setenv("KALIVO_REGISTRY_DIR", folder_.c_str(), 1);
-  DbLocator locator;
-  EXPECT_EQ(locator.ConnectionString(), "");
+  DbLocator locator({});
+  EXPECT_FALSE(locator.Locate().has_value());
   locator.RaiseWhenMissing = true;
   try {
-    locator.ConnectionString();
+    locator.Locate();
     FAIL() << "no database configured must raise";
   } catch (const AppError& e) {
     EXPECT_EQ(e.number, runtime::kObjectErrorBase + 4096 + 101);
     EXPECT_TRUE(errmgr::IsUserError(e.number));
     EXPECT_NE(e.description.find("--db"), std::string::npos);
   }
-  locator.ExplicitValue = (folder_ / "fehlt.mdb").string();
-  try {
-    locator.ConnectionString();
-    FAIL() << "a missing database file must raise";
-  } catch (const AppError& e) {
-    EXPECT_EQ(e.description, "Die KALIVO-Datenbank '" + (folder_ / "fehlt.mdb").string() +
-                                 "' (angegeben über --db) wurde nicht gefunden.");
+  for (const std::string& value :
+       {(folder_ / "fehlt.mdb").string(), "Data Source=" + (folder_ / "fehlt.mdb").string()}) {
+    locator.ExplicitValue = value;
+    try {
+      locator.Locate();
+      FAIL() << "a missing database file must raise: " << value;
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.description,
+                "Die KALIVO-Datenbank '" + value + "' (angegeben über --db) wurde nicht gefunden.");
+    }
   }
 }
 
@@ -240,9 +249,11 @@ TEST_F(DbLocatorTest, RelativeFileBecomesAbsoluteAndSemicolonsAreQuoted) {
   std::ofstream(file) << "";
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(folder_);
-  DbLocator locator;
+  DbLocator locator({});
   locator.ExplicitValue = "a;b.db";
-  EXPECT_EQ(locator.ConnectionString(),
+  const auto target = locator.Locate();
+  EXPECT_EQ(target->filePath, file.string());
+  EXPECT_EQ(target->shownString,
             "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + file.string() + "\"");
   std::filesystem::current_path(previous);
 }

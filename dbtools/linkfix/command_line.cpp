@@ -45,7 +45,7 @@ std::string UsageText() {
          "\n"
          "Aufruf:\n"
          "  Linkfix [--db VERBINDUNG] [--base-url URL]\n"
-         "  Linkfix --help\n"
+         "  Linkfix --help | -h | /?\n"
          "\n"
          "Optionen:\n"
          "  --db VERBINDUNG   Datenbankdatei oder Verbindungszeichenfolge. Ohne diese Option gilt\n"

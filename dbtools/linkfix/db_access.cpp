@@ -69,7 +69,7 @@ std::string ReplaceAll(const std::string& text, const std::string& part,
   return out;
 }
 
-clsKalivoDb::clsKalivoDb(std::function<std::string()> locateDatabase,
+clsKalivoDb::clsKalivoDb(std::function<db::ConnectionTarget()> locateDatabase,
                          std::shared_ptr<Tracer> tracer)
     : locateDatabase_(std::move(locateDatabase)), tracer_(std::move(tracer)) {}
 
@@ -88,7 +88,8 @@ void clsKalivoDb::OpenDB() {
   std::int32_t line = 0;
   try {
     line = 10;
-    const std::string connectionString = locateDatabase_ ? locateDatabase_() : std::string();
+    const db::ConnectionTarget target =
+        locateDatabase_ ? locateDatabase_() : db::ConnectionTarget{};
     line = 20;
     if (!cnTmr) {
       cnTmr = std::make_shared<db::Connection>();
@@ -96,7 +97,7 @@ void clsKalivoDb::OpenDB() {
       cnTmr->Close();
     }
     line = 30;
-    cnTmr->Open(connectionString, "", "");
+    cnTmr->Open(target);
   } catch (...) {
     ErrorInAt(line, "clsKalivoDb.OpenDB", {}, kFlags, cnTmr);
   }

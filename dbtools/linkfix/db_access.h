@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "db/connection_target.h"
+
 class Tracer;
 
 namespace dbtools {
@@ -32,13 +34,13 @@ std::string ReplaceAll(const std::string& text, const std::string& part,
 
 class clsKalivoDb {
  public:
-  // `locateDatabase` gives the connection string (DbLocator); `tracer` may be null.
-  clsKalivoDb(std::function<std::string()> locateDatabase, std::shared_ptr<Tracer> tracer);
+  // `locateDatabase` gives the database (DbLocator); `tracer` may be null.
+  clsKalivoDb(std::function<db::ConnectionTarget()> locateDatabase, std::shared_ptr<Tracer> tracer);
   ~clsKalivoDb();
   clsKalivoDb(const clsKalivoDb&) = delete;
   clsKalivoDb& operator=(const clsKalivoDb&) = delete;
 
-  // (Re)opens the connection with the locator's connection string.
+  // (Re)opens the connection to the locator's database.
   void OpenDB();
   // Closes the connection; never fails.
   void CloseDB();
@@ -64,7 +66,7 @@ class clsKalivoDb {
   db::Connection& Cn() const;
   void Trace(const std::string& text, int level, const std::string& method) const;
 
-  std::function<std::string()> locateDatabase_;
+  std::function<db::ConnectionTarget()> locateDatabase_;
   std::shared_ptr<Tracer> tracer_;
   std::shared_ptr<db::Connection> cnTmr;
 };

@@ -159,11 +159,8 @@ TEST_F(KalivoDbTest, OperationsReportTheirNamesWhenTheyFail) {
   }
 
   errmgr::ResetState();
-  clsKalivoDb missing(
-      [this] {
-        return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (dir / "fehlt.db").string();
-      },
-      nullptr);
+  clsKalivoDb missing([this] { return db::FileDatabaseTarget((dir / "fehlt.db").string()); },
+                      nullptr);
   EXPECT_THROW(missing.OpenDB(), runtime::AppError);
   errmgr::ErrorIn("Test.Top", {}, errmgr::errMarkHandled);
   EXPECT_NE(errmgr::ErrorReport().find("  Call Stack: clsKalivoDb.OpenDB()  in Zeile 30"),

@@ -4,8 +4,8 @@
 #include "db/connection_string.h"
 #include "dbtools/common/msgbox_ex.h"
 #include "dbtools/common/string_tools.h"
-#include "dbtools/common/undo_file.h"
 #include "dbtools/common/tracer.h"
+#include "dbtools/common/undo_file.h"
 #include "dbtools/linkfix/db_access.h"
 #include "dbtools/linkfix/handler.h"
 #include "dbtools/linkfix/pelisto_server.h"
@@ -50,24 +50,6 @@ std::string TrimBlanks(const std::string& text) {
 
 constexpr const char* kMethodOk = "frmMain.cmdOk_Click";
 
-// The connection string as the undo file names the database: without a password.
-std::string WithoutPassword(const std::string& connectionString) {
-  std::string shown;
-  for (const auto& [key, value] : db::ParseConnectionString(connectionString)) {
-    const std::string lower = runtime::ToLowerText(key);
-    if (lower == "pwd" || lower == "password") continue;
-    shown += (shown.empty() ? "" : ";") + key + "=" + value;
-  }
-  return shown;
-}
-
-// The database file of a file-database connection; "" for a server database.
-std::string FileDatabaseOf(const std::string& connectionString) {
-  const std::string provider = StringTools::GetKeyText(connectionString, "Provider", "", 1);
-  if (!StringTools::Contains(provider, "Microsoft.Jet", StringTools::TextCompare)) return {};
-  return StringTools::GetKeyText(connectionString, "Data Source", "", 1);
-}
-
 }  // namespace
 
 BaseUrlCheck CheckBaseUrl(const std::string& text) {
@@ -86,8 +68,10 @@ BaseUrlCheck CheckBaseUrl(const std::string& text) {
   const bool printable = address.find_first_of("\t\r\n") == std::string::npos;
   if (host == 0 || host >= address.size() || address[host] == '/' || !printable) {
     return {{},
-            "Die Basis-URL \"" + address + "\" ist keine Adresse eines Pelisto-Servers: Sie muss mit "
-                "http:// oder https:// und dem Namen des Servers beginnen" + example + "."};
+            "Die Basis-URL \"" + address +
+                "\" ist keine Adresse eines Pelisto-Servers: Sie muss mit "
+                "http:// oder https:// und dem Namen des Servers beginnen" +
+                example + "."};
   }
   return {address.back() == '/' ? address : address + "/", {}};
 }
@@ -123,31 +107,30 @@ void frmMain::Form_Load() {
   Notify();
 }
 
-bool frmMain::BackupBeforeCorrection(const std::string& connectionString,
+bool frmMain::BackupBeforeCorrection(const db::ConnectionTarget& database,
                                      std::unique_ptr<dbtools::UndoFile>& undo) {
   backupPath_.clear();
   undoPath_.clear();
-  const std::string file = FileDatabaseOf(connectionString);
+  const bool file = database.IsFileDatabase();
   const double now = s_.clock ? s_.clock->Now() : 0;
   try {
-    if (file.empty()) {
+    if (!file) {
       // No copy of a server database can be made: the rows the correction changes are written
       // to an undo file first.
       undo = std::make_unique<dbtools::UndoFile>(
           platform::FileSystem::Default(), s_.undoFolder ? s_.undoFolder() : std::string(),
-          "Linkfix", now,
-          "Linkfix: Pelisto-Dokumentzuordnungen (treatqm.docurl) vor der Korrektur",
-          WithoutPassword(connectionString));
+          "Linkfix", now, "Linkfix: Pelisto-Dokumentzuordnungen (treatqm.docurl) vor der Korrektur",
+          database.shownString);
       undoPath_ = undo->Path();
       if (s_.tracer) {
-        s_.tracer->Write(FillPlaceholders("undo file of the server database: '[*]'",
-                                          {Variant(undoPath_)}),
-                         1, kMethodOk, 0);
+        s_.tracer->Write(
+            FillPlaceholders("undo file of the server database: '[*]'", {Variant(undoPath_)}), 1,
+            kMethodOk, 0);
       }
       return true;
     }
     if (!s_.backupDatabase) throw runtime::AppError(runtime::kErrObjectNotSet);
-    backupPath_ = s_.backupDatabase(file, now);
+    backupPath_ = s_.backupDatabase(database.filePath, now);
     if (s_.tracer) {
       s_.tracer->Write(
           FillPlaceholders("backup copy of the database: '[*]'", {Variant(backupPath_)}), 1,
@@ -157,10 +140,10 @@ bool frmMain::BackupBeforeCorrection(const std::string& connectionString,
   } catch (const std::exception& e) {
     // MsgBoxEx saves the error's report to the trace before it shows the box.
     errorShown_ = true;
-    msgbox_ex::MsgBoxEx(std::string(file.empty() ? "Vor der Korrektur konnte keine Rückgängig-Datei "
-                                                   "für die Datenbank angelegt werden:\r\n"
-                                                 : "Vor der Korrektur konnte keine Sicherungskopie "
-                                                   "der Datenbank angelegt werden:\r\n") +
+    msgbox_ex::MsgBoxEx(std::string(!file ? "Vor der Korrektur konnte keine Rückgängig-Datei "
+                                            "für die Datenbank angelegt werden:\r\n"
+                                          : "Vor der Korrektur konnte keine Sicherungskopie "
+                                            "der Datenbank angelegt werden:\r\n") +
                             e.what() + "\r\n\r\nDie Korrektur wurde nicht ausgeführt.",
                         platform::mbExclamation);
     errmgr::ClearCurrentError();
@@ -185,7 +168,7 @@ void frmMain::cmdOk_Click() {
     db.OpenDB();
     line = 30;
     std::unique_ptr<dbtools::UndoFile> undo;
-    if (!BackupBeforeCorrection(db.Connection()->ConnectionString(), undo)) return;
+    if (!BackupBeforeCorrection(db.Connection()->Target(), undo)) return;
     line = 40;
     const std::int32_t count = db.CorrectAssignments(baseUrl, undo.get());
     corrected_ = count;

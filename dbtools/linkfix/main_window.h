@@ -86,7 +86,7 @@ class frmMain {
  private:
   // Copies a file database before it is changed, or opens the undo file (`undo`) for a server
   // database. Returns false (after a warning) when neither can be made.
-  bool BackupBeforeCorrection(const std::string& connectionString,
+  bool BackupBeforeCorrection(const db::ConnectionTarget& database,
                               std::unique_ptr<dbtools::UndoFile>& undo);
   void Close();
   void Notify();

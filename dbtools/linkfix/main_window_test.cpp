@@ -275,7 +275,9 @@ TEST_F(LinkfixWindowTest, AServerDatabaseGetsAnUndoScriptOfTheChangedRowsFirst) 
   ASSERT_FALSE(driver.empty()) << "SQLite ODBC driver (libsqliteodbc) is not installed";
   const std::string file = (dir / "kalivo.db").string();
   auto services = Services();
-  services.locateDatabase = [&] { return "Driver=" + driver + ";Database=" + file; };
+  services.locateDatabase = [&] {
+    return db::ResolveConnection("Driver=" + driver + ";Database=" + file);
+  };
   services.undoFolder = [&] { return file + "/unter"; };  // below a file: cannot be made
   {
     frmMain form(services);

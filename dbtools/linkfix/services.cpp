@@ -5,17 +5,22 @@
 #include "dbtools/common/registry_tools.h"
 #include "dbtools/common/tracer.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
 #include "platform/system_info.h"
 
 namespace linkfix {
 
 LinkfixServices MakeProgramServices(const std::string& dbOption, std::shared_ptr<Tracer> tracer) {
   LinkfixServices s;
-  s.locateDatabase = [dbOption] {
-    DbLocator locator;
+  const DbLocatorServices locatorServices{&platform::SystemInfo::Default(),
+                                          &platform::Registry::Default(),
+                                          &platform::FileSystem::Default()};
+  s.locateDatabase = [dbOption, locatorServices] {
+    DbLocator locator(locatorServices);
     locator.RaiseWhenMissing = true;
     locator.ExplicitValue = dbOption;
-    return locator.ConnectionString();
+    return locator.Locate().value();
   };
   s.readRegistry = [](const std::string& path) { return RegistryTools().GetValue(path); };
   s.tracer = std::move(tracer);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "db/connection_target.h"
+
 class Tracer;
 
 namespace platform {
@@ -15,8 +17,8 @@ class Clock;
 namespace linkfix {
 
 struct LinkfixServices {
-  // DbLocator with its first property True: the connection string; raises when none is set.
-  std::function<std::string()> locateDatabase;
+  // DbLocator with its first property True: the database; raises when none is set.
+  std::function<db::ConnectionTarget()> locateDatabase;
   // RegistryTools.GetValue: a registry value by its full path, "" when missing.
   std::function<std::string(const std::string& fullValuePath)> readRegistry;
   std::shared_ptr<Tracer> tracer;  // may be null (no tracing)

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "db/connection_string.h"
 #include "dbtools/common/db_backup.h"
 #include "dbtools/common/errmgr.h"
 #include "dbtools/common/tracer.h"
@@ -70,7 +71,9 @@ class LinkfixTest : public ::testing::Test {
 
   LinkfixServices Services() {
     LinkfixServices s;
-    s.locateDatabase = [this] { return db ? db->ConnectionString() : (dir / "fehlt.db").string(); };
+    s.locateDatabase = [this] {
+      return db::ResolveConnection(db ? db->ConnectionString() : (dir / "fehlt.db").string());
+    };
     s.readRegistry = [this](const std::string& path) {
       auto it = registry.find(path);
       return it == registry.end() ? std::string() : it->second;

@@ -146,18 +146,16 @@ std::string FlagsText(const ISolvikTest& test, std::int32_t nDBVersion) {
 }
 
 bool InitiallyTicked(const ISolvikTest& test, std::int32_t nDBVersion, bool blInternalPats,
-                     const std::string& connectionString) {
+                     bool fileDatabase) {
   if (dynamic_cast<const IOnlyForInternalDb*>(&test) && !blInternalPats) return false;
   if (!test.UsableForDBVersion(nDBVersion)) return false;
-  if (dynamic_cast<const IJetSpecific*>(&test) &&
-      !StringTools::Contains(connectionString, "Microsoft.JET", StringTools::TextCompare))
-    return false;
+  if (dynamic_cast<const IJetSpecific*>(&test) && !fileDatabase) return false;
   return true;
 }
 
 bool InitiallyTicked(const ISolvikTest& test, const clsTestEnvironment& env) {
   return InitiallyTicked(test, env.nDBVersion, env.blInternalPats,
-                         env.cn ? env.cn->ConnectionString() : std::string());
+                         env.cn && env.cn->Target().IsFileDatabase());
 }
 
 }  // namespace solvik3

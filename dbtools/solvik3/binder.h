@@ -42,10 +42,10 @@ class clsTESTBINDER {
 std::string FlagsText(const ISolvikTest& test, std::int32_t nDBVersion);
 // Whether a grid row starts ticked: not when the check is only for internal patient databases
 // and the database has none, not when it does not apply to the version, and not when it is an
-// Access/Jet check and the connection string does not name "Microsoft.JET" (any case).
+// Access/Jet check and the connection is not to the file database.
 bool InitiallyTicked(const ISolvikTest& test, const clsTestEnvironment& env);
-// The same rule with the facts given one by one (the connection string of the open connection).
+// The same rule with the facts given one by one.
 bool InitiallyTicked(const ISolvikTest& test, std::int32_t nDBVersion, bool blInternalPats,
-                     const std::string& connectionString);
+                     bool fileDatabase);
 
 }  // namespace solvik3

@@ -244,32 +244,32 @@ TEST_F(BinderTest, ResultTexts) {
 
 TEST_F(BinderTest, FlagsAndInitialTicks) {
   clsTESTBINDER binder(kDefaultReference);
-  const std::string jet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/srv/kalivo.mdb";
-  const std::string server = "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=kalivo";
+  const bool jet = true;      // the file database
+  const bool server = false;  // a server database
   struct Case {
     std::int16_t index;
     std::int32_t version;
     bool internalPats;
-    const std::string* cs;
+    bool fileDatabase;
     const char* flags;
     bool ticked;
   };
   const Case cases[] = {
-      {1, -1, true, &jet, "[!DB(-1)]", false},  {21, -1, true, &jet, "[A]", true},
-      {22, -1, true, &jet, "[A]", true},        {23, -1, true, &jet, "[A]", true},
-      {30, -1, true, &jet, "", true},           {21, 35, true, &server, "[A]", false},
-      {22, 35, true, &server, "[A]", false},    {23, 35, true, &server, "[A]", false},
-      {30, 35, true, &server, "", true},        {28, 35, true, &jet, "", true},
-      {29, 35, true, &jet, "", true},           {28, 36, true, &jet, "[!DB(36)]", false},
-      {29, 36, true, &jet, "[!DB(36)]", false}, {27, 36, true, &jet, "", true},
-      {27, 60, true, &jet, "[!DB(60)]", false}, {19, 35, false, &jet, "[I]", false},
-      {19, 35, true, &jet, "[I]", true},        {20, 60, true, &jet, "[I][!DB(60)]", false},
+      {1, -1, true, jet, "[!DB(-1)]", false},  {21, -1, true, jet, "[A]", true},
+      {22, -1, true, jet, "[A]", true},        {23, -1, true, jet, "[A]", true},
+      {30, -1, true, jet, "", true},           {21, 35, true, server, "[A]", false},
+      {22, 35, true, server, "[A]", false},    {23, 35, true, server, "[A]", false},
+      {30, 35, true, server, "", true},        {28, 35, true, jet, "", true},
+      {29, 35, true, jet, "", true},           {28, 36, true, jet, "[!DB(36)]", false},
+      {29, 36, true, jet, "[!DB(36)]", false}, {27, 36, true, jet, "", true},
+      {27, 60, true, jet, "[!DB(60)]", false}, {19, 35, false, jet, "[I]", false},
+      {19, 35, true, jet, "[I]", true},        {20, 60, true, jet, "[I][!DB(60)]", false},
   };
   for (const auto& c : cases) {
     const ISolvikTest& t = binder.GetTest(c.index);
     SCOPED_TRACE(std::to_string(c.index) + " v=" + std::to_string(c.version));
     EXPECT_EQ(FlagsText(t, c.version), c.flags);
-    EXPECT_EQ(InitiallyTicked(t, c.version, c.internalPats, *c.cs), c.ticked);
+    EXPECT_EQ(InitiallyTicked(t, c.version, c.internalPats, c.fileDatabase), c.ticked);
   }
 }
 

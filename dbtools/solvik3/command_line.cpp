@@ -105,8 +105,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (cl.dryRun && cl.mode != RunMode::Repair) {
     UsageError("Die Option --dry-run gilt nur zusammen mit --repair.");
   }
+  cl.freeWords = options.FreeWords();
   if (help) cl.mode = RunMode::Help;
   return cl;
+}
+
+void TakeLoneFileAsDatabase(CommandLine& cl,
+                            const std::function<bool(const std::string&)>& isFile) {
+  if (!cl.db.empty() || cl.freeWords.size() != 1) return;
+  const std::string& word = cl.freeWords.front();
+  if (runtime::ToLowerText(word) == "conf" || !isFile(word)) return;
+  cl.db = word;
 }
 
 int ExitStatusForLevel(std::int32_t worstLevel) {
@@ -120,7 +129,7 @@ std::string UsageText() {
   return "Solvik3 - Logische Konsistenzprüfung der KALIVO-Datenbank\n"
          "\n"
          "Aufruf:\n"
-         "  Solvik3 [conf] [--db VERBINDUNG] [--refdb DATEI] [--report DATEI]\n"
+         "  Solvik3 [conf] [--db VERBINDUNG | DATEI] [--refdb DATEI] [--report DATEI]\n"
          "      Öffnet das Prüffenster (ohne Bildschirm die Konsolenform).\n"
          "  Solvik3 --run [--only N,N,...]\n"
          "      Lädt die Datenbank und führt die Tests einmal durch wie die Schaltfläche\n"
@@ -141,16 +150,23 @@ std::string UsageText() {
          "      Baut die Strukturreferenz aus der aktuellen Datenbank auf wie die Schaltfläche\n"
          "      \"Solvik aufbauen\"; eine fehlende Referenzdatei wird erst nach der Freigabe\n"
          "      angelegt und wieder entfernt, wenn der Aufbau nicht vollständig gelingt.\n"
-         "  Solvik3 --help\n"
+         "  Solvik3 --help | -h | /?\n"
          "      Zeigt diese Hilfe.\n"
          "\n"
          "Optionen (für jede Aufrufform):\n"
          "  --db VERBINDUNG   Verbindungszeichenfolge oder Pfad der Datenbankdatei. Ohne --db\n"
          "                    gilt die Umgebungsvariable KALIVO_DB, danach der Registry-Wert\n"
          "                    ConnectionString unter HKEY_LOCAL_MACHINE\\SOFTWARE\\OV\\KALIVO.\n"
+         "  DATEI             Ein einzelnes Wort ohne --, das eine vorhandene Datei nennt, gilt\n"
+         "                    als --db DATEI.\n"
          "  --refdb DATEI     Datei der Strukturreferenz (sonst Solvik3.refdb neben dem "
          "Programm).\n"
-         "  --report DATEI    Reportdatei (sonst REPORT.TXT neben dem Programm).\n"
+         "  --report DATEI    Reportdatei (sonst REPORT.TXT neben dem Programm; kann das Programm\n"
+         "                    dort nicht schreiben, etwa auf einem schreibgeschützten Medium, "
+         "oder\n"
+         "                    ist es installiert, in ~/.local/state/kalivo/). Das Log Solvik3.log\n"
+         "                    und gesicherte Fehlerberichte (Solvik3.err) liegen im selben "
+         "Ordner.\n"
          "  conf              Das Wort \"conf\" irgendwo im Aufruf zeigt die Schaltfläche\n"
          "                    \"Solvik aufbauen\".\n"
          "\n"

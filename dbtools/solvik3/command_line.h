@@ -8,11 +8,14 @@
 //   Solvik3 --help
 //
 // The options --db, --refdb and --report go with every mode. Options take their value as the
-// next word or after "=" (--db=FILE). Words that do not begin with "--" are accepted and
-// ignored, as the program always did; the letters "conf" anywhere in the command line (any
-// case, also inside a longer word or a value) show the maintenance button.
+// next word or after "=" (--db=FILE); "-h" and "/?" are --help. Words that do not begin with
+// "--" are accepted and ignored, as the program always did, except one: a lone such word that
+// names an existing file is the database (Solvik3 kalivo.db = Solvik3 --db kalivo.db). The
+// letters "conf" anywhere in the command line (any case, also inside a longer word or a value)
+// show the maintenance button.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,13 +32,18 @@ struct CommandLine {
   std::string report;              // --report: report file; empty = REPORT.TXT beside the program
   std::vector<std::int32_t> only;  // --only: rows to tick, in the order given, no duplicates
   bool onlyGiven = false;
-  std::int32_t repairRow = 0;  // --repair N
-  bool dryRun = false;         // --dry-run (only with --repair)
+  std::int32_t repairRow = 0;          // --repair N
+  bool dryRun = false;                 // --dry-run (only with --repair)
+  std::vector<std::string> freeWords;  // the words that are no option nor an option's value
 };
 
 // Parses the arguments after the program name. Throws runtime::AppError (number 5) with a German
 // description on an unknown option, a missing or malformed value, or conflicting modes.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// Without --db, a lone free word that `isFile` accepts (and that is not the word "conf") becomes
+// the database.
+void TakeLoneFileAsDatabase(CommandLine& cl, const std::function<bool(const std::string&)>& isFile);
 
 // The German usage text of --help.
 std::string UsageText();

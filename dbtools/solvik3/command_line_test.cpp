@@ -44,6 +44,8 @@ TEST(CommandLine, ModesAndOptions) {
       {{"--repair", "24", "--db", "x.db"}, RunMode::Repair, false, "x.db", "", "", {}, 24},
       {{"conf", "--build-reference"}, RunMode::BuildReference, true, "", "", "", {}, 0},
       {{"--run", "--help"}, RunMode::Help, false, "", "", "", {}, 0},
+      {{"-h"}, RunMode::Help, false, "", "", "", {}, 0},
+      {{"/?", "--db", "x.db"}, RunMode::Help, false, "x.db", "", "", {}, 0},
   };
   for (const Case& c : cases) {
     CommandLine cl = ParseCommandLine(c.args);
@@ -61,6 +63,28 @@ TEST(CommandLine, ModesAndOptions) {
   EXPECT_EQ(dry.mode, RunMode::Repair);
   EXPECT_EQ(dry.repairRow, 6);
   EXPECT_TRUE(dry.dryRun);
+}
+
+TEST(CommandLine, ALoneExistingFileIsTheDatabase) {
+  auto isFile = [](const std::string& path) { return path == "kalivo.db" || path == "conf"; };
+  struct Case {
+    std::vector<std::string> args;
+    std::string db;
+  };
+  const Case cases[] = {
+      {{"kalivo.db"}, "kalivo.db"},
+      {{"kalivo.db", "--run"}, "kalivo.db"},
+      {{"fehlt.db"}, ""},                       // no such file
+      {{"kalivo.db", "egal"}, ""},              // not alone
+      {{"kalivo.db", "--db", "a.db"}, "a.db"},  // --db wins
+      {{"--report", "kalivo.db"}, ""},          // an option's value is no free word
+      {{"conf"}, ""},                           // the maintenance word, even as a file
+  };
+  for (const Case& c : cases) {
+    CommandLine cl = ParseCommandLine(c.args);
+    TakeLoneFileAsDatabase(cl, isFile);
+    EXPECT_EQ(cl.db, c.db) << cl.rawText;
+  }
 }
 
 TEST(CommandLine, RejectsWhatScriptsGetWrong) {

@@ -130,6 +130,8 @@ int main(int argc, char** argv) {
   CommandLine cl;
   try {
     cl = ParseCommandLine(args);
+    TakeLoneFileAsDatabase(
+        cl, [](const std::string& path) { return platform::FileSystem::Default().IsFile(path); });
   } catch (const runtime::AppError& e) {
     std::cerr << "Solvik3: " << e.description << "\n";
     return kExitUsage;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/connection_string.h"
 #include "dbtools/common/errmgr.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/binder.h"
@@ -41,13 +42,6 @@ const std::string kStars(48, '*');
 const char* const kRepairText = "Repair";
 // The extra button of the repair question: the repair runs and is taken back.
 const char* const kDryRunButton = "&Probelauf";
-const char* const kJetProvider = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=";
-
-bool IsJetConnection(const std::string& connectionString) {
-  return StringTools::Contains(StringTools::GetKeyText(connectionString, "provider", "", 1),
-                               "Microsoft.Jet", StringTools::TextCompare);
-}
-
 // Whether a repair is offered after a run that ended with `level`.
 bool RepairOffered(std::int32_t level) {
   return level != trOk && level != trNotImplemented && level != trNotDone;
@@ -64,6 +58,12 @@ std::string AuthCodeDateFormatSetting(const platform::Registry& registry) {
   platform::RegistryValue value;
   if (key.QueryValue(kAuthCodeFormatValue, value) != platform::ERROR_SUCCESS) return {};
   return value.AsString().value_or(std::string());
+}
+
+std::string DatabaseTypeText(const db::ConnectionTarget& target) {
+  if (target.IsFileDatabase()) return "Access/Jet";
+  if (target.provider == db::kSqlServerProvider) return "SQL Server";
+  return target.provider;
 }
 
 frmMain::frmMain(FrmMainServices services)
@@ -134,8 +134,8 @@ void frmMain::Form_Load() {
 }
 
 void frmMain::OpenDatabase() {
-  std::string cs = Parts().LocateDatabase();
-  if (cs.empty()) {
+  const std::optional<db::ConnectionTarget> target = Parts().LocateDatabase();
+  if (!target) {
     throw runtime::AppError(
         runtime::kErrFileNotFound,
         "Es ist keine KALIVO-Datenbank angegeben: weder die Option --db noch die "
@@ -143,31 +143,22 @@ void frmMain::OpenDatabase() {
         "HKEY_LOCAL_MACHINE\\SOFTWARE\\OV\\KALIVO ist gesetzt.",
         "frmMain");
   }
-  if (cs.find('=') == std::string::npos) {
-    // A plain file path. It must exist: opening a missing file would create an empty database
-    // and report it as faulty.
-    if (!files_.IsFile(cs)) {
-      throw runtime::AppError(runtime::kErrFileNotFound,
-                              "Die Datenbankdatei '" + cs + "' wurde nicht gefunden.", "frmMain");
-    }
-    cs = kJetProvider + cs;
+  // A database file must exist: an empty database in its place would be reported as faulty.
+  if (target->IsFileDatabase() && !files_.IsFile(target->filePath)) {
+    throw runtime::AppError(runtime::kErrFileNotFound,
+                            "Die Datenbankdatei '" + target->filePath + "' wurde nicht gefunden.",
+                            "frmMain");
   }
   auto cn = std::make_shared<db::Connection>();
   cn->SetCursorLocation(db::CursorLocation::Client);
-  cn->Open(cs, "", "");
-  connectionString_ = cs;
+  cn->Open(*target);
+  connectionString_ = cn->ConnectionString();
   env_->cn = cn;
 }
 
 void frmMain::FindBaseInfos() {
   try {
-    std::string provider = StringTools::GetKeyText(connectionString_, "provider", "", 1);
-    std::string type = provider;
-    if (StringTools::Contains(provider, "Microsoft.Jet", StringTools::TextCompare)) {
-      type = "Access/Jet";
-    } else if (StringTools::Contains(provider, "SQLOLEDB", StringTools::TextCompare)) {
-      type = "SQL Server";
-    }
+    const std::string type = DatabaseTypeText(env_->cn->Target());
 
     std::int32_t version = -1;
     {
@@ -441,8 +432,9 @@ frmMain::RepairChoice frmMain::ConfirmRepair(IRepairable& repairable, const std:
           ? FillPlaceholders("Möchten Sie das Problem '[*]' wirklich reparieren?", {Variant(name)})
           : prompt + "\n\n" + "Möchten Sie das Problem wirklich reparieren?";
   const bool critical = StringTools::Contains(question, " KRITISCH", StringTools::BinaryCompare);
-  const int style =
-      platform::mbYesNoCancel | (critical ? platform::mbCritical : platform::mbQuestion);
+  // The answer changes the practice's data: the console form wants it typed out.
+  const int style = platform::mbYesNoCancel | platform::mbAnswerRequired |
+                    (critical ? platform::mbCritical : platform::mbQuestion);
   if (s_.dryRun) {
     question +=
         "\n\nProbelauf: Die Reparatur wird nur zur Probe ausgeführt und danach vollständig "
@@ -450,7 +442,7 @@ frmMain::RepairChoice frmMain::ConfirmRepair(IRepairable& repairable, const std:
     return s_.dialogs->MsgBox(question, style) == platform::mrYes ? RepairChoice::DryRun
                                                                   : RepairChoice::No;
   }
-  if (!IsJetConnection(connectionString_)) {
+  if (!env_->cn->Target().IsFileDatabase()) {
     question +=
         "\n\nHinweis: Die Datenbank ist über ODBC angebunden; vor der Reparatur wird "
         "keine Sicherungskopie angelegt.";
@@ -463,7 +455,7 @@ frmMain::RepairChoice frmMain::ConfirmRepair(IRepairable& repairable, const std:
 }
 
 std::optional<std::string> frmMain::BackUpBeforeRepair() {
-  if (!IsJetConnection(connectionString_))
+  if (!env_->cn->Target().IsFileDatabase())
     return std::string("Keine Sicherungskopie der Datenbank (ODBC-Verbindung)");
   try {
     lastBackup_ = RepairBackup();
@@ -585,7 +577,7 @@ void frmMain::ShowRollbackNote() {
 }
 
 std::string frmMain::RepairBackup() {
-  std::string file = StringTools::GetKeyText(connectionString_, "Data Source", "", 1);
+  const std::string& file = env_->cn->Target().filePath;
   if (file.empty()) {
     throw runtime::AppError(runtime::kErrFileNotFound,
                             "Die Verbindung nennt keine Datenbankdatei (Data Source).", "frmMain");

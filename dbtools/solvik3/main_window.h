@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "db/connection_target.h"
 #include "dbtools/solvik3/contract.h"
 #include "dbtools/solvik3/environment.h"
 
@@ -97,8 +98,9 @@ class ProgramParts {
   virtual ~ProgramParts() = default;
   // PrivilegeCheck: the maintenance context of the maker's staff.
   virtual bool Privileged() = 0;
-  // DbLocator: the connection string (a plain file path counts as a file database).
-  virtual std::string LocateDatabase() = 0;
+  // DbLocator: the scheduling database as the data layer resolved it; std::nullopt when none
+  // is configured.
+  virtual std::optional<db::ConnectionTarget> LocateDatabase() = 0;
   virtual std::unique_ptr<TestCatalogue> MakeCatalogue() = 0;
   // The builder lets window messages through with `doEvents` while it works.
   virtual std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(
@@ -134,6 +136,10 @@ struct FrmMainServices {
 inline constexpr const char* kSettingsKey = "SOFTWARE\\OV\\KALIVO\\Solvik3";
 inline constexpr const char* kAuthCodeFormatValue = "BerechtigungscodeFormat";
 std::string AuthCodeDateFormatSetting(const platform::Registry& registry);
+
+// The database type that lblBaseInfo shows: "Access/Jet" for the file database, "SQL Server"
+// for the provider "SQLOLEDB", otherwise the provider's name.
+std::string DatabaseTypeText(const db::ConnectionTarget& target);
 
 class frmMain {
  public:
@@ -196,7 +202,7 @@ class frmMain {
   void SetTick(int row, bool ticked);
 
   clsTestEnvironment& Environment() { return *env_; }
-  // The database connection string in the form the window opened it.
+  // The connection string of the open database as the connection reports it.
   const std::string& ConnectionString() const { return connectionString_; }
 
  private:

@@ -12,6 +12,7 @@
 #include "platform/install_layout.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "platform/system_info.h"
 
 namespace solvik3 {
 
@@ -105,14 +106,14 @@ namespace {
 
 class SolvikParts : public ProgramParts {
  public:
-  SolvikParts(std::string db, std::string referenceDbPath)
-      : db_(std::move(db)), referenceDbPath_(std::move(referenceDbPath)) {}
+  SolvikParts(std::string db, std::string referenceDbPath, const DbLocatorServices& locator)
+      : db_(std::move(db)), referenceDbPath_(std::move(referenceDbPath)), locator_(locator) {}
   bool Privileged() override { return PrivilegeCheck(); }
-  std::string LocateDatabase() override {
-    DbLocator locator;
+  std::optional<db::ConnectionTarget> LocateDatabase() override {
+    DbLocator locator(locator_);
     locator.RaiseWhenMissing = true;
     locator.ExplicitValue = db_;
-    return locator.ConnectionString();
+    return locator.Locate();
   }
   std::unique_ptr<TestCatalogue> MakeCatalogue() override {
     return MakeCheckCatalogue(referenceDbPath_);
@@ -128,12 +129,14 @@ class SolvikParts : public ProgramParts {
  private:
   std::string db_;
   std::string referenceDbPath_;
+  DbLocatorServices locator_;
 };
 
 }  // namespace
 
-std::shared_ptr<ProgramParts> MakeProgramParts(const CommandLine& cl) {
-  return std::make_shared<SolvikParts>(cl.db, cl.refdb);
+std::shared_ptr<ProgramParts> MakeProgramParts(const CommandLine& cl,
+                                               const DbLocatorServices& locator) {
+  return std::make_shared<SolvikParts>(cl.db, cl.refdb, locator);
 }
 
 FrmMainServices MakeProgramServices(const CommandLine& cl,
@@ -144,7 +147,7 @@ FrmMainServices MakeProgramServices(const CommandLine& cl,
   s.files = &platform::FileSystem::Default();
   s.shell = &platform::Shell::Default();
   s.registry = &platform::Registry::Default();
-  s.parts = MakeProgramParts(cl);
+  s.parts = MakeProgramParts(cl, {&platform::SystemInfo::Default(), s.registry, s.files});
   s.commandLine = cl.rawText;
   s.programFolder = platform::OwnFilesFolder() + "/";
   s.reportPath = cl.report;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "dbtools/common/db_locator.h"
 #include "dbtools/solvik3/command_line.h"
 #include "dbtools/solvik3/main_window.h"
 #include "platform/file_system.h"
@@ -17,9 +18,10 @@ namespace solvik3 {
 FrmMainServices MakeProgramServices(const CommandLine& commandLine,
                                     std::shared_ptr<platform::Dialogs> dialogs);
 // The program's parts: the thirty checks with the reference of the command line (--refdb), the
-// database locator of the command line (--db), the reference builder, the privilege check and
-// the SQLite backup.
-std::shared_ptr<ProgramParts> MakeProgramParts(const CommandLine& commandLine);
+// database locator of the command line (--db) reading through `locator`, the reference builder,
+// the privilege check and the SQLite backup.
+std::shared_ptr<ProgramParts> MakeProgramParts(const CommandLine& commandLine,
+                                               const DbLocatorServices& locator);
 
 // The catalogue of the thirty checks behind the window's catalogue interface.
 // `referenceDbPath` as for ReferenceDbPath (empty = the default place).

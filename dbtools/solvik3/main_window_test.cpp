@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "db/connection_string.h"
 #include "db/testing/faulty_sqlite_vfs.h"
 #include "dbtools/common/db_backup.h"
 #include "dbtools/common/errmgr.h"
@@ -162,7 +163,10 @@ class FakeBuilder : public SchemaReferenceBuilder {
 class FakeParts : public ProgramParts {
  public:
   bool Privileged() override { return privileged; }
-  std::string LocateDatabase() override { return located; }
+  std::optional<db::ConnectionTarget> LocateDatabase() override {
+    if (located.empty()) return std::nullopt;
+    return db::ResolveConnection(located);
+  }
   std::unique_ptr<TestCatalogue> MakeCatalogue() override {
     return std::make_unique<FakeCatalogue>(std::move(pending));
   }
@@ -410,6 +414,19 @@ TEST_F(WindowTest, PlainFilePathOpensAsFileDatabase) {
   EXPECT_FALSE(m.LoadFailed());
   EXPECT_EQ(m.ConnectionString(), "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db->Path());
   EXPECT_EQ(m.Row(1).tick, -1);
+}
+
+TEST(DatabaseType, FollowsTheResolvedTarget) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/srv/kalivo.db", "Access/Jet"},
+      {"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/srv/kalivo.db", "Access/Jet"},
+      {"Provider=SQLOLEDB.1;Server=srv;Database=kalivo", "SQL Server"},
+      {"Provider=SQLNCLI11;Server=srv;Database=kalivo", "SQL Server"},
+      {"Provider=MSDASQL;DSN=kalivo", "MSDASQL"},
+      {"DSN=kalivo", "MSDASQL"},
+  };
+  for (const auto& [cs, type] : cases)
+    EXPECT_EQ(DatabaseTypeText(db::ResolveConnection(cs)), type) << cs;
 }
 
 TEST_F(WindowTest, MissingDatabaseReportsLoadErrorAndShowsNoRows) {
@@ -706,7 +723,8 @@ TEST_F(RepairTest, YesCopiesTheDatabaseThenRepairsAndAppendsToTheReport) {
   ASSERT_EQ(dialogs->calls().size(), 2u);
   EXPECT_EQ(dialogs->calls()[0].text,
             "Möchten Sie das Problem 'Doppelte Nummern' wirklich reparieren?");
-  EXPECT_EQ(dialogs->calls()[0].style, platform::mbYesNoCancel | platform::mbQuestion);
+  EXPECT_EQ(dialogs->calls()[0].style,
+            platform::mbYesNoCancel | platform::mbQuestion | platform::mbAnswerRequired);
   EXPECT_EQ(dialogs->calls()[1].text,
             "Die Reparatur wurde durchgeführt. Bitte lassen Sie die Tests noch einmal durchlaufen, "
             "um sicherzustellen, dass der Fehler tatsächlich behoben wurde.");
@@ -767,7 +785,9 @@ TEST_F(RepairTest, PromptPrecedesTheQuestionAndKritischMakesItCritical) {
     ASSERT_EQ(dialogs->calls().size(), 1u);
     EXPECT_EQ(dialogs->calls()[0].text,
               c.prompt + "\n\nMöchten Sie das Problem wirklich reparieren?");
-    EXPECT_EQ(dialogs->calls()[0].style, platform::mbYesNoCancel | c.icon) << c.prompt;
+    EXPECT_EQ(dialogs->calls()[0].style,
+              platform::mbYesNoCancel | platform::mbAnswerRequired | c.icon)
+        << c.prompt;
   }
 }
 

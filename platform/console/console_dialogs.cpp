@@ -72,6 +72,21 @@ const char* GermanWord(MsgBoxResult r) {
   return "";
 }
 
+// The short answer the answers line shows for a button.
+std::string ShortWord(MsgBoxResult r) {
+  switch (r) {
+    case mrOK: return "o";
+    case mrCancel:
+    case mrAbort: return "a";
+    case mrRetry: return "w";
+    case mrIgnore: return "i";
+    case mrYes: return "j";
+    case mrNo: return "n";
+    case mrExtraButton: return "";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string ConsoleText(const std::string& text) {
@@ -151,28 +166,46 @@ MsgBoxResult ConsoleDialogs::Show(const std::string& text, int style,
   std::string extraLetter = extraWord.substr(0, 1);
   if (OneOf(extraLetter, {"j", "y", "n", "a", "c", "o", "w", "r", "i"})) extraLetter.clear();
 
+  const bool answerRequired = (style & mbAnswerRequired) != 0;
+  // Every answer with its short form; the default marked, or none for a required answer.
+  std::vector<std::string> words;
+  std::string answers;
+  auto offer = [&](const std::string& shortForm, const std::string& word, bool isDefault) {
+    words.push_back(word);
+    answers +=
+        (answers.empty() ? "" : ", ") + (shortForm.empty() ? word : shortForm + " = " + word);
+    if (isDefault && !answerRequired) answers += " (Vorgabe)";
+  };
+  for (MsgBoxResult b : set.buttons) offer(ShortWord(b), GermanWord(b), b == defaultButton);
+  if (!extraWord.empty()) offer(extraLetter, extraWord, false);
+
   out_ << '[' << CaptionOrTitle(caption) << "] (icon: " << MsgBoxIconName(style)
        << "; buttons: " << MsgBoxButtonsName(style) << ")\n"
        << ConsoleText(text) << '\n';
-  if (!extraWord.empty()) {
-    out_ << "Außerdem: " << extraShown
-         << " (Antwort: " << (extraLetter.empty() ? extraWord : extraLetter + "/" + extraWord)
-         << ")\n";
+  if (words.size() > 1) {
+    out_ << "Antworten: " << answers;
+    if (answerRequired) out_ << "; ohne Vorgabe, bitte eine Antwort eingeben";
+    out_ << '\n';
   }
+  auto listOfWords = [&] {
+    std::string list;
+    for (size_t i = 0; i < words.size(); ++i)
+      list += (i == 0 ? "" : i + 1 == words.size() ? " oder " : ", ") + words[i];
+    return list;
+  };
   std::string line;
   while (ReadAnswer(line)) {
     std::string word = runtime::ToLowerText(runtime::Trim(line, runtime::kLineBlanks));
+    if (word.empty() && answerRequired) {
+      out_ << "Diese Frage ändert Daten und braucht eine Antwort: " << listOfWords() << ".\n";
+      continue;
+    }
     if (word.empty()) return defaultButton;
     if (!extraWord.empty() && (word == extraWord || (!extraLetter.empty() && word == extraLetter)))
       return mrExtraButton;
     if (int r = AnswerToResult(word, set)) return static_cast<MsgBoxResult>(r);
-    std::vector<std::string> words;
-    for (MsgBoxResult b : set.buttons) words.push_back(GermanWord(b));
-    if (!extraWord.empty()) words.push_back(extraWord);
-    out_ << "Bitte antworten Sie mit ";
-    for (size_t i = 0; i < words.size(); ++i)
-      out_ << (i == 0 ? "" : i + 1 == words.size() ? " oder " : ", ") << words[i];
-    out_ << " (leer: " << GermanWord(defaultButton) << ").\n";
+    out_ << "Bitte antworten Sie mit " << listOfWords()
+         << " (leer: " << (answerRequired ? "keine Antwort" : GermanWord(defaultButton)) << ").\n";
   }
   return set.onEndOfInput;
 }

@@ -15,9 +15,12 @@
 // answers Abort, and Yes/No answers Cancel (which callers testing for mrYes read as "not yes").
 // Any other answer is asked again after a hint line.
 //
-// A box with an extra button (MsgBoxWithButton) shows the line "Außerdem: <button> (Antwort:
-// <word>)" below the text; the answer is the button's text without "&" (any case), or its first
-// letter when that letter stands for no other answer.
+// Below the text of a box with more than one button, one line lists every answer with its
+// short form and marks the default: "Antworten: j = ja (Vorgabe), n = nein, a = abbrechen".
+// A box with an extra button (MsgBoxWithButton) lists it last; its answer is the button's text
+// without "&" (any case), or its first letter when that letter stands for no other answer.
+// With mbAnswerRequired (a question whose answer changes data) no default is marked and an
+// empty line does not answer: the question is asked again.
 //
 // Choice dialog: header "[Title] (choice: 1-N)", the question, then one line "N) option" each;
 // the answer is the option's number. An empty line, a cancel word or end of input cancels (-1);

@@ -138,12 +138,12 @@ std::string HtmlBrowserView::DocumentTitle() {
 }
 
 long HtmlBrowserView::FindElement(const std::string& id) {
-  if (!document_) return kBrowserFailed;
+  if (!document_) return platform::E_FAIL;
   return ElementById(id) != nullptr ? kBrowserOk : kBrowserAbsent;
 }
 
 long HtmlBrowserView::SetElementClass(const std::string& id, const std::string& className) {
-  if (!document_) return kBrowserFailed;
+  if (!document_) return platform::E_FAIL;
   xmlNode* node = ElementById(id);
   if (node == nullptr) return kBrowserAbsent;
   xmlSetProp(node, reinterpret_cast<const xmlChar*>("class"),
@@ -152,7 +152,7 @@ long HtmlBrowserView::SetElementClass(const std::string& id, const std::string& 
 }
 
 long HtmlBrowserView::SetElementText(const std::string& id, const std::string& text) {
-  if (!document_) return kBrowserFailed;
+  if (!document_) return platform::E_FAIL;
   xmlNode* node = ElementById(id);
   if (node == nullptr) return kBrowserAbsent;
   // Clearing first and adding the text keeps "&" and "<" literal (xmlNodeSetContent would take
@@ -163,7 +163,7 @@ long HtmlBrowserView::SetElementText(const std::string& id, const std::string& t
 }
 
 long HtmlBrowserView::GetElementText(const std::string& id, std::string& text) {
-  if (!document_) return kBrowserFailed;
+  if (!document_) return platform::E_FAIL;
   xmlNode* node = ElementById(id);
   if (node == nullptr) return kBrowserAbsent;
   text = XmlNodeText(node);
@@ -171,7 +171,7 @@ long HtmlBrowserView::GetElementText(const std::string& id, std::string& text) {
 }
 
 long HtmlBrowserView::GetElementClass(const std::string& id, std::string& className) {
-  if (!document_) return kBrowserFailed;
+  if (!document_) return platform::E_FAIL;
   xmlNode* node = ElementById(id);
   if (node == nullptr) return kBrowserAbsent;
   className = Attribute(node, "class");
@@ -181,13 +181,13 @@ long HtmlBrowserView::GetElementClass(const std::string& id, std::string& classN
 long HtmlBrowserView::FirstStyleRuleSize(const std::string& address,
                                          std::optional<std::string>& width,
                                          std::optional<std::string>& height) {
-  if (!document_) return kBrowserFailed;
+  if (!document_) return platform::E_FAIL;
   std::string path = !address.empty() && address[0] == '/' ? address : baseFolder_ + address;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return kBrowserFailed;
+  if (!in) return platform::E_FAIL;
   std::ostringstream text;
   text << in.rdbuf();
-  return ParseFirstStyleRule(text.str(), width, height) ? kBrowserOk : kBrowserFailed;
+  return ParseFirstStyleRule(text.str(), width, height) ? kBrowserOk : platform::E_FAIL;
 }
 
 bool HtmlBrowserView::Click(const std::string& id) {

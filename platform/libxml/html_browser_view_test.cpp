@@ -62,10 +62,10 @@ class HtmlBrowserViewTest : public ::testing::Test {
 };
 
 TEST_F(HtmlBrowserViewTest, WithoutDocumentEverySearchFails) {
-  EXPECT_EQ(view_.FindElement("layout"), kBrowserFailed);
-  EXPECT_EQ(view_.SetElementText("layout", "x"), kBrowserFailed);
+  EXPECT_EQ(view_.FindElement("layout"), platform::E_FAIL);
+  EXPECT_EQ(view_.SetElementText("layout", "x"), platform::E_FAIL);
   std::optional<std::string> w, h;
-  EXPECT_EQ(view_.FirstStyleRuleSize("style.css", w, h), kBrowserFailed);
+  EXPECT_EQ(view_.FirstStyleRuleSize("style.css", w, h), platform::E_FAIL);
 }
 
 TEST_F(HtmlBrowserViewTest, ChangesElementsOfALoadedFileAndReportsItsAddress) {
@@ -98,7 +98,7 @@ TEST_F(HtmlBrowserViewTest, StyleSheetResolvesAgainstTheDocumentsFolder) {
   ASSERT_EQ(view_.FirstStyleRuleSize("style.css", w, h), kBrowserOk);
   EXPECT_EQ(w, "800px");
   EXPECT_EQ(h, "600px");
-  EXPECT_EQ(view_.FirstStyleRuleSize("fehlt.css", w, h), kBrowserFailed);
+  EXPECT_EQ(view_.FirstStyleRuleSize("fehlt.css", w, h), platform::E_FAIL);
 }
 
 TEST_F(HtmlBrowserViewTest, ClickReportsTheInnermostClickableElement) {

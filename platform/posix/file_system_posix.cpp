@@ -167,6 +167,10 @@ class PosixFileSystem : public FileSystem {
     return err == ENOENT ? MissingFileOrPath(from) : FromErrno(err, ERROR_WRITE_FAULT);
   }
 
+  bool CanCreateFilesIn(const std::string& folder) override {
+    return IsFolder(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+  }
+
   std::string AbsolutePath(const std::string& path) override {
     std::error_code ec;
     auto absolute = std::filesystem::absolute(path, ec);

@@ -1,24 +1,35 @@
-// Named kernel objects on POSIX shared memory. Every object is one shm object "/<name>":
+// Named kernel objects on POSIX shared memory. Every object is one shm object
+// "/kalivo-<euid>-<name>", created 0600:
 //
 //   [payload, rounded up to 64 bytes][Header]
 //
 // The payload comes first so that shared memory keeps exactly the caller's layout from offset
-// 0; an event's payload is its condition variable and state, a mutex's payload its pthread
-// mutex. The header records kind, creator and the processes that hold handles, under a robust
-// process-shared lock. Shared-memory objects outlive crashed processes, so liveness is ours to
-// track: an object whose holders have all ended is "gone", is refused to openers and is
-// unlinked and replaced by the next creator.
+// 0; an event's payload is its futex word, a mutex's payload its pthread mutex. The header
+// records kind, creator and the processes that hold handles, under a robust process-shared lock.
+// Shared-memory objects outlive crashed processes, so liveness is ours to track: an object whose
+// holders have all ended is "gone", is refused to openers and is unlinked and replaced by the
+// next creator.
+//
+// Events hold no lock while waiting: glibc's process-shared condition variables are not robust
+// (a waiter killed inside one can block every later broadcast), a futex word has no such state.
+//
+// Creating a name and unlinking it happen under an flock of the user's namespace lock object, so
+// that an unlink that checked an object's identity never removes one recreated meanwhile.
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -33,7 +44,8 @@ namespace platform {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4A424F4B;  // "KOBJ"
-enum class Kind : std::uint32_t { kSharedMemory = 1, kEvent = 2, kMutex = 3 };
+// A record outlives its holders: it is never gone and never unlinked by them.
+enum class Kind : std::uint32_t { kSharedMemory = 1, kEvent = 2, kMutex = 3, kRecord = 4 };
 enum ObjectState : std::uint32_t { kInitialising = 0, kReady = 1, kGone = 2 };
 constexpr int kMaxHolders = 64;
 constexpr std::size_t kAlign = 64;
@@ -59,19 +71,24 @@ struct alignas(kAlign) Header {
   std::uint32_t magic;
   Kind kind;
   std::atomic<std::uint32_t> state;
-  std::uint32_t reserved;
+  // Set once `creator` is completely written: an opener judges a half-made object by its
+  // creator only after that, never by a half-written record.
+  std::atomic<std::uint32_t> creatorPublished;
   std::uint64_t payloadSize;
   ProcessId creator;
-  pthread_mutex_t lock;  // robust, process-shared; guards holders and an event's state
+  pthread_mutex_t lock;  // robust, process-shared; guards holders
   Holder holders[kMaxHolders];
 };
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
 struct EventPayload {
-  pthread_cond_t cond;  // CLOCK_MONOTONIC, process-shared; used with Header::lock
+  std::atomic<std::uint32_t> signalled;  // the futex word: 1 set, 0 reset
   std::uint32_t manualReset;
-  std::uint32_t signalled;
+  // Waiters that may sleep on the word; Set skips the wake-up call while it is 0. A waiter
+  // killed inside its wait leaves one count behind, which costs only needless wake-ups.
+  std::atomic<std::uint32_t> waiters;
 };
+static_assert(sizeof(std::atomic<std::uint32_t>) == 4);
 
 struct MutexPayload {
   pthread_mutex_t mutex;  // robust, process-shared, recursive
@@ -152,23 +169,66 @@ bool InitRobustMutex(pthread_mutex_t* m, bool recursive) {
   return ok;
 }
 
-bool InitSharedCond(pthread_cond_t* c) {
-  pthread_condattr_t attr;
-  if (pthread_condattr_init(&attr) != 0) return false;
-  bool ok = pthread_condattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0 &&
-            pthread_condattr_setclock(&attr, CLOCK_MONOTONIC) == 0 &&
-            pthread_cond_init(c, &attr) == 0;
-  pthread_condattr_destroy(&attr);
-  return ok;
+std::string NamespacePrefix() { return "/kalivo-" + std::to_string(geteuid()) + "-"; }
+
+// Our own objects only: an object of another user, or one that group or others may write, could
+// be read or answered by someone else.
+bool Trusted(const struct stat& st) {
+  return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+// Holds the flock of the user's namespace lock object while it lives; Held() is false when the
+// lock object cannot be made or is not trusted.
+class NamespaceLock {
+ public:
+  NamespaceLock() {
+    const std::string name = NamespacePrefix() + ".lock";
+    fd_ = shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !Trusted(st))) {
+      close(fd_);
+      fd_ = -1;
+    }
+    while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  NamespaceLock(const NamespaceLock&) = delete;
+  NamespaceLock& operator=(const NamespaceLock&) = delete;
+  ~NamespaceLock() {
+    if (fd_ >= 0) close(fd_);  // releases the flock
+  }
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Unlinks the name only while it still names the object (dev, ino): creation is locked out
+// between the check and the unlink.
 void UnlinkIfSame(const std::string& shmName, dev_t dev, ino_t ino) {
-  int fd = shm_open(shmName.c_str(), O_RDONLY, 0);
+  NamespaceLock lock;
+  if (!lock.Held()) return;
+  int fd = shm_open(shmName.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) return;
   struct stat st {};
   bool same = fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino;
   close(fd);
   if (same) shm_unlink(shmName.c_str());
+}
+
+long FutexWait(std::atomic<std::uint32_t>* word, std::uint32_t expected, const timespec& until) {
+  // FUTEX_WAIT_BITSET takes an absolute CLOCK_MONOTONIC time; shared (not private) because
+  // the word lives in memory of several processes.
+  return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT_BITSET, expected,
+                 &until, nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+void FutexWakeAll(std::atomic<std::uint32_t>* word) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAKE, INT_MAX, nullptr,
+          nullptr, 0);
 }
 
 // One mapped object and this process's place among its holders.
@@ -186,6 +246,7 @@ class NamedObject {
   std::uint8_t* Payload() const { return static_cast<std::uint8_t*>(base_); }
   Header* header() const { return header_; }
   bool CreatorAlive() const { return Alive(header_->creator); }
+  ProcessStamp Creator() const { return {header_->creator.pid, header_->creator.startTime}; }
   bool CreatedBySelf() const { return Same(header_->creator, Self()); }
 
   // Creates the object, or opens the existing live one (existed = true). `init` fills a new
@@ -196,8 +257,19 @@ class NamedObject {
                                              bool& existed, long& error) {
     existed = false;
     for (int attempt = 0; attempt < 8; ++attempt) {
-      int fd = shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-      if (fd >= 0) return Initialise(fd, shmName, kind, payloadSize, init, error);
+      int fd = -1;
+      {
+        NamespaceLock lock;
+        if (!lock.Held()) {
+          error = KernelObjects::kErrorAccessDenied;
+          return nullptr;
+        }
+        fd = shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      }
+      if (fd >= 0) {
+        fchmod(fd, 0600);  // whatever the umask left
+        return Initialise(fd, shmName, kind, payloadSize, init, error);
+      }
       if (errno != EEXIST) {
         error = errno == EACCES ? KernelObjects::kErrorAccessDenied
                                 : KernelObjects::kErrorNotEnoughMemory;
@@ -226,7 +298,7 @@ class NamedObject {
   // Opens an existing live object. A gone one (all holders ended) is unlinked on the way.
   static OpenOutcome Open(const std::string& shmName, Kind kind, std::unique_ptr<NamedObject>& out,
                           long& error) {
-    int fd = shm_open(shmName.c_str(), O_RDWR, 0);
+    int fd = shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) {
       if (errno == ENOENT) {
         error = KernelObjects::kErrorFileNotFound;
@@ -234,6 +306,11 @@ class NamedObject {
       }
       error = errno == EACCES ? KernelObjects::kErrorAccessDenied
                               : KernelObjects::kErrorNotEnoughMemory;
+      return OpenOutcome::kFailed;
+    }
+    if (struct stat owner {}; fstat(fd, &owner) != 0 || !Trusted(owner)) {
+      close(fd);
+      error = KernelObjects::kErrorAccessDenied;
       return OpenOutcome::kFailed;
     }
     auto deadline = std::chrono::steady_clock::now() + kInitialiseWait;
@@ -280,7 +357,8 @@ class NamedObject {
           out = std::move(obj);
           return OpenOutcome::kOpened;
         }
-        bool creatorDied = obj->header_->creator.pid != 0 && !Alive(obj->header_->creator);
+        bool creatorDied = obj->header_->creatorPublished.load(std::memory_order_acquire) != 0 &&
+                           !Alive(obj->header_->creator);
         if (state == kGone || creatorDied) break;
       }
       if (std::chrono::steady_clock::now() > deadline) break;
@@ -291,6 +369,32 @@ class NamedObject {
     UnlinkIfSame(shmName, st.st_dev, st.st_ino);
     error = KernelObjects::kErrorFileNotFound;
     return OpenOutcome::kGone;
+  }
+
+  // Unlinks the object of the name when its creator has ended, whoever still holds it. True
+  // when it did; an object of another user, of another layout or of a live creator stays.
+  static bool RemoveOrphaned(const std::string& shmName) {
+    int fd = shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ours = fstat(fd, &st) == 0 && Trusted(st) && static_cast<std::size_t>(st.st_size) >=
+                                                          sizeof(Header) &&
+                (static_cast<std::size_t>(st.st_size) - sizeof(Header)) % kAlign == 0;
+    void* base = ours ? mmap(nullptr, static_cast<std::size_t>(st.st_size),
+                             PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                      : MAP_FAILED;
+    close(fd);
+    if (base == MAP_FAILED) return false;
+    auto obj = std::unique_ptr<NamedObject>(
+        new NamedObject(base, static_cast<std::size_t>(st.st_size), shmName, st));
+    Header* h = obj->header_;
+    bool orphaned =
+        std::atomic_ref<std::uint32_t>(h->magic).load(std::memory_order_relaxed) == kMagic &&
+        h->creatorPublished.load(std::memory_order_acquire) != 0 && !Alive(h->creator);
+    if (!orphaned) return false;
+    h->state.store(kGone, std::memory_order_release);
+    UnlinkIfSame(shmName, st.st_dev, st.st_ino);
+    return true;
   }
 
  private:
@@ -315,7 +419,7 @@ class NamedObject {
       base = mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     if (base == MAP_FAILED) {
-      shm_unlink(shmName.c_str());
+      UnlinkIfSame(shmName, st.st_dev, st.st_ino);
       error = KernelObjects::kErrorNotEnoughMemory;
       return nullptr;
     }
@@ -325,11 +429,12 @@ class NamedObject {
     h->kind = kind;
     h->payloadSize = payloadSize;
     h->creator = obj->owner_;
+    h->creatorPublished.store(1, std::memory_order_release);
     h->holders[0].process = obj->owner_;
     h->holders[0].handles = 1;
     if (!InitRobustMutex(&h->lock, false) || (init && !init(obj->Payload()))) {
       h->state.store(kGone, std::memory_order_release);
-      shm_unlink(shmName.c_str());
+      UnlinkIfSame(shmName, st.st_dev, st.st_ino);
       error = KernelObjects::kErrorNotEnoughMemory;
       return nullptr;
     }
@@ -360,7 +465,8 @@ class NamedObject {
     }
     bool joined = false;
     error = 0;
-    if (header_->state.load() == kReady && PruneHolders() == 0) header_->state.store(kGone);
+    if (header_->state.load() == kReady && header_->kind != Kind::kRecord && PruneHolders() == 0)
+      header_->state.store(kGone);
     if (header_->state.load() == kReady) {
       Holder* empty = nullptr;
       for (Holder& holder : header_->holders) {
@@ -391,7 +497,8 @@ class NamedObject {
         break;
       }
     }
-    bool last = header_->state.load() == kReady && PruneHolders() == 0;
+    bool last =
+        header_->state.load() == kReady && header_->kind != Kind::kRecord && PruneHolders() == 0;
     if (last) {
       header_->state.store(kGone);
       UnlinkIfSame(shmName_, dev_, ino_);
@@ -414,6 +521,7 @@ class PosixSharedMemory : public SharedMemory {
   PosixSharedMemory(std::unique_ptr<NamedObject> object, std::size_t size)
       : object_(std::move(object)), size_(size) {}
   bool CreatorAlive() const override { return object_->CreatorAlive(); }
+  ProcessStamp Creator() const override { return object_->Creator(); }
   std::uint8_t* Data() override { return object_->Payload(); }
   std::size_t Size() const override { return size_; }
 
@@ -425,64 +533,62 @@ class PosixSharedMemory : public SharedMemory {
 class PosixEvent : public Event {
  public:
   explicit PosixEvent(std::unique_ptr<NamedObject> object)
-      : object_(std::move(object)),
-        payload_(reinterpret_cast<EventPayload*>(object_->Payload())),
-        lock_(&object_->header()->lock) {}
+      : object_(std::move(object)), payload_(reinterpret_cast<EventPayload*>(object_->Payload())) {}
   bool CreatorAlive() const override { return object_->CreatorAlive(); }
+  ProcessStamp Creator() const override { return object_->Creator(); }
 
   bool Set() override {
-    if (LockRobust(lock_) != 0) return false;
-    payload_->signalled = 1;
-    pthread_cond_broadcast(&payload_->cond);
-    pthread_mutex_unlock(lock_);
+    // seq_cst on both sides: either this Set sees the waiter's count, or the waiter sees the word.
+    payload_->signalled.store(1);
+    if (payload_->waiters.load() != 0) FutexWakeAll(&payload_->signalled);
     return true;
   }
 
   bool Reset() override {
-    if (LockRobust(lock_) != 0) return false;
-    payload_->signalled = 0;
-    pthread_mutex_unlock(lock_);
+    payload_->signalled.store(0);
     return true;
   }
 
   WaitResult Wait(std::uint32_t timeoutMs) override {
+    if (TryTake()) return WaitResult::kSignalled;
+    if (timeoutMs == 0) return WaitResult::kTimeout;
     const bool infinite = timeoutMs == kInfinite;
     const bool watchCreator = infinite && !object_->CreatedBySelf();
     const timespec deadline = MonotonicIn(infinite ? 0 : timeoutMs);
-    if (LockRobust(lock_) != 0) return WaitResult::kFailed;
+    payload_->waiters.fetch_add(1);
     WaitResult result = WaitResult::kTimeout;
     for (;;) {
-      if (payload_->signalled) {
-        if (!payload_->manualReset) payload_->signalled = 0;
+      if (TryTake()) {
         result = WaitResult::kSignalled;
         break;
       }
-      timespec until = infinite ? MonotonicIn(kCreatorCheckStepMs) : deadline;
-      timespec now = MonotonicIn(0);
-      if (!infinite && !Before(now, deadline)) break;
-      int r = pthread_cond_timedwait(&payload_->cond, lock_, &until);
-      if (r == EOWNERDEAD) {
-        pthread_mutex_consistent(lock_);
-      } else if (r == EINTR) {
-        continue;  // a signal handler ran: wait on
-      } else if (r == ETIMEDOUT) {
-        if (watchCreator && !object_->CreatorAlive() && !payload_->signalled) {
-          result = WaitResult::kFailed;
-          break;
-        }
-      } else if (r != 0) {
-        pthread_mutex_unlock(lock_);
-        return WaitResult::kFailed;
+      const timespec until = infinite ? MonotonicIn(kCreatorCheckStepMs) : deadline;
+      if (!infinite && !Before(MonotonicIn(0), deadline)) break;
+      if (FutexWait(&payload_->signalled, 0, until) == 0) continue;
+      if (errno == EAGAIN || errno == EINTR) continue;  // set meanwhile, or a signal handler ran
+      if (errno != ETIMEDOUT) {
+        result = WaitResult::kFailed;
+        break;
+      }
+      if (watchCreator && !object_->CreatorAlive()) {
+        result = TryTake() ? WaitResult::kSignalled : WaitResult::kFailed;
+        break;
       }
     }
-    pthread_mutex_unlock(lock_);
+    payload_->waiters.fetch_sub(1);
     return result;
   }
 
  private:
+  // An auto-reset event releases exactly one waiter per Set.
+  bool TryTake() {
+    if (payload_->manualReset) return payload_->signalled.load() != 0;
+    std::uint32_t expected = 1;
+    return payload_->signalled.compare_exchange_strong(expected, 0);
+  }
+
   std::unique_ptr<NamedObject> object_;
   EventPayload* payload_;
-  pthread_mutex_t* lock_;
 };
 
 class PosixMutex : public Mutex {
@@ -491,6 +597,7 @@ class PosixMutex : public Mutex {
       : object_(std::move(object)),
         mutex_(&reinterpret_cast<MutexPayload*>(object_->Payload())->mutex) {}
   bool CreatorAlive() const override { return object_->CreatorAlive(); }
+  ProcessStamp Creator() const override { return object_->Creator(); }
 
   WaitResult Wait(std::uint32_t timeoutMs) override {
     int r;
@@ -523,7 +630,7 @@ bool ShmNameFor(std::string_view name, std::string& shmName, long& error) {
     error = KernelObjects::kErrorInvalidName;
     return false;
   }
-  shmName = "/";
+  shmName = NamespacePrefix();
   shmName += name;
   return true;
 }
@@ -574,8 +681,9 @@ class PosixKernelObjects : public KernelObjects {
     auto init = [&](std::uint8_t* payload) {
       auto* event = reinterpret_cast<EventPayload*>(payload);
       event->manualReset = manualReset ? 1 : 0;
-      event->signalled = initiallySet ? 1 : 0;
-      return InitSharedCond(&event->cond);
+      event->signalled.store(initiallySet ? 1 : 0);
+      event->waiters.store(0);
+      return true;
     };
     bool existed = false;
     auto object = CreateByName(name, Kind::kEvent, sizeof(EventPayload), init, existed, error);
@@ -609,6 +717,36 @@ class PosixKernelObjects : public KernelObjects {
     auto object = OpenByName(name, Kind::kMutex, error);
     if (!object) return nullptr;
     return std::make_unique<PosixMutex>(std::move(object));
+  }
+
+  std::unique_ptr<SharedMemory> CreateRecord(std::string_view name, std::size_t size,
+                                             long& error) override {
+    if (size == 0) {
+      error = kErrorInvalidParameter;
+      return nullptr;
+    }
+    bool existed = false;
+    auto object = CreateByName(name, Kind::kRecord, size, nullptr, existed, error);
+    if (!object) return nullptr;
+    return std::make_unique<PosixSharedMemory>(std::move(object), size);
+  }
+
+  ProcessStamp CurrentProcess() override {
+    const ProcessId self = Self();
+    return {self.pid, self.startTime};
+  }
+
+  bool ProcessAlive(const ProcessStamp& process) override {
+    ProcessId p;
+    p.pid = static_cast<std::int32_t>(process.pid);
+    p.startTime = process.startTime;
+    return process.pid > 0 && process.pid <= INT32_MAX && Alive(p);
+  }
+
+  bool RemoveOrphaned(std::string_view name) override {
+    std::string shmName;
+    long error = 0;
+    return ShmNameFor(name, shmName, error) && NamedObject::RemoveOrphaned(shmName);
   }
 };
 

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/export.h"
+
 // unixODBC's folder of the system ini files ($ODBCSYSINI, else its configured folder); exported
 // by libodbcinst but declared only in an internal header.
 extern "C" char* odbcinst_system_file_path(char* buffer);
@@ -93,8 +95,7 @@ BOOL WriteDataSource(const char* driver, const Attributes& attributes, bool repl
 
 extern "C" {
 
-__attribute__((visibility("default"))) BOOL ConfigDSN(HWND, WORD request, LPCSTR driver,
-                                                      LPCSTR attributes) {
+KALIVO_EXPORT BOOL ConfigDSN(HWND, WORD request, LPCSTR driver, LPCSTR attributes) {
   Attributes list = ParseAttributes(attributes);
   switch (request) {
     case ODBC_ADD_DSN:
@@ -116,9 +117,8 @@ __attribute__((visibility("default"))) BOOL ConfigDSN(HWND, WORD request, LPCSTR
 }
 // Our drivers keep everything in odbcinst.ini, which the driver installation already wrote;
 // installing and removing need nothing more.
-__attribute__((visibility("default"))) BOOL ConfigDriver(HWND, WORD request, LPCSTR, LPCSTR,
-                                                         LPSTR message, WORD messageMax,
-                                                         WORD* messageOut) {
+KALIVO_EXPORT BOOL ConfigDriver(HWND, WORD request, LPCSTR, LPCSTR, LPSTR message, WORD messageMax,
+                                WORD* messageOut) {
   if (message != nullptr && messageMax > 0) message[0] = '\0';
   if (messageOut != nullptr) *messageOut = 0;
   if (request == ODBC_INSTALL_DRIVER || request == ODBC_REMOVE_DRIVER ||

@@ -3,12 +3,15 @@
 // on a lock file beside the hive that is never replaced itself (a lock on the hive file would
 // be lost with the inode that the rename retires).
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -214,6 +217,26 @@ bool CanReplace(const Hive& h) {
   return ::access(lock.c_str(), F_OK) != 0 || ::access(lock.c_str(), W_OK) == 0;
 }
 
+// Removes the temporary files that writers of the hive left behind: a writer creates
+// "<hive>.XXXXXX" (six letters or digits, mkostemp) only while it holds the lock and renames it
+// before letting go, so under the lock every such file is one of a writer that died in
+// between (killed, power lost). Called with the lock held.
+void RemoveDeadWritersFiles(const std::string& dir, const std::string& hivePath) {
+  const std::string prefix = hivePath.substr(hivePath.rfind('/') + 1) + ".";
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(dir.c_str()), &::closedir);
+  if (!folder) return;
+  while (const dirent* entry = ::readdir(folder.get())) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const bool temporary =
+        std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    struct stat st {};
+    const std::string file = dir + "/" + name;
+    if (temporary && ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(file.c_str());
+  }
+}
+
 // Applies `change` to the hive as it is on disk under the lock and writes the result back when
 // `change` reports a change. `change` returns a result code; anything but success writes
 // nothing.
@@ -230,6 +253,7 @@ long Modify(State& s, Hive& h, const std::function<long(Key&, bool&)>& change) {
   while (::flock(lock.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return IoFailure(s, "gesperrt", lockPath, errno);
   }
+  RemoveDeadWritersFiles(dir, path);
 
   // Re-read under the lock: another process may have changed the file since our last look.
   Fd current(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

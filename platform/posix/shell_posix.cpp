@@ -1,4 +1,3 @@
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +70,7 @@ bool IsTextExtension(const std::string& path) {
 class PosixShell : public Shell {
  public:
   bool StartDetached(const std::vector<std::string>& argv, std::string* error) override;
+  int RunInForeground(const std::vector<std::string>& argv, std::string* error) override;
   bool OpenWithDefaultProgram(const std::string& path, std::string* error) override;
   std::string AssociatedProgramForFile(const std::string& path) override;
   void ReapDetachedChildren() override;
@@ -158,6 +158,22 @@ bool PosixShell::StartDetached(const std::vector<std::string>& argv, std::string
   std::lock_guard<std::mutex> lock(ChildrenMutex());
   DetachedChildren().push_back(pid);
   return true;
+}
+
+int PosixShell::RunInForeground(const std::vector<std::string>& argv, std::string* error) {
+  if (argv.empty() || argv[0].empty()) {
+    if (error) *error = "Es wurde kein Programm angegeben.";
+    return -1;
+  }
+  const posix::SubprocessResult run = posix::RunOnTerminal(argv);
+  if (run.Exited()) return run.exitCode;
+  if (error) {
+    *error = run.end == posix::SubprocessResult::End::kNotStarted
+                 ? "Das Programm \"" + argv[0] + "\" kann nicht gestartet werden: " + run.startError
+                 : "Das Programm \"" + argv[0] + "\" wurde durch das Signal " +
+                       std::to_string(run.exitCode) + " beendet.";
+  }
+  return -1;
 }
 
 std::string JoinCommandLine(const std::vector<std::string>& args) {
@@ -266,22 +282,6 @@ std::string PosixShell::AssociatedProgramForFile(const std::string& path) {
   return {};
 }
 
-bool PosixShell::IsPrivileged() {
-  if (::geteuid() == 0) return true;
-  int count = ::getgroups(0, nullptr);
-  std::vector<gid_t> groups(count > 0 ? static_cast<size_t>(count) : 0);
-  if (count > 0) count = ::getgroups(count, groups.data());
-  groups.resize(count > 0 ? static_cast<size_t>(count) : 0);
-  groups.push_back(::getegid());
-  for (const char* name : {"sudo", "wheel", "admin"}) {
-    std::vector<char> buf(16384);
-    group gr{};
-    group* found = nullptr;
-    if (::getgrnam_r(name, &gr, buf.data(), buf.size(), &found) != 0 || found == nullptr) continue;
-    for (gid_t g : groups)
-      if (g == found->gr_gid) return true;
-  }
-  return false;
-}
+bool PosixShell::IsPrivileged() { return ::geteuid() == 0; }
 
 }  // namespace platform

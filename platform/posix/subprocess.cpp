@@ -280,6 +280,34 @@ int SpawnDetached(const std::vector<std::string>& argv, std::string* error) {
   return setup.Spawn(argv, error);
 }
 
+SubprocessResult RunOnTerminal(const std::vector<std::string>& argv) {
+  SubprocessResult result;
+  if (argv.empty() || argv[0].empty()) {
+    result.startError = std::strerror(ENOENT);
+    return result;
+  }
+  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &oldInt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  SpawnSetup setup(false);
+  const int pid = setup.Spawn(argv, &result.startError);
+  int status = 0;
+  if (pid > 0 && WaitForExit(pid, &status) == pid) {
+    if (WIFEXITED(status)) {
+      result.end = SubprocessResult::End::kExited;
+      result.exitCode = WEXITSTATUS(status);
+    } else {
+      result.end = SubprocessResult::End::kSignalled;
+      result.exitCode = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    }
+  }
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  return result;
+}
+
 SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
                                const SubprocessOptions& options) {
   Subprocess process(argv, options);

@@ -74,6 +74,12 @@ class Subprocess {
 // Returns its pid, which the caller must reap (waitpid), or -1 with the strerror text in *error.
 int SpawnDetached(const std::vector<std::string>& argv, std::string* error);
 
+// Runs a program on this process's own terminal (all three streams shared) and waits for it
+// without a deadline, as a shell runs a command: while it runs, SIGINT and SIGQUIT are ignored
+// here, so Ctrl+C reaches the program and not its caller. Output is not collected (out and err
+// stay empty).
+SubprocessResult RunOnTerminal(const std::vector<std::string>& argv);
+
 // Starts and finishes in one call.
 SubprocessResult RunSubprocess(const std::vector<std::string>& argv,
                                const SubprocessOptions& options = {});

@@ -169,9 +169,9 @@ long WebEngineBrowserView::ElementScript(const std::string& id, const QString& b
   QVariant result = RunScript(
       QStringLiteral("(function(){ var e = document.getElementById(%1); if (!e) return 1; %2 })()")
           .arg(JsString(id), body));
-  if (!result.isValid()) return kBrowserFailed;
+  if (!result.isValid()) return platform::E_FAIL;
   if (result.typeId() != QMetaType::QVariantList) {
-    return result.toInt() == 1 ? kBrowserAbsent : kBrowserFailed;
+    return result.toInt() == 1 ? kBrowserAbsent : platform::E_FAIL;
   }
   QVariantList list = result.toList();
   if (value != nullptr && list.size() > 1) *value = list[1];
@@ -211,9 +211,9 @@ long WebEngineBrowserView::FirstStyleRuleSize(const std::string& address,
   width.reset();
   height.reset();
   const QUrl sheet = view_->page()->url().resolved(QUrl(QString::fromStdString(address)));
-  if (!sheet.isLocalFile()) return kBrowserFailed;
+  if (!sheet.isLocalFile()) return platform::E_FAIL;
   QFile file(sheet.toLocalFile());
-  if (!file.open(QIODevice::ReadOnly)) return kBrowserFailed;
+  if (!file.open(QIODevice::ReadOnly)) return platform::E_FAIL;
   const std::string css = QString::fromUtf8(file.readAll()).toStdString();
   // The browser's own style parser reads the sheet; @import is not allowed in a constructed
   // sheet and fails like a first rule without a style.
@@ -222,9 +222,9 @@ long WebEngineBrowserView::FirstStyleRuleSize(const std::string& address,
                      " var r = s.cssRules[0]; if (!r || !r.style) return null;"
                      " return [r.style.width, r.style.height]; } catch (x) { return null; } })()")
           .arg(JsString(css)));
-  if (result.typeId() != QMetaType::QVariantList) return kBrowserFailed;
+  if (result.typeId() != QMetaType::QVariantList) return platform::E_FAIL;
   QVariantList values = result.toList();
-  if (values.size() != 2) return kBrowserFailed;
+  if (values.size() != 2) return platform::E_FAIL;
   if (!values[0].toString().isEmpty()) width = values[0].toString().toStdString();
   if (!values[1].toString().isEmpty()) height = values[1].toString().toStdString();
   return kBrowserOk;

@@ -40,7 +40,7 @@ class PrivateSmbd {
 
   struct ClientResult {
     int exit = -1;
-    std::string output;  // standard output and error together
+    std::string output;  // standard output, then standard error
   };
 
   // Why no server can be started here ("" when one can): a test skips with this text.
@@ -103,7 +103,7 @@ class PrivateSmbd {
   // smbclient on the share NAME with the commands `commands` (as for -c), with the account or
   // without one (-N, anonymous).
   ClientResult Client(const std::string& share, bool withAccount, const std::string& commands) {
-    std::vector<std::string> args{"timeout", "30", "smbclient", "//127.0.0.1/" + share,
+    std::vector<std::string> args{"smbclient", "//127.0.0.1/" + share,
                                   "-p", std::to_string(port_), "-s", samba_.Conf().string()};
     if (withAccount) {
       args.push_back("-U");
@@ -142,16 +142,15 @@ class PrivateSmbd {
     return ok;
   }
 
-  // Starts `args` (found on PATH) with standard input from `inputFile` ("" = /dev/null) and
-  // both output streams into `outputFile`; returns the process id (0 on failure).
-  static pid_t Spawn(std::vector<std::string> args, const std::string& outputFile,
-                     const std::string& inputFile = "/dev/null") {
+  // Starts `args` (found on PATH) with standard input on /dev/null and both output streams into
+  // `outputFile`, without waiting; returns the process id (0 on failure).
+  static pid_t Spawn(std::vector<std::string> args, const std::string& outputFile) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);

@@ -16,8 +16,9 @@ constexpr const char* kManual = R"(
 
 <h2>1. Start</h2>
 <p>Starten Sie das Programm <b>setup</b> im obersten Ordner des Mediums. Es braucht
-Administratorrechte (root oder Mitglied der Gruppe sudo, wheel oder admin) und ein deutsches
-Regionalformat (de_DE). Läuft setup bereits, endet ein zweiter Start ohne Meldung.</p>
+Administratorrechte (root, etwa über sudo; die Mitgliedschaft in der Gruppe sudo allein genügt
+nicht) und ein deutsches Regionalformat (de_DE). Läuft setup bereits, endet ein zweiter Start
+ohne Meldung.</p>
 <p>Mit Bildschirm erscheint die Startseite in einem Fenster. Ohne Bildschirm (oder mit
 <tt>KALIVO_UI=console</tt>) zeigt setup dieselben Schaltflächen nummeriert in der Konsole; eine
 Nummer oder die Kennung einer Schaltfläche wählt sie aus, das Ende der Eingabe bricht ab.</p>
@@ -31,9 +32,10 @@ Werkzeuge. Die Datenbank nennt die Umgebungsvariable KALIVO_DB.</td></tr>
 <tr><td>3 – Liesmich</td><td>öffnet die Liesmich-Datei in der gewählten Sprache.</td></tr>
 <tr><td>4 – Inhalt des Mediums</td><td>öffnet den Ordner des Mediums in der Dateiverwaltung.</td></tr>
 <tr><td>DE, EN, FR, IT, SE, NO, DA</td><td>wechseln die Sprache der Beschriftungen und der
-Ziele.</td></tr>
+Ziele; das Bild der Startseite bleibt das der Sprache, mit der setup gestartet wurde.</td></tr>
 <tr><td>?</td><td>öffnet dieses Handbuch.</td></tr>
-<tr><td>Neustart-Symbol</td><td>startet den Rechner ohne Rückfrage neu.</td></tr>
+<tr><td>Neustart-Symbol</td><td>startet den Rechner neu; im Fenster ohne Rückfrage, in der
+Konsole erst nach „j“ auf die Frage „Rechner jetzt neu starten? (j/n)“.</td></tr>
 <tr><td>Beenden, Kreuz</td><td>schließen das Startprogramm.</td></tr>
 </table>
 
@@ -45,7 +47,7 @@ Ordner des Mediums; der Text danach (zum Beispiel 1002 zu 1001) ist „1“, wen
 nach dem Öffnen schließen soll.</p>
 <p>Aussehen und Bilder bestimmen <tt>layout.html</tt> und <tt>style.css</tt>. Die erste Regel
 von style.css gibt Breite und Höhe des Fensters an; die Klassen lay_image_de bis lay_image_da
-wählen das Bild je Sprache.</p>
+wählen das Bild je Sprache: setup setzt beim Start die Klasse der Startsprache.</p>
 
 <h2>4. Meldungen</h2>
 <p>Fehlt die Sprachdatei, fehlt layout.html oder ist das Regionalformat nicht deutsch

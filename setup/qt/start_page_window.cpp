@@ -91,7 +91,7 @@ LauncherGui::LauncherGui(int& argc, char** argv) {
 
 LauncherGui::~LauncherGui() = default;
 
-void LauncherGui::RunStartPage(const std::string& launcherFolder, int modeCode,
+bool LauncherGui::RunStartPage(const std::string& launcherFolder, int modeCode,
                                std::function<void(const std::string&)> open) {
   LumoWindowQt window;
   LumoServices services{*dialogs_,
@@ -104,9 +104,10 @@ void LauncherGui::RunStartPage(const std::string& launcherFolder, int modeCode,
                           platform::FileSystem::Default().SetCurrentFolder(folder);
                         }};
   CLumoDlg dlg(std::move(services), launcherFolder, modeCode);
-  if (!dlg.OnInitDialog()) return;
+  if (!dlg.OnInitDialog()) return !dlg.Refused();
   window.show();
   if (!window.Ended()) app_->exec();
+  return !dlg.Refused();
 }
 
 }  // namespace setup::qt

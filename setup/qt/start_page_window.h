@@ -50,8 +50,8 @@ class LauncherGui {
   ~LauncherGui();
   platform::Dialogs& dialogs() { return *dialogs_; }
 
-  // Shows the start page until it closes.
-  void RunStartPage(const std::string& launcherFolder, int modeCode,
+  // Shows the start page until it closes; false when it refused to run.
+  bool RunStartPage(const std::string& launcherFolder, int modeCode,
                     std::function<void(const std::string&)> open);
 
  private:

@@ -28,8 +28,9 @@ class FakeProbe : public platform::SystemProbe {
 
 class FakePower : public platform::SystemPower {
  public:
-  long Reboot(std::string*) override {
+  long Reboot(std::string* error) override {
     ++calls;
+    if (answer != 0 && error != nullptr) *error = "Grund von logind.";
     return answer;
   }
   int calls = 0;

@@ -1,10 +1,13 @@
 // Time of one GetPatientData call of the bridge against the host simulator: the object is
-// created by ProgID as the scheduling program does, the simulator runs in a process of its own,
-// and both are pinned to one CPU. Each call is one load and 32 field requests.
+// created by ProgID as the scheduling program does, the simulator runs in a process of its own.
+// Each call is one load and 32 field requests (34 exchanges with the exclusive flag). Measured
+// with both processes pinned to one CPU, then unpinned, each time beside a bare futex ping-pong
+// between two processes in the same run (the least a round trip can cost here).
 //
 //   bridge_bench [--calls N] [--cpu C] [--task T]
 //
-// Prints the median, the 90th percentile and the fastest call in milliseconds.
+// Prints the median, the 90th percentile and the fastest call in milliseconds, and the median
+// as a number of futex round trips (goal: at most 40).
 
 #include <dlfcn.h>
 #include <sched.h>
@@ -20,6 +23,7 @@
 
 #include "automation/client.h"
 #include "platform/testing/temp_folder.h"
+#include "tools/bench/futex_ping_pong.h"
 #include "tools/hostsim/testing/simulator_process.h"
 
 namespace {
@@ -44,11 +48,6 @@ int main(int argc, char** argv) {
     else
       Die("unbekanntes Argument " + a);
   }
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  if (sched_setaffinity(0, sizeof set, &set) != 0) Die("CPU kann nicht gewählt werden");
-
   // Removed after the simulator has ended.
   const platform::testing::TempFolder dir = [] {
     try {
@@ -59,38 +58,57 @@ int main(int argc, char** argv) {
   }();
   setenv("KALIVO_REGISTRY_DIR", dir.String().c_str(), 1);
 
-  // The simulator inherits the pinning.
-  hostsim::testing::SimulatorProcess sim(SIMULATOR, task, PATIENTS);
-  if (!sim.ready()) Die("der Simulator meldet sich nicht");
-
   void* library = dlopen(VL2KA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   auto registerServer =
       library ? reinterpret_cast<automation::HRESULT (*)()>(dlsym(library, "DllRegisterServer"))
               : nullptr;
   if (!registerServer || automation::Failed(registerServer())) Die("Registrierung fehlgeschlagen");
 
-  try {
-    auto bridge =
-        automation::CreateObject("vl2ka.clsVelmora", platform::Registry::FromEnvironment());
-    automation::Call(*bridge, "setSrvTaskNr", {runtime::Variant(task)});
-    std::vector<double> ms;
-    ms.reserve(static_cast<std::size_t>(calls));
-    for (int i = 0; i < calls; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      const runtime::Variant record = automation::Call(
-          *bridge, "GetPatientData", {runtime::Variant(4711), runtime::Variant(2)});
-      const auto end = std::chrono::steady_clock::now();
-      if (automation::IsNothing(record)) Die("Patient 4711 nicht geladen");
-      ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+  for (bool pinned : {true, false}) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (pinned) {
+      CPU_SET(cpu, &set);
+    } else {
+      for (long i = 0; i < sysconf(_SC_NPROCESSORS_ONLN); ++i) CPU_SET(static_cast<int>(i), &set);
     }
-    automation::Call(*bridge, "endSrvTask");
+    if (sched_setaffinity(0, sizeof set, &set) != 0) Die("CPU kann nicht gewählt werden");
+
+    // The simulator inherits the binding.
+    hostsim::testing::SimulatorProcess sim(SIMULATOR, task, PATIENTS);
+    if (!sim.ready()) Die("der Simulator meldet sich nicht");
+    std::vector<double> ms;
+    try {
+      auto bridge =
+          automation::CreateObject("vl2ka.clsVelmora", platform::Registry::FromEnvironment());
+      automation::Call(*bridge, "setSrvTaskNr", {runtime::Variant(task)});
+      ms.reserve(static_cast<std::size_t>(calls));
+      for (int i = 0; i < calls; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const runtime::Variant record = automation::Call(
+            *bridge, "GetPatientData", {runtime::Variant(4711), runtime::Variant(2)});
+        const auto end = std::chrono::steady_clock::now();
+        if (automation::IsNothing(record)) Die("Patient 4711 nicht geladen");
+        ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+      }
+      automation::Call(*bridge, "endSrvTask");
+    } catch (const runtime::AppError& e) {
+      Die("Fehler " + std::to_string(e.number) + ": " + e.description);
+    }
+    sim.Stop();
+    const double futexUs = bench::FutexRoundTripMedianUs(static_cast<std::size_t>(calls) * 34);
     std::sort(ms.begin(), ms.end());
+    const double median = ms[ms.size() / 2];
+    std::printf("%s\n", pinned ? ("Beide Prozesse auf CPU " + std::to_string(cpu) + ":").c_str()
+                                : "Ohne CPU-Bindung:");
     std::printf(
-        "GetPatientData, %d Aufrufe auf CPU %d: Median %.3f ms, 90 %% %.3f ms, schnellster "
-        "%.3f ms\n",
-        calls, cpu, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.front());
-  } catch (const runtime::AppError& e) {
-    Die("Fehler " + std::to_string(e.number) + ": " + e.description);
+        "  GetPatientData, %d Aufrufe: Median %.3f ms, 90 %% %.3f ms, schnellster %.3f ms\n",
+        calls, median, ms[ms.size() * 9 / 10], ms.front());
+    std::printf("  Futex-Ping-Pong: Median %.2f µs\n", futexUs);
+    std::printf(
+        "  GetPatientData = %.1f Futex-Umläufe (Ziel: höchstens 40), je Austausch (34) %.2f x "
+        "Futex\n",
+        median * 1000.0 / futexUs, median * 1000.0 / 34.0 / futexUs);
   }
   return 0;
 }

@@ -3,12 +3,14 @@
 // (SQLite's profile measure) and around every sqlite3_step/sqlite3_prepare_v2 of the data layer
 // (the link wraps both), and against PRAGMA integrity_check on the same file.
 //
-//   solvik3_bench [--size N] [--seed S] [--dir FOLDER] [--no-step-timing]
+//   solvik3_bench [--size N[,N...]] [--runs K] [--seed S] [--dir FOLDER] [--no-step-timing]
 //
-// The database (kalivo-dbgen --faults --version 35) and its schema reference (kalivo-dbgen
-// --empty, kalivo-refgen) are made once in FOLDER and reused; the run changes nothing in them.
-// Prints wall time, engine time, their ratio, the ratio to integrity_check, the peak resident
-// memory and the five slowest statements and checks.
+// Each database (kalivo-dbgen --faults --version 35, one per size) and the schema reference
+// (kalivo-dbgen --empty, kalivo-refgen) are made once in FOLDER and reused; the run changes
+// nothing in them. Per size: wall time, engine time, their ratio, the ratio to integrity_check,
+// the peak resident memory and the five slowest statements and checks. With K runs per size the
+// fastest of each figure counts (the least disturbed by other work on the machine). With more
+// than one size: each check's wall time per size and the growth against the first size.
 
 #include <spawn.h>
 #include <sqlite3.h>
@@ -188,91 +190,135 @@ class Meter : public solvik3::frmMainView {
   bool open_ = false;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::int64_t size = 100000;
+struct Options {
+  std::vector<std::int64_t> sizes{100000};
+  int runs = 1;
   std::uint32_t seed = 1;
   std::string dir = "solvik3-bench";
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--size" && i + 1 < argc) {
-      size = std::atoll(argv[++i]);
-    } else if (a == "--seed" && i + 1 < argc) {
-      seed = static_cast<std::uint32_t>(std::atoll(argv[++i]));
-    } else if (a == "--dir" && i + 1 < argc) {
-      dir = argv[++i];
-    } else if (a == "--no-step-timing") {
-      g_stepTiming = false;
-    } else {
-      std::cerr << "Aufruf: solvik3_bench [--size TERMINE] [--seed N] [--dir ORDNER] "
-                   "[--no-step-timing]\n"
-                   "Voller Prüflauf von Solvik3 auf einer fehlerhaften Datenbank (einmal erzeugt, "
-                   "im ORDNER wiederverwendet)\nmit Engine-Zeit je Anweisung, Vergleich mit "
-                   "PRAGMA integrity_check und Spitzen-RSS.\n";
-      return a == "--help" ? 0 : 2;
-    }
-  }
-  if (size <= 0) Die("--size muss positiv sein");
+};
 
-  namespace fs = std::filesystem;
-  fs::create_directories(dir);
-  const std::string dbFile =
-      dir + "/termine-" + std::to_string(size) + "-" + std::to_string(seed) + ".db";
-  const std::string cleanFile = dir + "/clean-35.db";
-  const std::string refFile = dir + "/Solvik3.refdb";
-  const std::string reportFile = dir + "/REPORT.TXT";
-  if (!fs::exists(dbFile)) {
-    std::cerr << "Erzeuge " << dbFile << " ...\n";
-    RunProgram({KALIVO_DBGEN, "--out", dbFile, "--seed", std::to_string(seed), "--size",
-                std::to_string(size), "--faults", "--version", "35"});
-  }
-  if (!fs::exists(refFile)) {
-    RunProgram({KALIVO_DBGEN, "--empty", "--version", "35", "--out", cleanFile});
-    RunProgram({KALIVO_REFGEN, "--db", cleanFile, "--refdb", refFile});
-  }
-
-  // PRAGMA integrity_check on the same file, on a connection of its own.
+// One run on one database: the run's own figures and those of integrity_check on the file.
+struct RunFigures {
+  std::int64_t size = 0;
+  std::string dbFile;
   std::int64_t integrityNs = 0;
   std::int64_t integrityCpuNs = 0;
   std::string integrityResult;
-  {
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(dbFile.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-      Die("kann " + dbFile + " nicht öffnen");
-    const bool timing = g_stepTiming;
-    g_stepTiming = false;
-    const std::int64_t t0 = NowNs();
-    const std::int64_t c0 = CpuNs();
-    sqlite3_exec(
-        raw, "PRAGMA integrity_check",
-        [](void* out, int, char** values, char**) {
-          *static_cast<std::string*>(out) += values[0] ? values[0] : "";
-          return 0;
-        },
-        &integrityResult, nullptr);
-    integrityNs = NowNs() - t0;
-    integrityCpuNs = CpuNs() - c0;
-    g_stepTiming = timing;
-    sqlite3_close(raw);
-  }
-  const std::int64_t rssBeforeKb = StatusKb("VmRSS");
+  std::int64_t wallNs = 0;
+  std::int64_t cpuNs = 0;
+  std::int64_t engineNs = 0;  // profile measure
+  std::int64_t stepNs = 0;    // inside sqlite3_step/prepare
+  std::int64_t peakKb = 0;
+  std::int64_t rssBeforeKb = 0;
+  int worst = 0;
+  std::vector<CheckCost> checks;  // in the order of the run
+  std::map<std::string, StatementCost, std::less<>> statements;
+};
 
-  // The run as "Solvik3 --run --db FILE --refdb REF --report FILE" does it.
+// Comma-separated whole numbers above 0; empty when the text is none.
+std::vector<std::int64_t> ParseSizes(const std::string& text) {
+  std::vector<std::int64_t> out;
+  std::stringstream in(text);
+  std::string part;
+  while (std::getline(in, part, ',')) {
+    char* end = nullptr;
+    const long long n = std::strtoll(part.c_str(), &end, 10);
+    if (part.empty() || *end != '\0' || n <= 0) return {};
+    out.push_back(n);
+  }
+  return out;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--size" && i + 1 < argc) {
+      o.sizes = ParseSizes(argv[++i]);
+      if (o.sizes.empty()) Die("--size erwartet positive ganze Zahlen, durch Kommas getrennt");
+    } else if (a == "--runs" && i + 1 < argc) {
+      o.runs = std::atoi(argv[++i]);
+      if (o.runs <= 0) Die("--runs muss positiv sein");
+    } else if (a == "--seed" && i + 1 < argc) {
+      o.seed = static_cast<std::uint32_t>(std::atoll(argv[++i]));
+    } else if (a == "--dir" && i + 1 < argc) {
+      o.dir = argv[++i];
+    } else if (a == "--no-step-timing") {
+      g_stepTiming = false;
+    } else {
+      std::cerr << "Aufruf: solvik3_bench [--size TERMINE[,TERMINE...]] [--runs K] [--seed N] "
+                   "[--dir ORDNER] [--no-step-timing]\n"
+                   "Voller Prüflauf von Solvik3 auf einer fehlerhaften Datenbank je Größe (einmal "
+                   "erzeugt, im ORDNER wiederverwendet)\nmit Engine-Zeit je Anweisung, Vergleich "
+                   "mit PRAGMA integrity_check und Spitzen-RSS. Mit K Läufen je Größe\nzählt der "
+                   "schnellste Wert jeder Messung; mit mehreren Größen zeigt eine Tabelle je "
+                   "Prüfung die Zeiten\nund das Wachstum gegenüber der ersten Größe.\n";
+      std::exit(a == "--help" ? 0 : 2);
+    }
+  }
+  return o;
+}
+
+// The database of `size` appointments, made on first use.
+std::string EnsureDatabase(const Options& o, std::int64_t size) {
+  const std::string dbFile =
+      o.dir + "/termine-" + std::to_string(size) + "-" + std::to_string(o.seed) + ".db";
+  if (!std::filesystem::exists(dbFile)) {
+    std::cerr << "Erzeuge " << dbFile << " ...\n";
+    RunProgram({KALIVO_DBGEN, "--out", dbFile, "--seed", std::to_string(o.seed), "--size",
+                std::to_string(size), "--faults", "--version", "35"});
+  }
+  return dbFile;
+}
+
+// The schema reference of the generated schema, made on first use.
+std::string EnsureReference(const Options& o) {
+  const std::string cleanFile = o.dir + "/clean-35.db";
+  const std::string refFile = o.dir + "/Solvik3.refdb";
+  if (!std::filesystem::exists(refFile)) {
+    RunProgram({KALIVO_DBGEN, "--empty", "--version", "35", "--out", cleanFile});
+    RunProgram({KALIVO_REFGEN, "--db", cleanFile, "--refdb", refFile});
+  }
+  return refFile;
+}
+
+// PRAGMA integrity_check on the file, on a connection of its own.
+void MeasureIntegrityCheck(RunFigures& f) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(f.dbFile.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    Die("kann " + f.dbFile + " nicht öffnen");
+  const bool timing = g_stepTiming;
+  g_stepTiming = false;
+  const std::int64_t t0 = NowNs();
+  const std::int64_t c0 = CpuNs();
+  sqlite3_exec(
+      raw, "PRAGMA integrity_check",
+      [](void* out, int, char** values, char**) {
+        *static_cast<std::string*>(out) += values[0] ? values[0] : "";
+        return 0;
+      },
+      &f.integrityResult, nullptr);
+  f.integrityNs = NowNs() - t0;
+  f.integrityCpuNs = CpuNs() - c0;
+  g_stepTiming = timing;
+  sqlite3_close(raw);
+}
+
+// The run as "Solvik3 --run --db FILE --refdb REF --report FILE" does it.
+void MeasureRun(RunFigures& f, const std::string& refFile, const std::string& reportFile) {
+  f.rssBeforeKb = StatusKb("VmRSS");
   solvik3::CommandLine cl = solvik3::ParseCommandLine(
-      {"--run", "--db", dbFile, "--refdb", refFile, "--report", reportFile});
+      {"--run", "--db", f.dbFile, "--refdb", refFile, "--report", reportFile});
   std::istringstream noAnswers;
   auto dialogs = std::make_shared<platform::ConsoleDialogs>(noAnswers, std::cerr);
   errmgr::GetHost().dialogs = dialogs;
 
-  std::map<std::string, StatementCost, std::less<>> statements;
   std::int64_t engineNs = 0;
   Meter meter(engineNs);
   ResetPeak();
   g_stepNs = 0;
   const std::int64_t start = NowNs();
   const std::int64_t startCpu = CpuNs();
-  int worst = 0;
   {
     solvik3::frmMain model(solvik3::MakeProgramServices(cl, dialogs));
     model.SetView(&meter);
@@ -281,45 +327,78 @@ int main(int argc, char** argv) {
     if (model.LoadFailed()) Die("die Datenbank konnte nicht geladen werden");
     if (!db::ObserveStatements(*model.Environment().cn, [&](std::string_view sql, std::int64_t ns) {
           engineNs += ns;
-          auto it = statements.find(sql);
-          if (it == statements.end())
-            it = statements.emplace(std::string(sql), StatementCost{}).first;
+          auto it = f.statements.find(sql);
+          if (it == f.statements.end())
+            it = f.statements.emplace(std::string(sql), StatementCost{}).first;
           it->second.ns += ns;
           ++it->second.runs;
         }))
       Die("die Verbindung meldet keine Anweisungen");
-    const std::int64_t loaded = NowNs();
-    std::cerr << "Geladen in " << Seconds(loaded - start) << " s\n";
+    std::cerr << "Geladen in " << Seconds(NowNs() - start) << " s\n";
     model.cmdRunTest_Click();
     meter.Finish();
     if (model.RunFailed()) Die("der Prüflauf ist fehlgeschlagen");
     for (int r = 1; r <= model.RowCount(); ++r)
-      if (model.Row(r).lastLevel) worst = std::max(worst, *model.Row(r).lastLevel);
+      if (model.Row(r).lastLevel) f.worst = std::max(f.worst, *model.Row(r).lastLevel);
   }
-  const std::int64_t wallNs = NowNs() - start;
-  const std::int64_t cpuNs = CpuNs() - startCpu;
-  const std::int64_t peakKb = std::max(meter.peakKb, StatusKb("VmHWM"));
+  f.wallNs = NowNs() - start;
+  f.cpuNs = CpuNs() - startCpu;
+  f.engineNs = engineNs;
+  f.stepNs = g_stepNs;
+  f.peakKb = std::max(meter.peakKb, StatusKb("VmHWM"));
+  f.checks = meter.checks;
+}
 
-  auto ratio = [](std::int64_t a, std::int64_t b) {
-    return static_cast<double>(a) / static_cast<double>(std::max<std::int64_t>(1, b));
-  };
-  std::printf("Datenbank            %s (%lld Termine, Seed %u)\n", dbFile.c_str(),
-              static_cast<long long>(size), seed);
-  std::printf("integrity_check      %.2f s, CPU %.2f s (%s)\n", Seconds(integrityNs),
-              Seconds(integrityCpuNs), integrityResult.c_str());
+// The fastest of each time over several runs of the same database, the highest memory peak.
+RunFigures Fastest(const std::vector<RunFigures>& runs) {
+  RunFigures best = runs.front();
+  auto less = [](std::int64_t& into, std::int64_t v) { into = std::min(into, v); };
+  for (const RunFigures& r : runs) {
+    if (r.wallNs < best.wallNs) best.statements = r.statements;
+    less(best.integrityNs, r.integrityNs);
+    less(best.integrityCpuNs, r.integrityCpuNs);
+    less(best.wallNs, r.wallNs);
+    less(best.cpuNs, r.cpuNs);
+    less(best.engineNs, r.engineNs);
+    less(best.stepNs, r.stepNs);
+    best.peakKb = std::max(best.peakKb, r.peakKb);
+    if (r.checks.size() != best.checks.size()) Die("die Läufe haben verschiedene Prüfungen");
+    for (std::size_t i = 0; i < r.checks.size(); ++i) {
+      CheckCost& c = best.checks[i];
+      less(c.wallNs, r.checks[i].wallNs);
+      less(c.cpuNs, r.checks[i].cpuNs);
+      less(c.engineNs, r.checks[i].engineNs);
+      less(c.stepNs, r.checks[i].stepNs);
+      c.peakKb = std::max(c.peakKb, r.checks[i].peakKb);
+    }
+  }
+  return best;
+}
+
+double Ratio(std::int64_t a, std::int64_t b) {
+  return static_cast<double>(a) / static_cast<double>(std::max<std::int64_t>(1, b));
+}
+
+void PrintRun(const RunFigures& f, std::uint32_t seed, int runs) {
+  std::printf(
+      "Datenbank            %s (%lld Termine, Seed %u, schnellster Wert aus %d Lauf/Läufen)\n",
+      f.dbFile.c_str(), static_cast<long long>(f.size), seed, runs);
+  std::printf("integrity_check      %.2f s, CPU %.2f s (%s)\n", Seconds(f.integrityNs),
+              Seconds(f.integrityCpuNs), f.integrityResult.c_str());
   std::printf(
       "Lauf, Wandzeit       %.2f s, CPU %.2f s (%zu Prüfungen, schlechtestes Ergebnis %d)\n",
-      Seconds(wallNs), Seconds(cpuNs), meter.checks.size(), worst);
-  std::printf("Engine-Zeit Profil   %.2f s   Wand/Engine %.2f\n", Seconds(engineNs),
-              ratio(wallNs, engineNs));
+      Seconds(f.wallNs), Seconds(f.cpuNs), f.checks.size(), f.worst);
+  std::printf("Engine-Zeit Profil   %.2f s   Wand/Engine %.2f\n", Seconds(f.engineNs),
+              Ratio(f.wallNs, f.engineNs));
   if (g_stepTiming)
-    std::printf("Engine-Zeit step     %.2f s   Wand/Engine %.2f\n", Seconds(g_stepNs),
-                ratio(wallNs, g_stepNs));
-  std::printf("Lauf/integrity_check %.2f (CPU %.2f)\n", ratio(wallNs, integrityNs),
-              ratio(cpuNs, integrityCpuNs));
-  std::printf("Spitzen-RSS          %.1f MB (vor dem Lauf %.1f MB)\n", Mb(peakKb), Mb(rssBeforeKb));
+    std::printf("Engine-Zeit step     %.2f s   Wand/Engine %.2f\n", Seconds(f.stepNs),
+                Ratio(f.wallNs, f.stepNs));
+  std::printf("Lauf/integrity_check %.2f (CPU %.2f)\n", Ratio(f.wallNs, f.integrityNs),
+              Ratio(f.cpuNs, f.integrityCpuNs));
+  std::printf("Spitzen-RSS          %.1f MB (vor dem Lauf %.1f MB)\n", Mb(f.peakKb),
+              Mb(f.rssBeforeKb));
 
-  std::vector<std::pair<std::string, StatementCost>> slow(statements.begin(), statements.end());
+  std::vector<std::pair<std::string, StatementCost>> slow(f.statements.begin(), f.statements.end());
   std::sort(slow.begin(), slow.end(),
             [](const auto& a, const auto& b) { return a.second.ns > b.second.ns; });
   std::printf("\nLangsamste Anweisungen (Engine-Zeit Profil, Anzahl):\n");
@@ -327,7 +406,7 @@ int main(int argc, char** argv) {
     std::printf("  %7.3f s %6lld x  %s\n", Seconds(slow[i].second.ns),
                 static_cast<long long>(slow[i].second.runs), Shorten(slow[i].first, 150).c_str());
 
-  std::vector<CheckCost> checks = meter.checks;
+  std::vector<CheckCost> checks = f.checks;
   std::sort(checks.begin(), checks.end(),
             [](const CheckCost& a, const CheckCost& b) { return a.wallNs > b.wallNs; });
   auto print = [](const CheckCost& c) {
@@ -341,5 +420,73 @@ int main(int argc, char** argv) {
             [](const CheckCost& a, const CheckCost& b) { return a.peakKb > b.peakKb; });
   std::printf("\nGrößter Speicherbedarf:\n");
   for (std::size_t i = 0; i < std::min<std::size_t>(3, checks.size()); ++i) print(checks[i]);
+  std::printf("\n");
+}
+
+// Per check: wall time, CPU time and time inside SQLite (step measure) at each size, and the
+// growth of the wall and the CPU time against the first size. On a machine shared with other
+// work the CPU time shows the growth better than the wall time.
+void PrintGrowth(const std::vector<RunFigures>& sizes) {
+  const RunFigures& base = sizes.front();
+  std::printf(
+      "Wachstum gegenüber %lld Terminen (je Größe Wand / CPU / in SQLite in s; Faktor Wand, "
+      "Faktor CPU):\n",
+      static_cast<long long>(base.size));
+  std::printf("  %-44s", "");
+  for (std::size_t s = 0; s < sizes.size(); ++s)
+    std::printf(" | %*lld", s == 0 ? 26 : 40, static_cast<long long>(sizes[s].size));
+  std::printf("\n");
+  auto line = [&](const std::string& name, auto wall, auto cpu, auto inside) {
+    std::printf("  %-44.44s", name.c_str());
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+      std::printf(" | %8.3f %8.3f %8.3f", Seconds(wall(sizes[s])), Seconds(cpu(sizes[s])),
+                  Seconds(inside(sizes[s])));
+      if (s > 0)
+        std::printf(" %6.1fx %6.1fx", Ratio(wall(sizes[s]), wall(base)),
+                    Ratio(cpu(sizes[s]), cpu(base)));
+    }
+    std::printf("\n");
+  };
+  line(
+      "voller Lauf", [](const RunFigures& f) { return f.wallNs; },
+      [](const RunFigures& f) { return f.cpuNs; }, [](const RunFigures& f) { return f.stepNs; });
+  line(
+      "PRAGMA integrity_check", [](const RunFigures& f) { return f.integrityNs; },
+      [](const RunFigures& f) { return f.integrityCpuNs; },
+      [](const RunFigures& f) { return f.integrityNs; });
+  for (std::size_t i = 0; i < base.checks.size(); ++i) {
+    for (const RunFigures& f : sizes)
+      if (f.checks.size() != base.checks.size() || f.checks[i].name != base.checks[i].name)
+        Die("die Größen haben verschiedene Prüfungen");
+    line(
+        base.checks[i].name, [i](const RunFigures& f) { return f.checks[i].wallNs; },
+        [i](const RunFigures& f) { return f.checks[i].cpuNs; },
+        [i](const RunFigures& f) { return f.checks[i].stepNs; });
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = ParseOptions(argc, argv);
+  std::filesystem::create_directories(o.dir);
+  const std::string refFile = EnsureReference(o);
+  std::vector<RunFigures> perSize;
+  for (std::int64_t size : o.sizes) {
+    const std::string dbFile = EnsureDatabase(o, size);
+    std::vector<RunFigures> runs;
+    for (int k = 0; k < o.runs; ++k) {
+      RunFigures f;
+      f.size = size;
+      f.dbFile = dbFile;
+      MeasureIntegrityCheck(f);
+      MeasureRun(f, refFile, o.dir + "/REPORT.TXT");
+      runs.push_back(std::move(f));
+    }
+    perSize.push_back(Fastest(runs));
+    PrintRun(perSize.back(), o.seed, o.runs);
+    std::fflush(stdout);
+  }
+  if (perSize.size() > 1) PrintGrowth(perSize);
   return 0;
 }

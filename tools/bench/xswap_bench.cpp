@@ -23,8 +23,10 @@
 #include <vector>
 
 #include "platform/kernel_objects.h"
+#include "tools/bench/futex_ping_pong.h"
 #include "tools/hostsim/velmora_host.h"
 #include "xswap/xswap_client.h"
+#include "runtime/command_line.h"
 
 namespace {
 
@@ -216,34 +218,9 @@ Figures MutexCondvarRoundTrips(std::size_t n) {
 
 // --- baseline: bare futex ---
 
-long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t value) {
-  return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), op, value, nullptr, nullptr, 0);
-}
-
 Figures FutexRoundTrips(std::size_t n) {
-  auto* word = static_cast<std::atomic<std::uint32_t>*>(SharedPage(sizeof(std::uint32_t)));
-  word->store(0);
-  pid_t child = fork();
-  if (child == 0) {
-    for (;;) {
-      std::uint32_t v;
-      while ((v = word->load()) == 0) Futex(word, FUTEX_WAIT, 0);
-      if (v == 2) break;
-      word->store(0);
-      Futex(word, FUTEX_WAKE, 1);
-    }
-    _exit(0);
-  }
-  Figures f = Measure(n, [&] {
-    word->store(1);
-    Futex(word, FUTEX_WAKE, 1);
-    while (word->load() == 1) Futex(word, FUTEX_WAIT, 1);
-  });
-  word->store(2);
-  Futex(word, FUTEX_WAKE, 1);
-  Reap(child);
-  munmap(word, sizeof(std::uint32_t));
-  return f;
+  bench::FutexPingPong partner;
+  return Measure(n, [&] { partner.Exchange(); });
 }
 
 void Print(const char* what, const Figures& f) {
@@ -258,7 +235,7 @@ int main(int argc, char** argv) {
   long task = 9999;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+    if (runtime::IsHelpWord(arg)) {
       std::fputs(kHelp, stdout);
       return 0;
     }
@@ -294,7 +271,8 @@ int main(int argc, char** argv) {
     Print("SendCmd + Antwort + GetRstData", xswap);
     Print("Mutex + Bedingungsvariable", condvar);
     Print("Futex", futex);
-    std::printf("  Verhältnis der Mediane: %.2f x Mutex+Bedingungsvariable, %.2f x Futex\n",
+    std::printf("  Verhältnis der Mediane: %.2f x Mutex+Bedingungsvariable, %.2f x Futex "
+                "(Ziel: höchstens 1,25 x Futex)\n",
                 xswap.medianUs / condvar.medianUs, xswap.medianUs / futex.medianUs);
   }
   return 0;

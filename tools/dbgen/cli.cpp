@@ -9,6 +9,7 @@
 #include "runtime/day_number.h"
 #include "runtime/variant.h"
 #include "tools/dbgen/dbgen.h"
+#include "runtime/command_line.h"
 
 namespace dbgen {
 
@@ -132,7 +133,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       auto noValue = [&]() {
         if (hasValue) throw UsageError{"Die Option " + option + " erwartet keinen Wert."};
       };
-      if (option == "--help" || option == "-h") {
+      if (runtime::IsHelpWord(option)) {
         noValue();
         out << kHelp;
         return 0;

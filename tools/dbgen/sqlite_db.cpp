@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "platform/error_codes.h"
 #include "runtime/app_error.h"
 
 namespace dbgen::detail {
@@ -11,13 +12,14 @@ namespace dbgen::detail {
 namespace {
 
 constexpr const char* kSource = "kalivo-dbgen";
+// A failing engine call raises the classic provider error, platform::E_FAIL.
 
 [[noreturn]] void Throw(sqlite3* db, const std::string& what) {
   std::string text = "Datenbankfehler";
   if (!what.empty()) text += " bei " + what;
   text += ": ";
   text += db != nullptr ? sqlite3_errmsg(db) : "Speicher erschöpft";
-  throw runtime::AppError(kErrProvider, text, kSource);
+  throw runtime::AppError(platform::E_FAIL, text, kSource);
 }
 
 }  // namespace
@@ -30,7 +32,7 @@ Database::Database(const std::string& path) : path_(path) {
     std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "Speicher erschöpft";
     sqlite3_close(db_);
     db_ = nullptr;
-    throw runtime::AppError(kErrProvider,
+    throw runtime::AppError(platform::E_FAIL,
                             "Die Datenbank '" + path + "' kann nicht geöffnet werden: " + message,
                             kSource);
   }
@@ -47,7 +49,8 @@ void Database::Exec(const std::string& sql) {
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     std::string text = message != nullptr ? message : sqlite3_errmsg(db_);
     sqlite3_free(message);
-    throw runtime::AppError(kErrProvider, "Datenbankfehler bei '" + sql + "': " + text, kSource);
+    throw runtime::AppError(platform::E_FAIL, "Datenbankfehler bei '" + sql + "': " + text,
+                            kSource);
   }
 }
 

@@ -15,9 +15,6 @@ struct sqlite3_stmt;
 
 namespace dbgen::detail {
 
-// Error number of a failing engine call: the classic provider error (hexadecimal 80004005).
-inline constexpr std::int32_t kErrProvider = static_cast<std::int32_t>(0x80004005u);
-
 // Marks a value to be bound as SQL NULL.
 struct Null {};
 inline constexpr Null kNull{};

@@ -11,6 +11,7 @@
 
 #include "platform/kernel_objects.h"
 #include "tools/hostsim/velmora_host.h"
+#include "runtime/command_line.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   bool haveTask = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+    if (runtime::IsHelpWord(arg)) {
       std::cout << kHelp;
       return 0;
     }

@@ -28,10 +28,17 @@ bool VelmoraHost::Open(std::string& error) {
   const std::int16_t task = options_.task;
   long code = 0;
   auto fail = [&](TaskObject object) {
-    error = "Das Objekt " + TaskObjectName(task, object) + " kann nicht angelegt werden" +
-            (code == KernelObjects::kErrorAlreadyExists
-                 ? std::string(": der Task ") + std::to_string(task) + " wird bereits bedient."
-                 : " (Fehler " + std::to_string(code) + ").");
+    const std::string name = TaskObjectName(task, object);
+    if (code == KernelObjects::kErrorAccessDenied)
+      error = "Das Objekt " + name +
+              " gehört einem anderen Benutzer oder ist für andere beschreibbar; der Task " +
+              std::to_string(task) + " wird nicht bedient.";
+    else if (code == KernelObjects::kErrorAlreadyExists)
+      error = "Das Objekt " + name + " kann nicht angelegt werden: der Task " +
+              std::to_string(task) + " wird bereits bedient.";
+    else
+      error = "Das Objekt " + name + " kann nicht angelegt werden (Fehler " +
+              std::to_string(code) + ").";
     startEvent_.reset();
     readyEvent_.reset();
     hostMutex_.reset();
@@ -39,6 +46,10 @@ bool VelmoraHost::Open(std::string& error) {
     area_ = nullptr;
     return false;
   };
+  // A host that crashed leaves its objects to the clients that still hold them: start over.
+  for (TaskObject object :
+       {TaskObject::kArea, TaskObject::kStartEvent, TaskObject::kReadyEvent, TaskObject::kHostMutex})
+    objects_.RemoveOrphaned(TaskObjectName(task, object));
   // The area last, so that a client that finds it finds everything else too.
   startEvent_ =
       objects_.CreateEvent(TaskObjectName(task, TaskObject::kStartEvent), true, false, code);

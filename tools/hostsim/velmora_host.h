@@ -46,8 +46,10 @@ class VelmoraHost {
   // Clears the host-active word and closes the objects.
   ~VelmoraHost();
 
-  // Creates the objects and starts serving (host-active 1, the protocol mark). False with a
-  // German reason when the objects cannot be made or another host serves the task.
+  // Creates the objects and starts serving (host-active 1, the protocol mark); objects left by
+  // a host that has ended are replaced even while clients still hold them. False with a German
+  // reason when the objects cannot be made, belong to another user or may be written by others,
+  // or another host serves the task.
   bool Open(std::string& error);
   // Answers commands until RequestStop(), a stop after options.stopAfter, or a failed wait.
   void Serve();

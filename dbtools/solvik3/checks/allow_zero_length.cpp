@@ -40,9 +40,7 @@ std::string clsTestAllowZeroLength::GetRepairQuestionPrompt() const {
 }
 
 std::int32_t clsTestAllowZeroLength::TheTest(bool blRepair) {
-  if (!StringTools::Contains(env_->cn->ConnectionString(), "Microsoft.Jet.OLEDB",
-                             StringTools::TextCompare))
-    return trOk;
+  if (!env_->cn->Target().IsFileDatabase()) return trOk;
   bool unresolved = false;
   try {
     env_->Indent();

@@ -48,17 +48,25 @@ std::int32_t clsTestApptOverlappings::RunTest() {
       "FROM termine "
       "WHERE leistungsnr<90000 "
       "ORDER BY datum,zimmer,von");
-  for (const db::Recordset& row : Rows(rs)) {
-    const std::int32_t datum = row["datum"].ToLong();
-    const std::int32_t zimmer = row["zimmer"].ToLong();
+  // The fields are looked up once; each shows the value of the current row.
+  const db::Field& fNr = rs->Fields("nr");
+  const db::Field& fDatum = rs->Fields("datum");
+  const db::Field& fZimmer = rs->Fields("zimmer");
+  const db::Field& fVon = rs->Fields("von");
+  const db::Field& fBis = rs->Fields("bis");
+  const db::Field& fPatientname = rs->Fields("patientname");
+  const db::Field& fPatientvorname = rs->Fields("patientvorname");
+  for ([[maybe_unused]] db::Recordset& row : Rows(rs)) {
+    const std::int32_t datum = fDatum.Value().ToLong();
+    const std::int32_t zimmer = fZimmer.Value().ToLong();
     if (datum != day || zimmer != room) {
       day = datum;
       room = zimmer;
       grid.fill(0);
     }
-    const std::int32_t nr = row["nr"].ToLong();
-    const std::int32_t von = row["von"].ToLong();
-    const std::int32_t bis = row["bis"].ToLong();
+    const std::int32_t nr = fNr.Value().ToLong();
+    const std::int32_t von = fVon.Value().ToLong();
+    const std::int32_t bis = fBis.Value().ToLong();
     if (von < 0 || von > kLastPosition || bis < 0 || bis > kLastPosition) {
       throw runtime::AppError(runtime::kErrSubscript);
     }
@@ -80,8 +88,8 @@ std::int32_t clsTestApptOverlappings::RunTest() {
     listing += FillPlaceholders(
         "         nr=[*]; datum=[*] ([*]) zimmer=[*], von=[*], bis=[*]; '[*] [*]' "
         "überlappung mit TerminNr [*]",
-        {nr, datum, appointment::DateOfDay(datum), zimmer, von, bis, NzText(row["patientvorname"]),
-         NzText(row["patientname"]), partner});
+        {nr, datum, appointment::DateOfDay(datum), zimmer, von, bis,
+         NzText(fPatientvorname.Value()), NzText(fPatientname.Value()), partner});
   }
 
   if (count == 0) return trOk;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "db/connection_string.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/environment.h"
 #include "dbtools/solvik3/schema_reference.h"
@@ -47,7 +48,7 @@ void clsTestNullable::init(clsTestEnvironment* env) {
   try {
     cnRef_ = std::make_shared<db::Connection>();
     cnRef_->SetCursorLocation(db::CursorLocation::Client);
-    cnRef_->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    cnRef_->Open(db::FileDatabaseTarget(path));
   } catch (...) {
     PassOn("clsTestNullable.ISolvikTest_init(env)", {}, cnRef_, "sConfig", {path});
   }

@@ -8,6 +8,7 @@
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/checks/appointment_common.h"
 #include "dbtools/solvik3/environment.h"
+#include "runtime/text.h"
 
 namespace solvik3 {
 
@@ -55,6 +56,25 @@ bool clsTestStrangeAppts::pCheckAppt(const db::Recordset& rs) {
   }
 }
 
+// When the table has every required column, the engine tests them for Null and hands over only
+// the rows that fail, instead of every appointment for the row check to look at. The row check
+// still sees each row handed over; a missing column is left to it, as it records that error.
+std::string clsTestStrangeAppts::ReadStatement() {
+  std::string sql = "SELECT * FROM termine WHERE leistungsnr<90000";
+  auto probe = env_->cn->OpenForwardOnly(sql + " AND 1=0");
+  std::string anyNull;
+  for (const char* column : kRequiredColumns) {
+    bool present = false;
+    for (int f = 0; f < probe->FieldCount() && !present; ++f)
+      present = runtime::EqualsIgnoreCase(probe->Fields(f).Name(), column);
+    if (!present) return sql;
+    anyNull += anyNull.empty() ? " AND (" : " OR ";
+    anyNull += std::string(column) + " IS NULL";
+  }
+  probe->Close();
+  return sql + anyNull + ")";
+}
+
 // No error handler of its own: an error reaches the caller unrecorded.
 std::int32_t clsTestStrangeAppts::TheTest(bool blRepair) {
   std::int64_t count = 0;
@@ -65,10 +85,7 @@ std::int32_t clsTestStrangeAppts::TheTest(bool blRepair) {
   bool nullNumber = false;
   bool oddNumber = false;
   // The rows are read once, forward, one at a time; the repair deletes after the reading.
-  auto rs = env_->cn->OpenForwardOnly(
-      "SELECT * "
-      "FROM termine "
-      "WHERE leistungsnr<90000");
+  auto rs = env_->cn->OpenForwardOnly(ReadStatement());
   for (db::Recordset& row : Rows(rs)) {
     if (pCheckAppt(row)) continue;
     const Variant& datum = row["datum"];

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 
 #include "dbtools/solvik3/checks/check_base.h"
 
@@ -23,6 +24,8 @@ class clsTestStrangeAppts : public RepairableCheck {
   std::int32_t TheTest(bool blRepair) override;
 
  private:
+  // The statement that reads the appointments for the row check (at least every failing one).
+  std::string ReadStatement();
   // True when the current row of `rs` is a plausible appointment.
   bool pCheckAppt(const db::Recordset& rs);
   // Deletes the failing rows among those numbered `numbers`, or without a number

@@ -1,5 +1,6 @@
 #include "dbtools/solvik3/checks/wrong_patient.h"
 
+#include "db/connection_string.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/checks/appointment_common.h"
 #include "dbtools/solvik3/environment.h"
@@ -50,16 +51,27 @@ bool clsTestWrongPatient::UsableForDBVersion(std::int32_t nDBVersion) const {
 
 // An appointment refers to internal patient p by the number 10 * p + 1. As written, the join
 // can only be served from the appointment side's index: the engine walks the patients and
-// fetches every appointment row from its index entry, one random read per appointment (seconds
-// on a large practice). The form the check runs computes the number once per patient in a
-// derived table that the engine keeps apart (TOP keeps it from being merged into the join), and
-// the unary plus keeps the appointments from being reached through their index, so that they are
-// read once in storage order and each looks its patient up in a temporary index of the derived
-// table. The rows are the same: a Null patient number gives a Null key in both forms and joins
-// nothing, and the name comparison is unchanged. So is the order: the engine's sort is stable,
-// and as written it meets equal days in the order of the patient walk (patient.nr, the counter)
-// and, within one patient, in storage order of the appointments, which the second sort key and
-// the storage-order walk give again.
+// fetches every appointment row from its index entry, one random read per appointment. Any join
+// that looks rows up in an index in an order unrelated to that index reads it at random, and
+// once the index outgrows the page cache every lookup is a read from disk.
+//
+// So the file database runs a sort-merge form. The appointments are read once in storage order
+// and sorted into their distinct pairs of patient number and name (g); the patients are sorted
+// by the number their appointments carry (p). Each pair then looks its patients up in a
+// temporary index of p in ascending order, so each page of that index is read once, and only
+// the pairs whose name differs fetch their appointments again through the patient-number index.
+// The sorts run in the engine's external sorter (GROUP BY), whose memory is bounded; a GROUP BY
+// on a unique position keeps every patient row. The unary plus keeps the sorts from reading the
+// tables through their indexes and the grouping from being dropped, and CROSS JOIN fixes the
+// order of the loops.
+//
+// The rows are the same: a pair stands for every appointment with that number and that exact
+// name (the comparison is repeated per appointment), a Null patient number joins nothing in
+// both forms, the key comparison has no affinity on either side, and the name comparison is
+// unchanged. So is the order: as written, the engine's stable sort meets equal days in the
+// order of the patient walk (storage order of patient) and, within one patient, in the order of
+// the index entries, which is storage order of termine; the sort keys day, patient position and
+// appointment position give that order again.
 const char* const clsTestWrongPatient::kSqlAsWritten =
     "SELECT termine.nr,datum,leistungsname,patient.patientnr,"
     "       patient.nr,patientname,name "
@@ -67,17 +79,25 @@ const char* const clsTestWrongPatient::kSqlAsWritten =
     "ON termine.patientnr=(patient.patientnr * 10 + 1) "
     "WHERE patientname <> Name AND termine.leistungsnr<90000 "
     "ORDER BY datum";
-const char* const clsTestWrongPatient::kSql =
-    "SELECT termine.nr,datum,leistungsname,p.patientnr,p.nr,patientname,name "
-    "FROM termine INNER JOIN ("
-    "  SELECT TOP 2147483647 patientnr * 10 + 1 AS pnr,patientnr,nr,name FROM patient) AS p "
-    "ON +termine.patientnr=p.pnr "
-    "WHERE patientname <> Name AND termine.leistungsnr<90000 "
-    "ORDER BY +datum,p.nr";
+const char* const clsTestWrongPatient::kSqlFileDatabase =
+    "SELECT t.nr,t.datum,t.leistungsname,p.patientnr,p.nr,t.patientname,p.name "
+    "FROM (SELECT patientnr,patientname FROM termine WHERE leistungsnr<90000 "
+    "      GROUP BY +patientnr,patientname) AS g "
+    "CROSS JOIN (SELECT patientnr * 10 + 1 AS pnr,_rowid_ AS pos,patientnr,nr,name "
+    "      FROM patient GROUP BY 1,+_rowid_) AS p "
+    "CROSS JOIN termine AS t "
+    "WHERE +g.patientnr=p.pnr AND g.patientname <> p.name "
+    "  AND t.patientnr=g.patientnr AND t.patientname=g.patientname AND t.leistungsnr<90000 "
+    "ORDER BY +t.datum,p.pos,t._rowid_";
+
+const char* clsTestWrongPatient::SqlFor(const db::Connection& cn) {
+  return cn.Provider() == db::kJetProvider ? kSqlFileDatabase : kSqlAsWritten;
+}
 
 // No error handler of its own: an error reaches the caller unrecorded.
 std::int32_t clsTestWrongPatient::RunTest() {
-  const std::int64_t found = appointment::ListFoundRows(*env_, kSql, WrongPatientEntry);
+  const std::int64_t found =
+      appointment::ListFoundRows(*env_, SqlFor(*env_->cn), WrongPatientEntry);
   return found > 0 ? trWarning : trOk;
 }
 

@@ -11,10 +11,12 @@ class clsTestWrongPatient : public CheckBase, public IOnlyForInternalDb {
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
   std::int32_t RunTest() override;
 
-  // The statement the check was written with, and the form it runs: the same rows in the same
-  // order (see wrong_patient.cpp).
+  // The statement the check was written with, which it runs on server databases, and the form
+  // it runs on the file database: the same rows in the same order (see wrong_patient.cpp).
   static const char* const kSqlAsWritten;
-  static const char* const kSql;
+  static const char* const kSqlFileDatabase;
+  // The statement for the database behind `cn`.
+  static const char* SqlFor(const db::Connection& cn);
 };
 
 }  // namespace solvik3

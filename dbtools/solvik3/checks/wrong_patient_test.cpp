@@ -104,14 +104,19 @@ TEST(WrongPatientNames, RunFormGivesTheRowsOfTheWrittenStatementInItsOrder) {
   add(1, "OhneNummer", 45003);             // would match a Null number only by mistake
   add(11, "Schicht", 45001, 90000);        // shift entries are left out
   add(21, "Abc", 45001);                   // finding, same day, inserted after a later patient's
+  add(21, "Mueller", 44999);               // the same number and name again: a finding of its own
+  add(21, "MUELLER", 45001);               // differs only in case from another finding's name
+  add(21, "Mueller", 45001, 90000);        // a shift entry with a finding's number and name
+  add("21", "Text", 45001);                // number given as text is stored as a number
+  add("abc", "Muster", 45001);             // a number that is no number joins nothing
   AddAppointment(h.db(), {{"nr", ++nr},
                           {"patientnr", 11},
                           {"patientname", "X"},
                           {"datum", Variant::Null()}});  // day Null sorts first
 
   const std::vector<std::string> asWritten = AllRows(h, clsTestWrongPatient::kSqlAsWritten);
-  EXPECT_EQ(AllRows(h, clsTestWrongPatient::kSql), asWritten);
-  EXPECT_EQ(asWritten.size(), 9u);
+  EXPECT_EQ(AllRows(h, clsTestWrongPatient::kSqlFileDatabase), asWritten);
+  EXPECT_EQ(asWritten.size(), 12u);
 }
 
 }  // namespace

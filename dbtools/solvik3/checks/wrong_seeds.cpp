@@ -59,9 +59,7 @@ std::int32_t clsTestWrongSeeds::pGetSeedIdeal(const std::string& sTable,
 }
 
 std::int32_t clsTestWrongSeeds::TheTest(bool blRepair) {
-  if (!StringTools::Contains(env_->cn->ConnectionString(), "Microsoft.Jet.OLEDB",
-                             StringTools::TextCompare))
-    return trOk;
+  if (!env_->cn->Target().IsFileDatabase()) return trOk;
   bool found = false;
   try {
     db::Catalog catalog(env_->cn);

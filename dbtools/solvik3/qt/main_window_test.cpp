@@ -37,7 +37,7 @@ class NoBackupParts : public ProgramParts {
  public:
   explicit NoBackupParts(std::shared_ptr<ProgramParts> real) : real_(std::move(real)) {}
   bool Privileged() override { return real_->Privileged(); }
-  std::string LocateDatabase() override { return real_->LocateDatabase(); }
+  std::optional<db::ConnectionTarget> LocateDatabase() override { return real_->LocateDatabase(); }
   std::unique_ptr<TestCatalogue> MakeCatalogue() override { return real_->MakeCatalogue(); }
   std::unique_ptr<SchemaReferenceBuilder> MakeReferenceBuilder(
       const std::string& path, std::function<void()> doEvents) override {
