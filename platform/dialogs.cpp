@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -22,7 +23,8 @@ DialogsFactory& GuiFactory() {
   return factory;
 }
 
-// Dialogs::Default(): chooses and makes the implementation at the first call of a box.
+// Dialogs::Default(): forwards to the target of a DefaultDialogsScope, else chooses and makes the
+// implementation at the first call of a box.
 class DialogsOnFirstBox : public Dialogs {
  public:
   MsgBoxResult MsgBox(const std::string& text, int style, const std::string& caption) override {
@@ -41,14 +43,24 @@ class DialogsOnFirstBox : public Dialogs {
     return Get().Choose(title, question, options);
   }
 
+  Dialogs* ScopeTarget() const { return scoped_.load(); }
+  void SetScopeTarget(Dialogs* target) { scoped_.store(target); }
+
  private:
   Dialogs& Get() {
+    if (Dialogs* scoped = scoped_.load()) return *scoped;
     std::call_once(made_, [this] { dialogs_ = MakeDialogs(); });
     return *dialogs_;
   }
+  std::atomic<Dialogs*> scoped_{nullptr};
   std::once_flag made_;
   std::unique_ptr<Dialogs> dialogs_;
 };
+
+DialogsOnFirstBox& ProcessDialogs() {
+  static DialogsOnFirstBox dialogs;
+  return dialogs;
+}
 
 bool IsSetNonEmpty(const char* name) {
   const char* v = std::getenv(name);
@@ -91,10 +103,15 @@ DialogsKind ChooseDialogsKind() {
   return DialogsKind::Console;
 }
 
-Dialogs& Dialogs::Default() {
-  static DialogsOnFirstBox dialogs;
-  return dialogs;
+Dialogs& Dialogs::Default() { return ProcessDialogs(); }
+
+// A scope aimed at Default() itself would forward to itself for ever: it changes nothing.
+DefaultDialogsScope::DefaultDialogsScope(Dialogs& target)
+    : previous_(ProcessDialogs().ScopeTarget()) {
+  if (&target != &ProcessDialogs()) ProcessDialogs().SetScopeTarget(&target);
 }
+
+DefaultDialogsScope::~DefaultDialogsScope() { ProcessDialogs().SetScopeTarget(previous_); }
 
 std::unique_ptr<Dialogs> MakeDialogs() {
   if (ChooseDialogsKind() == DialogsKind::Qt && GuiFactory() != nullptr) return GuiFactory()();

@@ -1,9 +1,20 @@
 #pragma once
 // Message boxes, input box and choice dialog. Three implementations: Qt 6 Widgets when a display
 // is there, the console form otherwise (written to standard output, answered from standard
-// input), and a recording fake for tests. MakeDialogs() picks one:
-// KALIVO_UI=console|qt forces one; else Qt when DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM is
-// set; else console.
+// input), and a recording fake for tests (platform/testing/fake_dialogs.h). MakeDialogs() picks
+// one: KALIVO_UI=console|qt forces one; else Qt when DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM
+// is set; else console.
+//
+// One route: a program's models and modules reach the user through Dialogs::Default() (or the
+// Dialogs a test gives a model's services). A program whose run needs another form than the
+// environment's choice (a scripted run that asks nothing) sets it once with DefaultDialogsScope.
+//
+// Thread rules: boxes are modal and belong to the user-interface thread; every call of a Dialogs
+// comes from that thread (the Qt implementation needs the thread of the QApplication, the
+// console one reads one answer at a time from standard input). Default() itself may be called
+// from any thread and makes its implementation once. SetApplicationTitle, RegisterGuiDialogs and
+// DefaultDialogsScope belong to the program's start (or a test's set-up), before the boxes they
+// concern.
 
 #include <memory>
 #include <optional>
@@ -68,10 +79,26 @@ class Dialogs {
   virtual int Choose(const std::string& title, const std::string& question,
                      const std::vector<std::string>& options) = 0;
 
-  // The dialogs of this process: the implementation MakeDialogs() chooses, made at the first box
-  // (most runs of a tool show none, and a run with an unreachable display must not fail on a
-  // toolkit it never needs). Lives until exit.
+  // The dialogs of this process: the target of the innermost DefaultDialogsScope; without one,
+  // the implementation MakeDialogs() chooses, made at the first box (most runs of a tool show
+  // none, and a run with an unreachable display must not fail on a toolkit it never needs).
+  // Lives until exit.
   static Dialogs& Default();
+};
+
+// While it lives, Dialogs::Default() forwards to `target` instead of the environment's choice:
+// for a program whose run needs another form, and for tests. The target is not owned and must
+// outlive the scope. Scopes nest; the end of one brings back what was there before, so they end
+// in the reverse order of their start.
+class DefaultDialogsScope {
+ public:
+  explicit DefaultDialogsScope(Dialogs& target);
+  ~DefaultDialogsScope();
+  DefaultDialogsScope(const DefaultDialogsScope&) = delete;
+  DefaultDialogsScope& operator=(const DefaultDialogsScope&) = delete;
+
+ private:
+  Dialogs* previous_;
 };
 
 // Forwards every call to a target; a test derives from it and overrides one call. A program may

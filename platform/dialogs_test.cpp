@@ -333,6 +333,24 @@ TEST(DialogsWrapperTest, ForwardsEveryCallToItsCurrentTarget) {
   EXPECT_EQ(first.calls().size(), 5u);
 }
 
+TEST(DialogsDefaultTest, ScopesSendTheProcessBoxesToTheirTargetAndNest) {
+  FakeDialogs outer, inner;
+  {
+    DefaultDialogsScope useOuter(outer);
+    Dialogs::Default().MsgBox("eins");
+    {
+      DefaultDialogsScope useInner(inner);
+      DefaultDialogsScope useItself(Dialogs::Default());  // would forward to itself: no change
+      AskEveryKind(Dialogs::Default());
+    }
+    Dialogs::Default().MsgBox("zwei");
+  }
+  ExpectEveryKind(inner);
+  ASSERT_EQ(outer.calls().size(), 2u);
+  EXPECT_EQ(outer.calls()[0].text, "eins");
+  EXPECT_EQ(outer.calls()[1].text, "zwei");
+}
+
 int g_defaultsMade = 0;
 FakeDialogs* g_defaultFake = nullptr;
 std::unique_ptr<Dialogs> MakeDefaultFake() {
@@ -342,7 +360,8 @@ std::unique_ptr<Dialogs> MakeDefaultFake() {
   return fake;
 }
 
-// No other test of this program touches Dialogs::Default(), so its first box is here.
+// No other test of this program shows a box through Dialogs::Default() outside a scope, so its
+// first box is here.
 TEST(DialogsDefaultTest, MadeAtTheFirstBoxOnceAndForwardsEveryCall) {
   testing::ScopedEnv env;
   env.Set("KALIVO_UI", "qt");

@@ -363,11 +363,6 @@ Host& HostStorage() {
 
 Host& GetHost() { return HostStorage(); }
 
-platform::Dialogs& HostDialogs() {
-  auto& h = GetHost();
-  return h.dialogs ? *h.dialogs : platform::Dialogs::Default();
-}
-
 void ResetHost() { HostStorage() = MakeDefaultHost(); }
 
 void ResetState() { S() = State{}; }
@@ -700,7 +695,7 @@ void WriteWarning(const std::string& text) {
     Tolerant([&] {
       const std::string key =
           std::string("HKCU\\") + kWarningSettingKey + "\\" + ExeName() + "\\message";
-      HostDialogs().MsgBox(text + kCrLf + kCrLf + ReplaceAll(kWarningHint, "[REGKEY]", key),
+      platform::Dialogs::Default().MsgBox(text + kCrLf + kCrLf + ReplaceAll(kWarningHint, "[REGKEY]", key),
                            platform::mbExclamation);
     });
   }
@@ -733,7 +728,7 @@ bool StopOnErrorWith(bool debugSwitch) {
                            "ABBRECHEN=keine weiteren Stops";
   platform::MsgBoxResult answer = platform::mrNo;
   Tolerant([&] {
-    answer = HostDialogs().MsgBox(text, platform::mbYesNoCancel | platform::mbCritical,
+    answer = platform::Dialogs::Default().MsgBox(text, platform::mbYesNoCancel | platform::mbCritical,
                                   "Stopped on Error");
   });
   if (answer == platform::mrYes) {

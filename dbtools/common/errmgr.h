@@ -41,7 +41,6 @@
 
 namespace platform {
 class Clock;
-class Dialogs;
 class FileSystem;
 class Registry;
 class SystemInfo;
@@ -193,17 +192,16 @@ bool StopOnErrorWith(bool debugSwitch);
 
 // --- surroundings ----------------------------------------------------------------------------
 
-// The facilities the error manager uses, for the report header, the warning log, the per-user
-// warning setting and the warning box. Not owned: each must outlive its use. MakeDefaultHost()
-// gives the platform's Default() instances; tests put wrappers in their place. A facility that
-// is missing or throws gives "?" or an empty value in the report.
+// The facilities the error manager uses, for the report header, the warning log and the
+// per-user warning setting. Not owned: each must outlive its use. MakeDefaultHost() gives the
+// platform's Default() instances; tests put wrappers in their place. A facility that is missing
+// or throws gives "?" or an empty value in the report. The warning box and the retry prompt are
+// shown through platform::Dialogs::Default(), the one route of the process to the user.
 struct Host {
   platform::Clock* clock = nullptr;              // local now
   platform::SystemInfo* system = nullptr;        // machine, user, program folder and name
   const platform::Registry* registry = nullptr;  // the per-user warning setting
   platform::FileSystem* files = nullptr;         // the warning log
-  // Warning box and retry prompt; null: platform::Dialogs::Default().
-  std::shared_ptr<platform::Dialogs> dialogs;
   std::string programVersion;               // "major.minor.revision"
   std::function<std::string()> adoVersion;  // Version of a new db::Connection
 };
@@ -211,9 +209,7 @@ struct Host {
 inline constexpr const char* kWarningSettingKey =
     "Software\\VB and VBA Program Settings\\BugAssert";
 Host& GetHost();
-// The host's dialogs, or platform::Dialogs::Default() when the host has none.
-platform::Dialogs& HostDialogs();
-// The platform defaults (the Default() facilities; no dialogs of its own).
+// The platform defaults (the Default() facilities).
 Host MakeDefaultHost();
 // Back to the platform defaults.
 void ResetHost();

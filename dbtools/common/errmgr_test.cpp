@@ -87,7 +87,6 @@ class ErrMgrTest : public ::testing::Test {
     h.files = &platform::FileSystem::Default();
     h.programVersion = "3.0.0";
     h.adoVersion = [] { return std::string("2.8"); };
-    h.dialogs = std::shared_ptr<platform::Dialogs>(&dialogs_, [](platform::Dialogs*) {});
   }
   void TearDown() override {
     errmgr::ResetHost();
@@ -109,6 +108,7 @@ class ErrMgrTest : public ::testing::Test {
   platform::testing::FakeSystemInfo system_;
   platform::FileRegistry registry_{platform::RegistryFiles::InFolder(folder_.String())};
   platform::FakeDialogs dialogs_;
+  platform::DefaultDialogsScope dialogsScope_{dialogs_};
 };
 
 TEST_F(ErrMgrTest, FirstCallWritesTheHeaderAndACallStackLine) {

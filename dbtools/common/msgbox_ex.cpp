@@ -83,7 +83,7 @@ platform::MsgBoxResult MsgBoxEx(const std::string& prompt, int buttons, const st
     pMbxSaveError("\r\n" + rule + "\r\nL O G E V E N T (from Msgbox)\r\n" + rule + "\r\n" +
                   errmgr::ErrorReport());
   }
-  return errmgr::HostDialogs().MsgBox(prompt, buttons, title);
+  return platform::Dialogs::Default().MsgBox(prompt, buttons, title);
 }
 
 }  // namespace msgbox_ex

@@ -43,7 +43,6 @@ class TempFolderTest : public ::testing::Test {
     system_.executableName = "Linkfix";
     auto& h = errmgr::GetHost();
     h.system = &system_;
-    h.dialogs = std::shared_ptr<platform::Dialogs>(&dialogs_, [](platform::Dialogs*) {});
     h.adoVersion = [] { return std::string("2.8"); };
     msgbox_ex::RegisterMsgBoxEx(nullptr, "");
   }
@@ -60,6 +59,7 @@ class TempFolderTest : public ::testing::Test {
   std::filesystem::path folder_;
   platform::testing::FakeSystemInfo system_;
   platform::FakeDialogs dialogs_;
+  platform::DefaultDialogsScope dialogsScope_{dialogs_};
 };
 
 using MsgBoxExTest = TempFolderTest;

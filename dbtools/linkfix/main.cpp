@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "dbtools/common/errmgr.h"
 #include "dbtools/linkfix/command_line.h"
 #include "dbtools/linkfix/console_view.h"
 #include "dbtools/linkfix/main_window.h"
@@ -31,13 +30,8 @@ namespace {
 
 using namespace linkfix;
 
-// Every message box of the program goes through MsgBoxEx, which shows it with the error
-// manager's dialogs.
-void UseDialogs(const std::shared_ptr<platform::Dialogs>& dialogs) {
-  errmgr::GetHost().dialogs = dialogs;
-}
-
-// Start, then the window as `showWindow` runs it.
+// Start, then the window as `showWindow` runs it. Every message box of the program goes through
+// MsgBoxEx, which shows it through platform::Dialogs::Default().
 template <class ShowWindow>
 int Run(const CommandLine& cl, ShowWindow showWindow) {
   LinkfixServices services = MakeProgramServices(
@@ -52,8 +46,8 @@ int Run(const CommandLine& cl, ShowWindow showWindow) {
 // --base-url: the messages appear on standard output and take their end-of-input answer.
 int RunWithBaseUrl(const CommandLine& cl) {
   std::istringstream noAnswers;
-  auto dialogs = std::make_shared<platform::ConsoleDialogs>(noAnswers, std::cout);
-  UseDialogs(dialogs);
+  platform::ConsoleDialogs dialogs(noAnswers, std::cout);
+  platform::DefaultDialogsScope useDialogs(dialogs);
   return Run(cl, [&](frmMain& model) {
     model.Form_Load();
     model.SetBaseUrlText(*cl.baseUrl);
@@ -62,17 +56,15 @@ int RunWithBaseUrl(const CommandLine& cl) {
 }
 
 int RunConsoleWindow(const CommandLine& cl) {
-  auto dialogs = std::make_shared<platform::ConsoleDialogs>(std::cin, std::cout);
-  UseDialogs(dialogs);
-  return Run(cl, [&](frmMain& model) { ConsoleView(model, *dialogs, std::cout).Run(); });
+  platform::ConsoleDialogs dialogs(std::cin, std::cout);
+  platform::DefaultDialogsScope useDialogs(dialogs);
+  return Run(cl, [&](frmMain& model) { ConsoleView(model, dialogs, std::cout).Run(); });
 }
 
 #ifdef KALIVO_WITH_QT
 int RunQtWindow(const CommandLine& cl, int argc, char** argv) {
   QApplication app(argc, argv);
   platform::qt::RegisterQtDialogs();
-  std::shared_ptr<platform::Dialogs> dialogs = platform::MakeDialogs();
-  UseDialogs(dialogs);
   return Run(cl, [](frmMain& model) { linkfix::qt::RunWindow(model); });
 }
 #endif

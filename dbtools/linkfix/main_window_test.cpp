@@ -387,9 +387,7 @@ TEST_F(LinkfixWindowTest, ConsoleFormPrintsTheHintAndTakesOneLineAsTheAnswer) {
     std::istringstream in(c.input);
     std::ostringstream out;
     platform::ConsoleDialogs console(in, out);
-    // Not owned: the console lives on this test's stack.
-    errmgr::GetHost().dialogs =
-        std::shared_ptr<platform::Dialogs>(std::shared_ptr<void>(), &console);
+    platform::DefaultDialogsScope useConsole(console);
     frmMain form(Services());
     ConsoleView(form, console, out).Run();
     EXPECT_EQ(Link(once).ToString(), c.link);
@@ -409,8 +407,7 @@ TEST_F(LinkfixWindowTest, ConsoleFormAsksAgainAfterAFailedCorrection) {
   std::istringstream in("http://x:1/\n");
   std::ostringstream out;
   platform::ConsoleDialogs console(in, out);
-  // Not owned: the console lives on this test's stack.
-  errmgr::GetHost().dialogs = std::shared_ptr<platform::Dialogs>(std::shared_ptr<void>(), &console);
+  platform::DefaultDialogsScope useConsole(console);
   frmMain form(Services());
   ConsoleView(form, console, out).Run();
   const std::string text = out.str();

@@ -39,8 +39,6 @@ class LinkfixTest : public ::testing::Test {
   LinkfixTest() {
     env.Set("KALIVO_TRACE", "5");
     errmgr::ResetState();
-    dialogs = std::make_shared<platform::FakeDialogs>();
-    errmgr::GetHost().dialogs = dialogs;
     tracer = SetupTracing(dir.string(), "Linkfix", std::make_shared<platform::FixedClock>(kNow));
   }
   ~LinkfixTest() override {
@@ -103,7 +101,8 @@ class LinkfixTest : public ::testing::Test {
   fs::path dir = folder.Path();
   std::unique_ptr<dbgen::Fixture> db;
   std::map<std::string, std::string> registry;
-  std::shared_ptr<platform::FakeDialogs> dialogs;
+  std::shared_ptr<platform::FakeDialogs> dialogs = std::make_shared<platform::FakeDialogs>();
+  platform::DefaultDialogsScope dialogsScope{*dialogs};
   std::shared_ptr<Tracer> tracer;
 };
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "dbtools/common/errmgr.h"
 #include "dbtools/solvik3/command_line.h"
 #include "dbtools/solvik3/console_view.h"
 #include "dbtools/solvik3/main_window.h"
@@ -31,11 +30,6 @@
 namespace {
 
 using namespace solvik3;
-
-// The error manager's warning box and retry prompt use the same dialogs as the window.
-void UseDialogsForErrors(const std::shared_ptr<platform::Dialogs>& dialogs) {
-  errmgr::GetHost().dialogs = dialogs;
-}
 
 // Without a display the console is the viewer of the report: "starting" the viewer prints the
 // file to standard output.
@@ -71,35 +65,29 @@ int RunScripted(const CommandLine& cl) {
   // --run asks nothing: its boxes (a load error, an internal warning) go to standard error and
   // take their end-of-input answer, so that standard output holds only the grid rows.
   std::istringstream noAnswers;
-  std::shared_ptr<platform::Dialogs> dialogs;
-  if (cl.mode == RunMode::Run) {
-    dialogs = std::make_shared<platform::ConsoleDialogs>(noAnswers, std::cerr);
-  } else {
-    dialogs = std::make_shared<platform::ConsoleDialogs>(std::cin, std::cout);
-  }
-  UseDialogsForErrors(dialogs);
-  FrmMainServices services = MakeProgramServices(cl, dialogs);
+  platform::ConsoleDialogs unanswered(noAnswers, std::cerr);
+  platform::ConsoleDialogs answered(std::cin, std::cout);
+  platform::Dialogs& dialogs = cl.mode == RunMode::Run ? unanswered : answered;
 
   if (cl.mode == RunMode::BuildReference) {
     // Only an authorised build creates a missing reference file. Without one the check list
     // cannot be loaded; the load's boxes go to standard error and take their end-of-input
     // answer, so that they cannot take the authorisation code from standard input.
-    platform::ConsoleDialogs unanswered(noAnswers, std::cerr);
-    auto switched = std::make_shared<platform::DialogsWrapper>(unanswered);
-    services.dialogs = switched;
-    UseDialogsForErrors(switched);
-    frmMain model(std::move(services));
-    return BuildReferenceScripted(model, std::cerr, [&] { switched->SetTarget(*dialogs); });
+    platform::DialogsWrapper switched(unanswered);
+    platform::DefaultDialogsScope useSwitched(switched);
+    frmMain model(MakeProgramServices(cl));
+    return BuildReferenceScripted(model, std::cerr, [&] { switched.SetTarget(dialogs); });
   }
-  frmMain model(std::move(services));
+  platform::DefaultDialogsScope useDialogs(dialogs);
+  frmMain model(MakeProgramServices(cl));
   if (cl.mode == RunMode::Repair) return RepairScripted(model, cl.repairRow, std::cout, std::cerr);
   return RunChecksScripted(model, cl, std::cout, std::cerr);
 }
 
 int RunConsoleWindow(const CommandLine& cl) {
-  auto dialogs = std::make_shared<platform::ConsoleDialogs>(std::cin, std::cout);
-  UseDialogsForErrors(dialogs);
-  FrmMainServices services = MakeProgramServices(cl, dialogs);
+  platform::ConsoleDialogs dialogs(std::cin, std::cout);
+  platform::DefaultDialogsScope useDialogs(dialogs);
+  FrmMainServices services = MakeProgramServices(cl);
   ConsoleViewerShell viewer(platform::Shell::Default(), platform::FileSystem::Default());
   services.shell = &viewer;
   frmMain model(std::move(services));
@@ -111,9 +99,7 @@ int RunConsoleWindow(const CommandLine& cl) {
 int RunQtWindow(const CommandLine& cl, int argc, char** argv) {
   QApplication app(argc, argv);
   platform::qt::RegisterQtDialogs();
-  std::shared_ptr<platform::Dialogs> dialogs = platform::MakeDialogs();
-  UseDialogsForErrors(dialogs);
-  FrmMainServices services = MakeProgramServices(cl, dialogs);
+  FrmMainServices services = MakeProgramServices(cl);
   services.doEvents = [] { QCoreApplication::processEvents(); };
   frmMain model(std::move(services));
   return solvik3::qt::RunWindow(model);

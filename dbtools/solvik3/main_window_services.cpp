@@ -8,6 +8,7 @@
 #include "dbtools/solvik3/privilege_check.h"
 #include "dbtools/solvik3/schema_reference.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/file_system.h"
 #include "platform/install_layout.h"
 #include "platform/registry.h"
@@ -139,10 +140,10 @@ std::shared_ptr<ProgramParts> MakeProgramParts(const CommandLine& cl,
   return std::make_shared<SolvikParts>(cl.db, cl.refdb, locator);
 }
 
-FrmMainServices MakeProgramServices(const CommandLine& cl,
-                                    std::shared_ptr<platform::Dialogs> dialogs) {
+FrmMainServices MakeProgramServices(const CommandLine& cl) {
   FrmMainServices s;
-  s.dialogs = std::move(dialogs);
+  // Not owned: the process's dialogs live until exit.
+  s.dialogs = {std::shared_ptr<void>(), &platform::Dialogs::Default()};
   s.clock = platform::MakeSystemClock();
   s.files = &platform::FileSystem::Default();
   s.shell = &platform::Shell::Default();

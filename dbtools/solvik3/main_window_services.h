@@ -13,10 +13,10 @@
 
 namespace solvik3 {
 
-// Services for the window of this process: the Default() facilities and the parts below.
+// Services for the window of this process: the Default() facilities (the dialogs too, so that
+// the window's boxes and the error manager's take the one route) and the parts below.
 // `doEvents` stays empty; the view sets it.
-FrmMainServices MakeProgramServices(const CommandLine& commandLine,
-                                    std::shared_ptr<platform::Dialogs> dialogs);
+FrmMainServices MakeProgramServices(const CommandLine& commandLine);
 // The program's parts: the thirty checks with the reference of the command line (--refdb), the
 // database locator of the command line (--db) reading through `locator`, the reference builder,
 // the privilege check and the SQLite backup.

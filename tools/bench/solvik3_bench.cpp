@@ -34,7 +34,6 @@
 
 #include "db/ado.h"
 #include "db/statement_observer.h"
-#include "dbtools/common/errmgr.h"
 #include "dbtools/solvik3/command_line.h"
 #include "dbtools/solvik3/main_window.h"
 #include "dbtools/solvik3/main_window_services.h"
@@ -310,8 +309,8 @@ void MeasureRun(RunFigures& f, const std::string& refFile, const std::string& re
   solvik3::CommandLine cl = solvik3::ParseCommandLine(
       {"--run", "--db", f.dbFile, "--refdb", refFile, "--report", reportFile});
   std::istringstream noAnswers;
-  auto dialogs = std::make_shared<platform::ConsoleDialogs>(noAnswers, std::cerr);
-  errmgr::GetHost().dialogs = dialogs;
+  platform::ConsoleDialogs dialogs(noAnswers, std::cerr);
+  platform::DefaultDialogsScope useDialogs(dialogs);
 
   std::int64_t engineNs = 0;
   Meter meter(engineNs);
@@ -320,7 +319,7 @@ void MeasureRun(RunFigures& f, const std::string& refFile, const std::string& re
   const std::int64_t start = NowNs();
   const std::int64_t startCpu = CpuNs();
   {
-    solvik3::frmMain model(solvik3::MakeProgramServices(cl, dialogs));
+    solvik3::frmMain model(solvik3::MakeProgramServices(cl));
     model.SetView(&meter);
     model.Start();
     model.Form_Load();

@@ -77,7 +77,8 @@ class WindowViewTest : public ::testing::Test {
     cl.db = (folder_ / "praxis.db").string();
     cl.refdb = KALIVO_TEST_REFDB;
     cl.report = (folder_ / "REPORT.TXT").string();
-    FrmMainServices s = MakeProgramServices(cl, dialogs);
+    FrmMainServices s = MakeProgramServices(cl);
+    s.dialogs = dialogs;
     s.clock =
         std::make_shared<platform::FixedClock>(runtime::DayNumberFromDate(2026, 12, 14) + 0.4);
     s.doEvents = [] { QCoreApplication::processEvents(); };

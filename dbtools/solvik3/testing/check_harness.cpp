@@ -32,6 +32,7 @@ CheckHarness::CheckHarness(std::int32_t version, bool withPraxisRow)
       fixture_(std::make_unique<dbgen::Fixture>(folder_.File("kalivo.db"), version, withPraxisRow)),
       clock_(std::make_shared<platform::FixedClock>(Serial(2024, 3, 15))),
       dialogs_(std::make_shared<platform::FakeDialogs>()),
+      dialogsScope_(*dialogs_),
       reportPath_(folder_.File("REPORT.TXT")) {
   auto cn = std::make_shared<db::Connection>();
   cn->SetCursorLocation(db::CursorLocation::Client);
@@ -46,7 +47,6 @@ CheckHarness::CheckHarness(std::int32_t version, bool withPraxisRow)
   // Warnings: no setting in the harness's own registry, so they are logged and shown.
   system_.programFolder = folder_.String();
   auto& host = errmgr::GetHost();
-  host.dialogs = dialogs_;
   host.clock = clock_.get();
   host.system = &system_;
   host.registry = &registry_;

@@ -82,6 +82,7 @@ class CheckHarness {
   std::unique_ptr<dbgen::Fixture> fixture_;
   std::shared_ptr<platform::FixedClock> clock_;
   std::shared_ptr<platform::FakeDialogs> dialogs_;
+  platform::DefaultDialogsScope dialogsScope_;  // the error manager's warning boxes
   std::string reportPath_;
   clsTestEnvironment env_;
 };
