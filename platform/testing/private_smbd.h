@@ -40,7 +40,7 @@ class PrivateSmbd {
 
   struct ClientResult {
     int exit = -1;
-    std::string output;  // standard output, then standard error
+    std::string output;  // standard output and standard error, in the order written
   };
 
   // Why no server can be started here ("" when one can): a test skips with this text.
