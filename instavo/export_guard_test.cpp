@@ -9,7 +9,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/fake_dialogs.h"
+#include "platform/testing/fake_dialogs.h"
 
 namespace instavo {
 namespace {
