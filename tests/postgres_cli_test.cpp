@@ -151,7 +151,7 @@ std::map<std::string, long long> ServerRows(PrivatePostgres& server, const std::
 }
 
 TEST_F(PostgresCli, EveryRepairChangesTheSameOnTheServerAsItsDryRunsForetellOnBothEngines) {
-  const std::string answers = "j\n1\n\n\n\n";
+  const std::string answers = "j\n1\nj\n\n\n\n";
   const auto before = ServerRows(*server_, "faulty");
   int repairable = 0;
   for (int row = 1; row <= 30; ++row) {
