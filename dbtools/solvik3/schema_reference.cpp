@@ -1,5 +1,6 @@
 #include "dbtools/solvik3/schema_reference.h"
 
+#include "db/connection_string.h"
 #include "db/file_database.h"
 #include "dbtools/common/errmgr.h"
 #include "dbtools/common/string_tools.h"
@@ -154,7 +155,7 @@ void clsCreateStructInfo::OpenConfigDB() {
     if (cnConfig_ && cnConfig_->State() != db::adStateClosed) cnConfig_->Close();
     cnConfig_ = std::make_shared<db::Connection>();
     cnConfig_->SetCursorLocation(db::CursorLocation::Client);
-    cnConfig_->Open(sCONFIG);
+    cnConfig_->Open(db::FileDatabaseTarget(configPath_));
   } catch (...) {
     ErrorIn("clsCreateStructInfo.OpenConfigDB", {}, kPassUp, cnConfig_, "sCONFIG", {sCONFIG});
   }

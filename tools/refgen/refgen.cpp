@@ -51,9 +51,8 @@ int main(int argc, char** argv) {
   try {
     auto cn = std::make_shared<db::Connection>();
     cn->SetCursorLocation(db::CursorLocation::Client);
-    cn->Open(dbPath.find('=') == std::string::npos
-                 ? "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dbPath
-                 : dbPath);
+    // The data layer's rule: a text without "=" is the file database.
+    cn->Open(dbPath);
     solvik3::CreateReferenceDbIfMissing(refPath);
     solvik3::clsCreateStructInfo builder(refPath);
     builder.OpenConfigDB();
