@@ -10,6 +10,7 @@
 
 #include "db/ado.h"
 #include "db/errors.h"
+#include "db/statement_observer.h"
 #include "db/test_files.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/sqlite_odbc_driver.h"
@@ -248,6 +249,27 @@ TEST_F(OdbcProviderTest, SchemaRowsetsAndCatalogue) {
     EXPECT_EQ(ErrorOf([&] { cat.SetColumnProperty("person", "id", property, Variant(true)); }),
               kErrFeatureNotAvailable);
   }
+}
+
+TEST_F(OdbcProviderTest, ObserverSeesEachStatementAsTheDriverGotItOnceItsRowsAreRead) {
+  auto cn = Open();
+  std::vector<std::string> seen;
+  ASSERT_TRUE(ObserveStatements(*cn, [&](std::string_view sql, std::int64_t ns) {
+    EXPECT_GT(ns, 0) << sql;
+    seen.emplace_back(sql);
+  }));
+  cn->Execute("INSERT INTO dup VALUES(3,'z')");
+  auto rs = cn->OpenForwardOnly("SELECT TOP 2 a FROM dup ORDER BY a");
+  EXPECT_EQ(seen.size(), 1u) << "a query is reported once its rows are read";
+  int rows = 0;
+  for (; !rs->IsEOF(); rs->MoveNext()) ++rows;
+  EXPECT_EQ(rows, 2);
+  rs->Close();
+  EXPECT_EQ(seen, (std::vector<std::string>{"INSERT INTO dup VALUES(3,'z')",
+                                            "SELECT a FROM dup ORDER BY a LIMIT 2"}));
+  ASSERT_TRUE(ObserveStatements(*cn, {}));
+  cn->Execute("DELETE FROM dup WHERE a = 3");
+  EXPECT_EQ(seen.size(), 2u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "db/ado.h"
 #include "platform/testing/private_postgres.h"
 #include "platform/testing/temp_folder.h"
 #include "tests/cli_support.h"
@@ -150,7 +151,7 @@ std::map<std::string, long long> ServerRows(PrivatePostgres& server, const std::
 }
 
 TEST_F(PostgresCli, EveryRepairChangesTheSameOnTheServerAsItsDryRunsForetellOnBothEngines) {
-  const std::string answers = "j\n1\n\n\n\n";
+  const std::string answers = "j\n1\nj\n\n\n\n";
   const auto before = ServerRows(*server_, "faulty");
   int repairable = 0;
   for (int row = 1; row <= 30; ++row) {
@@ -230,6 +231,38 @@ TEST_F(PostgresCli, DbgenFillsOnlyADatabaseWithoutItsTables) {
   std::string rows;
   ASSERT_TRUE(server_->Psql("faulty", "SELECT COUNT(*) FROM termine", &rows));
   EXPECT_EQ(rows, "1976\n") << "the rows of the first run stay";
+}
+
+// Every row of the file, value for value and in the file's order, also on the server (the rows
+// reach it through COPY in that order, so the server's table scan gives them back in it).
+TEST_F(PostgresCli, DbgenWritesTheFilesRowsToTheServer) {
+  auto file = std::make_shared<db::Connection>();
+  file->Open(shared_->File("faulty.db"));
+  auto server = std::make_shared<db::Connection>();
+  server->Open(server_->OdbcString("faulty"));
+  auto rows = [](db::Connection& cn, const std::string& table) {
+    std::vector<std::string> out;
+    auto rs = cn.OpenForwardOnly("SELECT * FROM " + table);
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+      std::string line;
+      for (int f = 0; f < rs->FieldCount(); ++f) {
+        const auto& v = rs->Fields(f).Value();
+        line += (v.IsNull() ? "<Null>" : v.ToString()) + "|";
+      }
+      out.push_back(std::move(line));
+    }
+    return out;
+  };
+  const std::vector<std::string> tables = db::Catalog(server).Tables();
+  EXPECT_GE(tables.size(), 15u);
+  std::size_t total = 0;
+  for (const std::string& table : tables) {
+    SCOPED_TRACE(table);
+    const auto onServer = rows(*server, table);
+    EXPECT_EQ(onServer, rows(*file, table));
+    total += onServer.size();
+  }
+  EXPECT_GT(total, 1500u);
 }
 
 }  // namespace

@@ -354,9 +354,10 @@ std::map<std::string, std::array<std::int64_t, 3>> DryRunCounts(const std::strin
 }
 
 TEST_F(Solvik3Cli, DryRunOfEveryRepairLeavesTheFileAsItWasAndForetellsTheRealRepair) {
-  // Answers: yes to the repair question, the first choice where a repair asks for one, and OK
-  // to the boxes that follow.
-  const std::string answers = "j\n1\n\n\n\n";
+  // Answers: yes to the repair question, the first choice where a repair asks for one, yes to a
+  // further question that changes data (an empty line does not answer it), OK to the boxes that
+  // follow.
+  const std::string answers = "j\n1\nj\n\n\n\n";
   const std::string original = Read(Shared("faulty.db"));
   const auto before = TableStates(Shared("faulty.db"));
   int repairable = 0;

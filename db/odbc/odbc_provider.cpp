@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -190,6 +191,12 @@ struct BoundParam {
 
 class OdbcProvider;
 
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // Rows a PostgreSQL cursor hands over at a time: memory stays small, round trips few.
 constexpr int kRowsPerFetch = 2000;
 
@@ -198,6 +205,7 @@ class OdbcCursor : public Cursor {
   OdbcCursor(OdbcProvider& p, Handle stmt, std::vector<ColumnInfo> cols,
              std::vector<SQLSMALLINT> sqlTypes)
       : p_(p), stmt_(std::move(stmt)), cols_(std::move(cols)), sqlTypes_(std::move(sqlTypes)) {}
+  ~OdbcCursor() override;
   const std::vector<ColumnInfo>& Columns() const override { return cols_; }
   bool Next() override;
   void ReadRow(std::vector<Variant>& row) override;
@@ -212,6 +220,11 @@ class OdbcCursor : public Cursor {
   std::vector<ColumnInfo> cols_;
   std::vector<SQLSMALLINT> sqlTypes_;
   bool done_ = false;
+
+ public:
+  // Set while a statement observer is registered: the statement and its time in the driver.
+  std::string observedSql;
+  std::int64_t observedNs = -1;
 };
 
 class OdbcProvider : public Provider {
@@ -394,6 +407,7 @@ class OdbcProvider : public Provider {
 
   // Runs a statement as given; SQL_NO_DATA (a change that reached no row) counts as success.
   Handle RunAsIs(const std::string& sql, const std::vector<Variant>* params) {
+    const std::int64_t t0 = observer_ ? NowNs() : 0;
     Handle st = NewStatement();
     std::vector<SQLCHAR> text(sql.begin(), sql.end());
     text.push_back(0);
@@ -407,11 +421,21 @@ class OdbcProvider : public Provider {
       rc = SQLExecDirect(st.get(), text.data(), SQL_NTS);
     }
     if (rc != SQL_NO_DATA) Check(rc, st);
+    if (observer_) lastRunNs_ = NowNs() - t0;
     return st;
   }
 
   std::int64_t Execute(const std::string& sql, const std::vector<Variant>* params) override {
-    Handle st = Run(sql, params);
+    if (observer_) {
+      const std::string translated = Translate(sql, params);
+      Handle st = RunAsIs(translated, params);
+      Observe(translated, lastRunNs_);
+      return ChangedRows(st);
+    }
+    return ChangedRows(Run(sql, params));
+  }
+
+  std::int64_t ChangedRows(const Handle& st) {
     SQLSMALLINT cols = 0;
     SQLNumResultCols(st.get(), &cols);
     if (cols > 0) return -1;
@@ -420,7 +444,7 @@ class OdbcProvider : public Provider {
     return n;
   }
 
-  std::unique_ptr<Cursor> Describe(Handle st) {
+  std::unique_ptr<OdbcCursor> Describe(Handle st) {
     SQLSMALLINT count = 0;
     Check(SQLNumResultCols(st.get(), &count), st);
     std::vector<ColumnInfo> cols;
@@ -454,7 +478,20 @@ class OdbcProvider : public Provider {
 
   std::unique_ptr<Cursor> Query(const std::string& sql,
                                 const std::vector<Variant>* params) override {
-    return Describe(Run(sql, params));
+    if (!observer_) return Describe(Run(sql, params));
+    std::string translated = Translate(sql, params);
+    std::unique_ptr<OdbcCursor> cursor = Describe(RunAsIs(translated, params));
+    cursor->observedSql = std::move(translated);
+    cursor->observedNs = lastRunNs_;
+    return cursor;
+  }
+
+  bool ObserveStatements(StatementObserver observer) override {
+    observer_ = std::move(observer);
+    return true;
+  }
+  void Observe(std::string_view sql, std::int64_t ns) {
+    if (observer_) observer_(sql, ns);
   }
 
   std::vector<std::string> PrimaryKey(const std::string& table, std::string* pkName = nullptr) {
@@ -725,11 +762,19 @@ class OdbcProvider : public Provider {
   sql::Dialect dialect_ = sql::Dialect::SqlServer;
   std::string quote_ = "\"";
   std::string escape_ = "\\";
+  StatementObserver observer_;
+  std::int64_t lastRunNs_ = 0;  // time of the last RunAsIs, while observed
 };
+
+OdbcCursor::~OdbcCursor() {
+  if (observedNs >= 0) p_.Observe(observedSql, observedNs);
+}
 
 bool OdbcCursor::Next() {
   if (done_) return false;
+  const std::int64_t t0 = observedNs >= 0 ? NowNs() : 0;
   SQLRETURN rc = SQLFetch(stmt_.get());
+  if (observedNs >= 0) observedNs += NowNs() - t0;
   if (rc == SQL_NO_DATA) {
     done_ = true;
     return false;

@@ -1,9 +1,8 @@
 #include "dbtools/common/db_backup.h"
 
-#include <sqlite3.h>
-
 #include <memory>
 
+#include "db/file_database.h"
 #include "runtime/app_error.h"
 #include "runtime/variant.h"
 
@@ -11,25 +10,9 @@ namespace dbtools {
 
 namespace {
 
-struct DbCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
-
 [[noreturn]] void Fail(const std::string& what, const std::string& why) {
   throw runtime::AppError(runtime::kErrPathFileAccess, what + ": " + why,
                           "dbtools.BackupSqliteDatabase");
-}
-
-DbHandle Open(const std::string& path, int flags, const std::string& what) {
-  sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
-  DbHandle db(raw);
-  if (rc != SQLITE_OK) {
-    Fail(what, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
-  }
-  sqlite3_busy_timeout(raw, 10000);
-  return db;
 }
 
 // Removes a partial copy unless released.
@@ -67,8 +50,12 @@ std::string BackupSqliteDatabase(const std::string& dbFile, double nowSerial,
     Fail("Die Datenbankdatei '" + dbFile + "' kann nicht gesichert werden",
          "die Datei wurde nicht gefunden");
   }
-  DbHandle source = Open(dbFile, SQLITE_OPEN_READONLY,
-                         "Die Datenbankdatei '" + dbFile + "' kann nicht gelesen werden");
+  std::unique_ptr<db::FileDatabaseCopy> source;
+  try {
+    source = std::make_unique<db::FileDatabaseCopy>(dbFile);
+  } catch (const runtime::AppError& e) {
+    Fail("Die Datenbankdatei '" + dbFile + "' kann nicht gelesen werden", e.description);
+  }
 
   // Claim a free name: neither the copy's name nor its temporary one may exist, and the
   // temporary file is created exclusively, so that no existing file is replaced.
@@ -91,24 +78,10 @@ std::string BackupSqliteDatabase(const std::string& dbFile, double nowSerial,
   PartialFile partial(files, partialName);
   PartialFile partialJournal(files, partialName + "-journal");
   const std::string what = "Die Sicherungskopie '" + target + "' konnte nicht geschrieben werden";
-  {
-    DbHandle dest = Open(partialName, SQLITE_OPEN_READWRITE, what);
-    sqlite3_backup* backup = sqlite3_backup_init(dest.get(), "main", source.get(), "main");
-    if (!backup) Fail(what, sqlite3_errmsg(dest.get()));
-    int rc = sqlite3_backup_step(backup, -1);
-    int finish = sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE) Fail(what, sqlite3_errstr(rc));
-    if (finish != SQLITE_OK) Fail(what, sqlite3_errmsg(dest.get()));
-
-    sqlite3_stmt* stmt = nullptr;
-    std::string verdict;
-    if (sqlite3_prepare_v2(dest.get(), "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(stmt, 0);
-      verdict = text ? reinterpret_cast<const char*>(text) : "";
-    }
-    sqlite3_finalize(stmt);
-    if (verdict != "ok") Fail(what, "die Kopie ist nicht lesbar (" + verdict + ")");
+  try {
+    source->WriteTo(partialName);
+  } catch (const runtime::AppError& e) {
+    Fail(what, e.description);
   }
   // The name of a finished copy appears only now. Should one have appeared meanwhile, it stays.
   if (files.Exists(target)) Fail(what, "eine Datei dieses Namens ist inzwischen entstanden");

@@ -40,8 +40,6 @@ using StringTools::FillPlaceholders;
 
 const std::string kStars(48, '*');
 const char* const kRepairText = "Repair";
-// The extra button of the repair question: the repair runs and is taken back.
-const char* const kDryRunButton = "&Probelauf";
 // Whether a repair is offered after a run that ended with `level`.
 bool RepairOffered(std::int32_t level) {
   return level != trOk && level != trNotImplemented && level != trNotDone;
@@ -108,6 +106,7 @@ void frmMain::Form_Load() {
   loadFailed_ = false;
   try {
     binder_ = Parts().MakeCatalogue();
+    repair_.reset();  // it refers to the environment replaced here
     env_ = std::make_unique<clsTestEnvironment>(files_);
     env_->SetDialogs(s_.dialogs);
     env_->SetClock(s_.clock);
@@ -378,41 +377,34 @@ void frmMain::fg_Click(int row, int col) {
     errmgr::ErrorIn("frmMain.fg_Click", {}, errmgr::errMarkHandled);
     // A failed repair must be seen, and must not end the program.
     ShowUnexpected("frmMain.fg_Click");
-    ShowRollbackNote();
+    if (repair_) repair_->ShowRollbackNote();
   }
 }
 
 void frmMain::RunRepair(int row) {
   try {
     lastRepair_ = RepairResult::Declined;
-    lastBackup_.clear();
-    rollbackNote_.clear();
-    rollbackFailed_ = false;
+    repair_ = std::make_unique<RepairSession>(
+        *env_,
+        [this](const std::string& file) { return Parts().BackupDatabase(file, s_.clock->Now()); },
+        s_.dryRun);
     SetBusy(true);
     env_->SetupOutput(reportPath_, true);
     ISolvikTest& test = binder_->GetTest(static_cast<std::int16_t>(row));
     if (auto* repairable = dynamic_cast<IRepairable*>(&test)) {
-      const std::string name = test.Name();
-      switch (ConfirmRepair(*repairable, name)) {
-        case RepairChoice::Repair:
-          if (const auto backupLine = BackUpBeforeRepair())
-            RepairNow(*repairable, name, *backupLine);
-          break;
-        case RepairChoice::DryRun: DryRunNow(*repairable, name); break;
-        case RepairChoice::No: break;
-      }
+      repair_->Run(*repairable, test.Name());
+      lastRepair_ = repair_->Result();
     }
     env_->CloseReport();
     SetBusy(false);
   } catch (...) {
     lastRepair_ = RepairResult::Failed;
-    env_->onLog = nullptr;
     errmgr::SaveError();
     if (env_->ReportOpen()) {
       try {
         env_->IndentZero();
         env_->Log("ERROR DURING REPAIR");
-        if (!rollbackNote_.empty()) env_->Log(rollbackNote_);
+        if (repair_ && !repair_->RollbackNote().empty()) env_->Log(repair_->RollbackNote());
         env_->CloseReport();
       } catch (const std::exception&) {
         // The repair's own error is the one to report.
@@ -425,164 +417,9 @@ void frmMain::RunRepair(int row) {
   }
 }
 
-frmMain::RepairChoice frmMain::ConfirmRepair(IRepairable& repairable, const std::string& name) {
-  const std::string prompt = repairable.GetRepairQuestionPrompt();
-  std::string question =
-      prompt.empty()
-          ? FillPlaceholders("Möchten Sie das Problem '[*]' wirklich reparieren?", {Variant(name)})
-          : prompt + "\n\n" + "Möchten Sie das Problem wirklich reparieren?";
-  const bool critical = StringTools::Contains(question, " KRITISCH", StringTools::BinaryCompare);
-  // The answer changes the practice's data: the console form wants it typed out.
-  const int style = platform::mbYesNoCancel | platform::mbAnswerRequired |
-                    (critical ? platform::mbCritical : platform::mbQuestion);
-  if (s_.dryRun) {
-    question +=
-        "\n\nProbelauf: Die Reparatur wird nur zur Probe ausgeführt und danach vollständig "
-        "zurückgenommen; die Datenbank bleibt unverändert.";
-    return s_.dialogs->MsgBox(question, style) == platform::mrYes ? RepairChoice::DryRun
-                                                                  : RepairChoice::No;
-  }
-  if (!env_->cn->Target().IsFileDatabase()) {
-    question +=
-        "\n\nHinweis: Die Datenbank ist über ODBC angebunden; vor der Reparatur wird "
-        "keine Sicherungskopie angelegt.";
-  }
-  switch (s_.dialogs->MsgBoxWithButton(question, style, kDryRunButton)) {
-    case platform::mrYes: return RepairChoice::Repair;
-    case platform::mrExtraButton: return RepairChoice::DryRun;
-    default: return RepairChoice::No;
-  }
-}
-
-std::optional<std::string> frmMain::BackUpBeforeRepair() {
-  if (!env_->cn->Target().IsFileDatabase())
-    return std::string("Keine Sicherungskopie der Datenbank (ODBC-Verbindung)");
-  try {
-    lastBackup_ = RepairBackup();
-    return "Sicherungskopie der Datenbank: " + lastBackup_;
-  } catch (const std::exception& e) {
-    lastRepair_ = RepairResult::Failed;
-    s_.dialogs->MsgBox(
-        "Vor der Reparatur konnte keine Sicherungskopie der Datenbank "
-        "angelegt werden:\n" +
-            std::string(e.what()) + "\n\nDie Reparatur wurde nicht ausgeführt.",
-        platform::mbExclamation);
-    return std::nullopt;
-  }
-}
-
-void frmMain::RepairNow(IRepairable& repairable, const std::string& name,
-                        const std::string& backupLine) {
-  env_->IndentZero();
-  env_->Log(kStars);
-  env_->Log("** REPAIR: " + name);
-  env_->Log(kStars);
-  env_->Log(backupLine);
-  env_->Indent();
-  // One transaction: a repair that stops half-way (an error, a killed process) leaves no half
-  // of its changes behind.
-  InTransaction([&] { repairable.RunRepair(); }, true);
-  lastRepair_ = RepairResult::Repaired;
-  s_.dialogs->MsgBox(
-      std::string("Die Reparatur wurde durchgeführt. Bitte lassen Sie die Tests noch einmal ") +
-          "durchlaufen, um sicherzustellen, dass der Fehler tatsächlich behoben wurde.",
-      platform::mbInformation);
-}
-
-void frmMain::DryRunNow(IRepairable& repairable, const std::string& name) {
-  env_->IndentZero();
-  env_->Log(kStars);
-  env_->Log("** REPAIR (PROBELAUF): " + name);
-  env_->Log(kStars);
-  env_->Log(
-      "Probelauf: Die Reparatur läuft in einer Transaktion, die danach zurückgenommen wird; die "
-      "Datenbank bleibt unverändert.");
-  env_->Indent();
-  dryRun_ = DryRunResult{};
-  db::Connection& cn = *env_->cn;
-  env_->onLog = [this](const std::string& line) { dryRun_.reportLines.push_back(line); };
-  InTransaction(
-      [&] {
-        cn.BeginChangeCount();
-        try {
-          repairable.RunRepair();
-        } catch (...) {
-          cn.EndChangeCount();
-          throw;
-        }
-        dryRun_.changes = cn.EndChangeCount();
-      },
-      false);
-  env_->onLog = nullptr;
-
-  std::vector<std::string>& summary = dryRun_.summary;
-  if (dryRun_.changes.empty()) {
-    summary.push_back("Probelauf: Die Reparatur würde keine Zeile der Datenbank ändern.");
-  } else {
-    summary.push_back("Probelauf: Die Reparatur würde ändern:");
-    for (const db::TableChanges& t : dryRun_.changes) {
-      summary.push_back(FillPlaceholders(
-          "  Tabelle [*]: [*] gelöscht, [*] eingefügt, [*] geändert",
-          {Variant(t.table), Variant(t.deleted), Variant(t.inserted), Variant(t.updated)}));
-    }
-  }
-  summary.push_back("Probelauf beendet: Alle Änderungen wurden zurückgenommen.");
-  env_->IndentZero();
-  for (const std::string& line : summary) env_->Log(line);
-  lastRepair_ = RepairResult::DryRun;
-
-  std::string text = "Der Probelauf ist beendet; die Datenbank wurde nicht verändert.\n\n";
-  for (std::size_t i = 0; i + 1 < summary.size(); ++i) text += summary[i] + "\n";
-  text += "\nDie Meldungen der Reparatur stehen im Report.";
-  s_.dialogs->MsgBox(text, platform::mbInformation);
-}
-
-void frmMain::InTransaction(const std::function<void()>& work, bool commit) {
-  db::Connection& cn = *env_->cn;
-  const int outer = cn.TransactionLevel();
-  cn.BeginTrans();
-  try {
-    work();
-    if (commit) {
-      cn.CommitTrans();
-    } else {
-      cn.RollbackTrans();
-    }
-  } catch (...) {
-    // The repair's own error is the one to report; the rollback only says how it went.
-    try {
-      if (cn.TransactionLevel() > outer) cn.RollbackTrans();
-      rollbackNote_ =
-          "Die Änderungen der Reparatur wurden zurückgenommen; die Datenbank ist unverändert.";
-    } catch (const std::exception& e) {
-      rollbackFailed_ = true;
-      rollbackNote_ = "Die Änderungen der Reparatur konnten nicht zurückgenommen werden: " +
-                      std::string(e.what());
-    }
-    throw;
-  }
-}
-
-void frmMain::ShowRollbackNote() {
-  if (rollbackNote_.empty()) return;
-  std::string text = "Die Reparatur ist misslungen. " + rollbackNote_;
-  if (!lastBackup_.empty()) {
-    text += rollbackFailed_
-                ? "\n\nBitte stellen Sie die Datenbank aus der Sicherungskopie '" + lastBackup_ +
-                      "' wieder her."
-                : "\n\nDie Sicherungskopie '" + lastBackup_ + "' ist unverändert erhalten.";
-  }
-  s_.dialogs->MsgBox(text, rollbackFailed_ ? platform::mbCritical : platform::mbInformation);
-  rollbackNote_.clear();
-}
-
-std::string frmMain::RepairBackup() {
-  const std::string& file = env_->cn->Target().filePath;
-  if (file.empty()) {
-    throw runtime::AppError(runtime::kErrFileNotFound,
-                            "Die Verbindung nennt keine Datenbankdatei (Data Source).", "frmMain");
-  }
-  return Parts().BackupDatabase(file, s_.clock->Now());
+const frmMain::DryRunResult& frmMain::LastDryRun() const {
+  static const DryRunResult kNone;
+  return repair_ ? repair_->DryRun() : kNone;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "db/connection_target.h"
 #include "dbtools/solvik3/contract.h"
 #include "dbtools/solvik3/environment.h"
+#include "dbtools/solvik3/repair_session.h"
 
 namespace platform {
 class Dialogs;
@@ -183,19 +184,12 @@ class frmMain {
   bool ExitRequested() const { return exitRequested_; }
   bool LoadFailed() const { return loadFailed_; }
   bool RunFailed() const { return runFailed_; }
-  // How the latest repair ended (None before the first one). Failed covers an error of the
-  // repair, of its report and a backup copy that could not be made.
-  // DryRun: a dry run ended without an error and was taken back.
-  enum class RepairResult { None, Repaired, Declined, Failed, DryRun };
+  // How the latest repair ended (None before the first one; see RepairResult).
+  using RepairResult = solvik3::RepairResult;
   RepairResult LastRepair() const { return lastRepair_; }
-  // What the latest dry run would have changed: the repair's own report lines, the rows per
-  // table, and the summary lines written to the report after them.
-  struct DryRunResult {
-    std::vector<std::string> reportLines;
-    std::vector<db::TableChanges> changes;
-    std::vector<std::string> summary;
-  };
-  const DryRunResult& LastDryRun() const { return dryRun_; }
+  // What the latest repair, when it was a dry run, would have changed.
+  using DryRunResult = solvik3::DryRunResult;
+  const DryRunResult& LastDryRun() const;
   const std::string& ReportPath() const { return reportPath_; }
 
   // Direct tick setting for scripted runs (--only); same meaning as column 1.
@@ -215,18 +209,6 @@ class frmMain {
   void ShowStatus(int row, std::int32_t level);
   std::int32_t SandboxedRunTest(ISolvikTest& test);
   void RunRepair(int row);
-  enum class RepairChoice { No, Repair, DryRun };
-  RepairChoice ConfirmRepair(IRepairable& repairable, const std::string& name);
-  // The backup line for the report, or std::nullopt when the copy failed (the user was told).
-  std::optional<std::string> BackUpBeforeRepair();
-  void RepairNow(IRepairable& repairable, const std::string& name, const std::string& backupLine);
-  void DryRunNow(IRepairable& repairable, const std::string& name);
-  // Runs `work` in a transaction of the connection and commits it (or, for a dry run, rolls it
-  // back). When `work` or the commit fails, the transaction is rolled back and the error goes on;
-  // rollbackNote_ then says what became of the changes.
-  void InTransaction(const std::function<void()>& work, bool commit);
-  void ShowRollbackNote();
-  std::string RepairBackup();
   void StartViewer(const std::string& file);
   void ShowUnexpected(const std::string& handler);
   void SetBusy(bool busy);
@@ -256,10 +238,7 @@ class frmMain {
   bool loadFailed_ = false;
   bool runFailed_ = false;
   RepairResult lastRepair_ = RepairResult::None;
-  DryRunResult dryRun_;
-  std::string lastBackup_;    // the copy taken before the latest repair; empty without one
-  std::string rollbackNote_;  // what became of a failed repair's changes; empty: nothing failed
-  bool rollbackFailed_ = false;
+  std::unique_ptr<RepairSession> repair_;  // the latest repair
   std::string reportPath_;
   std::string connectionString_;
 };

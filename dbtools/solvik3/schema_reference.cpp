@@ -1,7 +1,7 @@
 #include "dbtools/solvik3/schema_reference.h"
 
-#include <sqlite3.h>
-
+#include "db/connection_string.h"
+#include "db/file_database.h"
 #include "dbtools/common/errmgr.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/privilege_check.h"
@@ -113,19 +113,13 @@ void CreateReferenceDbIfMissing(const std::string& path, platform::FileSystem& f
   if (files.Exists(path)) return;
   const auto slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0) files.CreateFolders(path.substr(0, slash));
-  sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  std::unique_ptr<sqlite3, int (*)(sqlite3*)> dbh(raw, sqlite3_close);
-  char* msg = nullptr;
-  if (rc == SQLITE_OK) rc = sqlite3_exec(dbh.get(), kReferenceSchema, nullptr, nullptr, &msg);
-  if (rc != SQLITE_OK) {
-    std::string why = msg ? msg : (dbh ? sqlite3_errmsg(dbh.get()) : "unbekannter Fehler");
-    sqlite3_free(msg);
-    dbh.reset();
+  try {
+    db::CreateFileDatabase(path, kReferenceSchema);
+  } catch (const runtime::AppError& e) {
     files.RemoveFile(path);
     throw runtime::AppError(
         runtime::kErrPathFileAccess,
-        "Die Referenzdatenbank '" + path + "' kann nicht angelegt werden: " + why,
+        "Die Referenzdatenbank '" + path + "' kann nicht angelegt werden: " + e.description,
         "clsCreateStructInfo");
   }
 }
@@ -161,7 +155,7 @@ void clsCreateStructInfo::OpenConfigDB() {
     if (cnConfig_ && cnConfig_->State() != db::adStateClosed) cnConfig_->Close();
     cnConfig_ = std::make_shared<db::Connection>();
     cnConfig_->SetCursorLocation(db::CursorLocation::Client);
-    cnConfig_->Open(sCONFIG);
+    cnConfig_->Open(db::FileDatabaseTarget(configPath_));
   } catch (...) {
     ErrorIn("clsCreateStructInfo.OpenConfigDB", {}, kPassUp, cnConfig_, "sCONFIG", {sCONFIG});
   }

@@ -1,9 +1,12 @@
 #include "tools/dbgen/server.h"
 
+#include <libpq-fe.h>
+
 #include <charconv>
 #include <memory>
 
 #include "db/ado.h"
+#include "db/connection_string.h"
 #include "runtime/app_error.h"
 #include "runtime/text.h"
 #include "tools/dbgen/sqlite_db.h"
@@ -13,10 +16,8 @@ namespace {
 
 constexpr const char* kSource = "kalivo-dbgen";
 
-// Rows per INSERT statement and characters after which a statement is sent in any case: large
-// enough that the round trips do not count, small enough to keep the statements in memory small.
-constexpr int kRowsPerStatement = 2000;
-constexpr std::size_t kStatementChars = 1 << 20;
+// Bytes of COPY data handed to libpq at a time.
+constexpr std::size_t kCopyChunk = 1 << 20;
 
 std::string Upper(const std::string& s) { return runtime::ToUpperAscii(s); }
 
@@ -47,31 +48,34 @@ std::string ServerType(const ColumnDef& c) {
 
 bool IsDateTime(const ColumnDef& c) { return Upper(c.type) == "DATETIME"; }
 
-void AppendQuoted(std::string& out, std::string_view text) {
-  out += '\'';
-  for (char ch : text) {
-    if (ch == '\'') out += '\'';
-    out += ch;
-  }
-  out += '\'';
-}
-
 void AppendNumber(std::string& out, double value) {
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
   out.append(buf, r.ptr);
 }
 
-// One value of the file as a literal for the server: day serials of DATETIME columns become
-// timestamps (milliseconds kept).
+// A text in COPY's text format: backslash, tab, line feed and carriage return escaped.
+void AppendCopyText(std::string& out, std::string_view text) {
+  for (char ch : text) {
+    switch (ch) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += ch;
+    }
+  }
+}
+
+// One value of the file in COPY's text format: day serials of DATETIME columns become
+// timestamps, NULL is \N.
 void AppendValue(std::string& out, const runtime::Variant& v, const ColumnDef& c) {
   if (v.IsNull()) {
-    out += "NULL";
+    out += "\\N";
   } else if (v.IsString()) {
-    AppendQuoted(out, v.ToString());
+    AppendCopyText(out, v.ToString());
   } else if (IsDateTime(c)) {
-    out += "TIMESTAMP ";
-    AppendQuoted(out, runtime::FormatDate(v.ToDouble(), "yyyy-mm-dd hh:nn:ss"));
+    out += runtime::FormatDate(v.ToDouble(), "yyyy-mm-dd hh:nn:ss");
   } else if (v.Type() == runtime::VarType::Double) {
     AppendNumber(out, v.ToDouble());
   } else {
@@ -79,38 +83,90 @@ void AppendValue(std::string& out, const runtime::Variant& v, const ColumnDef& c
   }
 }
 
-void CopyRows(Database& file, db::Connection& server, const TableDef& table) {
+// A libpq connection to the server that an ODBC connection reaches, with one transaction.
+class Libpq {
+ public:
+  Libpq(const std::vector<std::pair<std::string, std::string>>& params) {
+    std::vector<const char*> keys, values;
+    for (const auto& [k, v] : params) {
+      keys.push_back(k.c_str());
+      values.push_back(v.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (PQstatus(conn_) != CONNECTION_OK)
+      Fail("Die Verbindung zum Server für das Laden der Zeilen ist gescheitert");
+  }
+  ~Libpq() { PQfinish(conn_); }
+  Libpq(const Libpq&) = delete;
+  Libpq& operator=(const Libpq&) = delete;
+
+  void Exec(const std::string& sql) {
+    PGresult* r = PQexec(conn_, sql.c_str());
+    const ExecStatusType status = PQresultStatus(r);
+    PQclear(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+      Fail("Die Anweisung '" + sql.substr(0, 80) + "' ist gescheitert");
+  }
+
+  // COPY `table` (`columns`) FROM STDIN; Put hands over rows in COPY's text format, End ends it.
+  // The table must have been created in the same transaction: the rows are written frozen, as
+  // rows that a long-lived database has read and vacuumed long ago (no first reader sets their
+  // hint bits).
+  void BeginCopy(const std::string& table, const std::string& columns) {
+    PGresult* r = PQexec(
+        conn_, ("COPY " + table + " (" + columns + ") FROM STDIN WITH (FREEZE)").c_str());
+    const ExecStatusType status = PQresultStatus(r);
+    PQclear(r);
+    if (status != PGRES_COPY_IN) Fail("Das Laden der Tabelle " + table + " ist gescheitert");
+  }
+  void Put(const std::string& data) {
+    if (PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) != 1)
+      Fail("Das Senden der Zeilen ist gescheitert");
+  }
+  void EndCopy(const std::string& table) {
+    if (PQputCopyEnd(conn_, nullptr) != 1) Fail("Das Laden der Tabelle " + table + " ist gescheitert");
+    bool failed = false;
+    while (PGresult* r = PQgetResult(conn_)) {
+      failed = failed || PQresultStatus(r) != PGRES_COMMAND_OK;
+      PQclear(r);
+    }
+    if (failed) Fail("Das Laden der Tabelle " + table + " ist gescheitert");
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) {
+    throw runtime::AppError(runtime::kErrInvalidCall,
+                            what + ": " + runtime::Trim(PQerrorMessage(conn_)), kSource);
+  }
+  PGconn* conn_ = nullptr;
+};
+
+void CopyRows(Database& file, Libpq& server, const TableDef& table) {
   std::string columns;
   for (const ColumnDef& c : table.columns) columns += (columns.empty() ? "" : ", ") + c.name;
   Statement rows(file, "SELECT " + columns + " FROM " + table.name + " ORDER BY rowid");
-  const std::string head = "INSERT INTO " + table.name + " (" + columns + ") VALUES ";
-  std::string sql;
-  int pending = 0;
-  auto send = [&] {
-    if (pending == 0) return;
-    server.Execute(sql);
-    pending = 0;
-  };
+  server.BeginCopy(table.name, columns);
+  std::string data;
   while (rows.Step()) {
-    if (pending == 0) {
-      sql = head;
-    } else {
-      sql += ", ";
-    }
-    sql += '(';
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
-      if (i > 0) sql += ", ";
-      AppendValue(sql, rows.Value(static_cast<int>(i)), table.columns[i]);
+      if (i > 0) data += '\t';
+      AppendValue(data, rows.Value(static_cast<int>(i)), table.columns[i]);
     }
-    sql += ')';
-    if (++pending == kRowsPerStatement || sql.size() >= kStatementChars) send();
+    data += '\n';
+    if (data.size() >= kCopyChunk) {
+      server.Put(data);
+      data.clear();
+    }
   }
-  send();
+  if (!data.empty()) server.Put(data);
+  server.EndCopy(table.name);
 }
 
 // The counters continue where the file's would: the sequence gets the file's AUTOINCREMENT
 // state (sqlite_sequence), including a state a fault put below the highest value.
-void CopyCounters(Database& file, db::Connection& server, const TableDef& table) {
+void CopyCounters(Database& file, Libpq& server, const TableDef& table) {
   for (const ColumnDef& c : table.columns) {
     if (!c.counter) continue;
     Statement seq(file, "SELECT seq FROM sqlite_sequence WHERE name = ?1");
@@ -118,8 +174,30 @@ void CopyCounters(Database& file, db::Connection& server, const TableDef& table)
     const std::string sequence = "pg_get_serial_sequence('" + table.name + "', '" +
                                  runtime::ToLowerText(c.name) + "')";
     if (seq.Step() && seq.Int(0) > 0)
-      server.Execute("SELECT setval(" + sequence + ", " + std::to_string(seq.Int(0)) + ", true)");
+      server.Exec("SELECT setval(" + sequence + ", " + std::to_string(seq.Int(0)) + ", true)");
   }
+}
+
+// The libpq parameters of the server database that `server` (an open ODBC connection) reaches:
+// where the server itself says it is, and the password of the connection string (PWD or
+// Password); without one libpq reads PGPASSWORD and ~/.pgpass.
+std::vector<std::pair<std::string, std::string>> LibpqParameters(db::Connection& server,
+                                                                 const std::string& connection) {
+  auto rs = server.OpenRecordset(
+      "SELECT current_database() AS db, current_user AS usr, current_setting('port') AS port, "
+      "COALESCE(host(inet_server_addr()), "
+      "split_part(current_setting('unix_socket_directories'), ',', 1)) AS host");
+  std::vector<std::pair<std::string, std::string>> params{
+      {"host", (*rs)["host"].ToString()},
+      {"port", (*rs)["port"].ToString()},
+      {"dbname", (*rs)["db"].ToString()},
+      {"user", (*rs)["usr"].ToString()},
+      {"client_encoding", "UTF8"},
+      {"application_name", "kalivo-dbgen"}};
+  const db::KeyValues pairs = db::ParseConnectionString(connection);
+  const std::string password = db::FindKey(pairs, "PWD", db::FindKey(pairs, "Password"));
+  if (!password.empty()) params.emplace_back("password", password);
+  return params;
 }
 
 }  // namespace
@@ -159,19 +237,23 @@ void CopyToServer(Database& file, const std::vector<TableDef>& tables,
                                     "'; kalivo-dbgen füllt nur eine Datenbank ohne diese "
                                     "Tabellen und überschreibt nichts.",
                                 kSource);
-  server->BeginTrans();
-  try {
-    for (const std::string& sql : ServerTableStatements(tables)) server->Execute(sql);
-    for (const TableDef& table : tables) {
-      CopyRows(file, *server, table);
-      CopyCounters(file, *server, table);
-    }
-    for (const std::string& sql : CreateIndexStatements(tables)) server->Execute(sql);
-    server->CommitTrans();
-  } catch (...) {
-    if (server->TransactionLevel() > 0) server->RollbackTrans();
-    throw;
+  // The rows go through libpq's COPY, the fastest way into PostgreSQL; everything happens in
+  // one transaction of that connection, so that a failure leaves the database as it was.
+  Libpq copy(LibpqParameters(*server, connection));
+  server->Close();
+  copy.Exec("BEGIN");
+  for (const std::string& sql : ServerTableStatements(tables)) copy.Exec(sql);
+  for (const TableDef& table : tables) {
+    CopyRows(file, copy, table);
+    CopyCounters(file, copy, table);
   }
+  for (const std::string& sql : CreateIndexStatements(tables)) copy.Exec(sql);
+  copy.Exec("COMMIT");
+  // Statistics, as the server would have gathered them by itself a little later: a query that
+  // runs before would be planned without knowing the tables' sizes.
+  std::string names;
+  for (const TableDef& table : tables) names += (names.empty() ? "" : ", ") + table.name;
+  copy.Exec("ANALYZE " + names);
 }
 
 }  // namespace dbgen::detail

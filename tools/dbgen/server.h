@@ -18,9 +18,11 @@ class Database;
 std::vector<std::string> ServerTableStatements(const std::vector<TableDef>& tables);
 
 // Copies every table of `tables` from `file` into the database that `connection` (an ODBC
-// connection string or "DSN=...") reaches, in one transaction. The server database must not yet
-// hold any of the tables: nothing is overwritten. Throws runtime::AppError with a German text;
-// after a failure the server database is as before.
+// connection string or "DSN=...") reaches, in one transaction: the rows through libpq's COPY on
+// a connection to the server that the ODBC connection names (its password from PWD/Password of
+// `connection`, else PGPASSWORD or ~/.pgpass); the tables are analysed afterwards. The server
+// database must not yet hold any of the tables: nothing is overwritten. Throws
+// runtime::AppError with a German text; after a failure the server database is as before.
 void CopyToServer(Database& file, const std::vector<TableDef>& tables,
                   const std::string& connection);
 

@@ -20,7 +20,8 @@ constexpr const char* kUsage =
     "Schreibt die Tabellen-, Feld- und Indexstruktur der Datenbank als Referenz für\n"
     "deren Version (praxis.version) in die Referenzdatenbank; sie wird bei Bedarf angelegt.\n"
     "\n"
-    "  --db DATEI      die Terminplanungs-Datenbank (SQLite-Datei)\n"
+    "  --db DATENBANK  die Terminplanungs-Datenbank: eine SQLite-Datei oder eine\n"
+    "                  ODBC-Verbindungszeichenfolge (\"Driver=...;...\", \"DSN=...\")\n"
     "  --refdb DATEI   die Referenzdatenbank (Solvik3.refdb)\n"
     "  --help          diese Hilfe\n"
     "\n"
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
   try {
     auto cn = std::make_shared<db::Connection>();
     cn->SetCursorLocation(db::CursorLocation::Client);
-    cn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dbPath);
+    // The data layer's rule: a text without "=" is the file database.
+    cn->Open(dbPath);
     solvik3::CreateReferenceDbIfMissing(refPath);
     solvik3::clsCreateStructInfo builder(refPath);
     builder.OpenConfigDB();

@@ -71,7 +71,8 @@ void clsTestInvalidRooms::RunRepair() {
         FillPlaceholders("Es werden nun voraussichtlich [*] betroffene Termine gelöscht. Sind "
                          "Sie damit einverstanden?",
                          {affected}),
-        platform::mbYesNoCancel | platform::mbCritical, "Bestätigung zum Terminlöschen");
+        platform::mbYesNoCancel | platform::mbCritical | platform::mbAnswerRequired,
+        "Bestätigung zum Terminlöschen");
     if (answer != platform::mrYes) return;
     const std::int64_t deleted =
         env_->cn->Execute(FillPlaceholders(std::string("DELETE ") + kInvalidRows, {lastRoom}));

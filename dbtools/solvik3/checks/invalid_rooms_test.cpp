@@ -86,7 +86,7 @@ TEST_P(InvalidRoomsRepair, DeletesOnlyAfterItsOwnConfirmation) {
   EXPECT_EQ(ask.text,
             "Es werden nun voraussichtlich 2 betroffene Termine gelöscht. Sind Sie damit "
             "einverstanden?");
-  EXPECT_EQ(ask.style, platform::mbYesNoCancel | platform::mbCritical);
+  EXPECT_EQ(ask.style, platform::mbYesNoCancel | platform::mbCritical | platform::mbAnswerRequired);
   EXPECT_EQ(ask.caption, "Bestätigung zum Terminlöschen");
   if (c.deletes) {
     const DialogCall& done = h.dialogs().calls()[1];

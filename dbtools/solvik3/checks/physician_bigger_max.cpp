@@ -44,11 +44,9 @@ bool clsTestPhysicianBiggerMax::UsableForDBVersion(std::int32_t nDBVersion) cons
   return IsAppointmentSchemaVersion(nDBVersion);
 }
 
-std::int32_t clsTestPhysicianBiggerMax::RunTest() { return TheTest(false); }
-
 void clsTestPhysicianBiggerMax::RunRepair() {
   try {
-    TheTest(true);
+    RepairableCheck::RunRepair();
   } catch (...) {
     PassOn("clsTestPhysicianBiggerMax.IRepairable_RunRepair");
   }

@@ -4,17 +4,17 @@
 
 namespace solvik3 {
 
-class clsTestPhysicianBiggerMax : public CheckBase, public IRepairable {
+class clsTestPhysicianBiggerMax : public RepairableCheck {
  public:
   std::string Name() const override;
   std::string Description() const override;
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
-  std::int32_t RunTest() override;
+  // The repair of RepairableCheck, with this check's own line in an error report.
   void RunRepair() override;
   std::string GetRepairQuestionPrompt() const override;
 
  private:
-  std::int32_t TheTest(bool blRepair);
+  std::int32_t TheTest(bool blRepair) override;
   // Offers deleting or rewriting the nCount rows TheTest found and does what the user chose.
   void DoRepair(std::int64_t nCount);
 };

@@ -33,11 +33,9 @@ bool clsTestPhysicianBiggerMaxTT::UsableForDBVersion(std::int32_t nDBVersion) co
   return IsAppointmentSchemaVersion(nDBVersion);
 }
 
-std::int32_t clsTestPhysicianBiggerMaxTT::RunTest() { return TheTest(false); }
-
 void clsTestPhysicianBiggerMaxTT::RunRepair() {
   try {
-    TheTest(true);
+    RepairableCheck::RunRepair();
   } catch (...) {
     PassOn("clsTestPhysicianBiggerMaxTT.IRepairable_RunRepair");
   }

@@ -4,17 +4,17 @@
 
 namespace solvik3 {
 
-class clsTestPhysicianBiggerMaxTT : public CheckBase, public IRepairable {
+class clsTestPhysicianBiggerMaxTT : public RepairableCheck {
  public:
   std::string Name() const override;
   std::string Description() const override;
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
-  std::int32_t RunTest() override;
+  // The repair of RepairableCheck, with this check's own line in an error report.
   void RunRepair() override;
   std::string GetRepairQuestionPrompt() const override;
 
  private:
-  std::int32_t TheTest(bool blRepair);
+  std::int32_t TheTest(bool blRepair) override;
   void DoRepair();
 };
 

@@ -35,11 +35,9 @@ std::string clsTestWrongSeeds::GetRepairQuestionPrompt() const {
          "erwarten. ";
 }
 
-std::int32_t clsTestWrongSeeds::RunTest() { return TheTest(false); }
-
 void clsTestWrongSeeds::RunRepair() {
   try {
-    TheTest(true);
+    RepairableCheck::RunRepair();
   } catch (...) {
     PassOn("clsTestWrongSeeds.IRepairable_RunRepair", {}, env_->cn);
   }

@@ -102,6 +102,9 @@ FrmMainWindow::FrmMainWindow(frmMain& model, QWidget* parent) : QDialog(parent),
   cmdBuildDB_ = Button(simpleContainer, "Solvik aufbauen", Twips(2700, 540, 2565, 375));
   cmdRunTest_->setObjectName(QStringLiteral("cmdRunTest"));
   cmdShowReport_->setObjectName(QStringLiteral("cmdShowReport"));
+  // Started from a read-only medium the report goes to the state folder: the button says where.
+  cmdShowReport_->setToolTip(QString::fromUtf8("Der Report steht in ") +
+                             QString::fromStdString(model_.ReportPath()));
   cmdEnde_->setObjectName(QStringLiteral("cmdEnde"));
   cmdBuildDB_->setObjectName(QStringLiteral("cmdBuildDB"));
   cmdEnde_->setDefault(true);

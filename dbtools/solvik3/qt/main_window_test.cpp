@@ -152,6 +152,8 @@ TEST_F(WindowViewTest, LaysOutTheWindowAsTheDialog) {
             QString::fromUtf8("Alle Tests an- oder ausschalten, soweit sinnvoll"));
 
   EXPECT_EQ(window->cmdRunTest()->text(), QString::fromUtf8("&Tests durchführen"));
+  EXPECT_EQ(window->cmdShowReport()->toolTip(),
+            "Der Report steht in " + QString::fromStdString((folder_ / "REPORT.TXT").string()));
   EXPECT_TRUE(window->cmdEnde()->isDefault());
   EXPECT_FALSE(window->cmdBuildDB()->isVisible());
   EXPECT_EQ(window->lblBaseInfo()->text(),
