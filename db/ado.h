@@ -8,6 +8,7 @@
 // error manager can be given either as a runtime::Object.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,23 @@ struct TableChanges {
   std::int64_t updated = 0;
 };
 
+// Rows that one statement of the connection is about to change or delete, or has just
+// inserted, while a recorder is set (Connection::RecordChanges).
+struct RowChange {
+  enum class Kind { Insert, Update, Delete };
+  Kind kind = Kind::Update;
+  std::string table;                 // as the database names it
+  std::vector<std::string> columns;  // every column of the table, as the database names them
+  // Update, Delete: the rows as they are before the statement; Insert: empty.
+  std::vector<std::vector<runtime::Variant>> before;
+  // Update: the same rows as the statement leaves them; Insert: the rows inserted; Delete: empty.
+  std::vector<std::vector<runtime::Variant>> after;
+  // Update, Insert: the columns (indexes into `columns`) whose values in `after` find each row
+  // again: the primary key, or every column where the table has none or the statement sets a
+  // column of the key.
+  std::vector<std::size_t> key;
+};
+
 class Recordset;
 namespace detail {
 struct RecordState;
@@ -151,6 +169,18 @@ class Connection : public runtime::Object, public std::enable_shared_from_this<C
   // their INSERT, UPDATE and DELETE statements report as affected. Beginning again starts anew.
   void BeginChangeCount();
   std::vector<TableChanges> EndChangeCount();
+
+  // Hands every INSERT, UPDATE and DELETE of this connection (recordset updates and deletes
+  // included) to `recorder`: an UPDATE or DELETE with the rows it will change, read before it
+  // runs, an INSERT with the rows it inserted. A recorder that throws stops the statement before
+  // it changes anything (an INSERT: after it ran, inside the caller's transaction). Statements
+  // whose rows cannot be read fail with error 3251 and change nothing: an UPDATE or DELETE with
+  // a join, a FROM list, ORDER BY or LIMIT, and any INSERT where the engine cannot return the
+  // inserted rows (SQL Server). An UPDATE or DELETE that changes another number of rows than
+  // were read (another connection changed them in between) fails after it ran; the caller must
+  // roll its transaction back. An empty recorder stops recording.
+  using ChangeRecorder = std::function<void(const RowChange&)>;
+  void RecordChanges(ChangeRecorder recorder);
 
   // Errors of the last failing call; emptied when the next call starts.
   const std::vector<ErrorInfo>& Errors() const;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "db/connection_impl.h"
@@ -54,7 +55,8 @@ detail::Provider& Connection::Impl::Require(const char* source) {
 
 std::int64_t Connection::Impl::Execute(const char* source, const std::string& sql,
                                        const std::vector<runtime::Variant>* params) {
-  std::int64_t n = Require(source).Execute(sql, params);
+  detail::Provider& p = Require(source);
+  std::int64_t n = recorder ? ExecuteRecorded(p, sql, params) : p.Execute(sql, params);
   if (changes && countStatements && n > 0) {
     const std::string verb = sql::StatementVerb(sql);
     std::string table = sql::ChangedTable(sql);
@@ -70,6 +72,129 @@ std::int64_t Connection::Impl::Execute(const char* source, const std::string& sq
       changes->Add(table, kind, n);
     }
   }
+  return n;
+}
+
+namespace {
+
+// Every row of `rows`, each as the cursor gives it.
+std::vector<std::vector<Variant>> ReadAll(detail::Cursor& rows) {
+  std::vector<std::vector<Variant>> out;
+  while (rows.Next()) {
+    out.emplace_back(rows.Columns().size());
+    rows.ReadRow(out.back());
+  }
+  return out;
+}
+
+std::size_t ColumnIndex(const std::vector<std::string>& columns, std::string_view name) {
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (sqlite::CompareNoCase(columns[i], name) == 0) return i;
+  return columns.size();
+}
+
+// The primary key of `table` as indexes into `columns`; empty when the table has none or a key
+// column is missing among the columns.
+std::vector<std::size_t> PrimaryKey(detail::Provider& p, const std::string& table,
+                                    const std::vector<std::string>& columns) {
+  std::vector<std::size_t> key;
+  for (const detail::SchemaIndexColumn& ix : p.Indexes(table)) {
+    if (!ix.primaryKey) continue;
+    const std::size_t i = ColumnIndex(columns, ix.column);
+    if (i == columns.size()) return {};
+    key.push_back(i);
+  }
+  return key;
+}
+
+std::vector<std::size_t> AllColumns(std::size_t n) {
+  std::vector<std::size_t> all(n);
+  for (std::size_t i = 0; i < n; ++i) all[i] = i;
+  return all;
+}
+
+// Whether the engine can hand back the rows of an INSERT (INSERT ... RETURNING).
+bool ReturnsInsertedRows(const ConnectionTarget& target) {
+  if (target.IsFileDatabase()) return true;
+  const sql::Dialect d = sql::DialectForDbms(target.dbmsName);
+  return d == sql::Dialect::PostgreSql || d == sql::Dialect::SqliteOdbc;
+}
+
+}  // namespace
+
+std::int64_t Connection::Impl::ExecuteRecorded(detail::Provider& p, const std::string& sql,
+                                               const std::vector<runtime::Variant>* params) {
+  const std::string verb = sql::StatementVerb(sql);
+  if (verb != "INSERT" && verb != "UPDATE" && verb != "DELETE") return p.Execute(sql, params);
+  RowChange change;
+  change.table = sql::ChangedTable(sql);
+  if (const auto known = p.Tables(change.table); !known.empty()) change.table = known.front().name;
+  const auto columnNames = [](const detail::Cursor& rows, std::size_t n) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < n; ++i) names.push_back(rows.Columns()[i].name);
+    return names;
+  };
+
+  if (verb == "INSERT") {
+    change.kind = RowChange::Kind::Insert;
+    if (!ReturnsInsertedRows(target))
+      errors.RaiseOwn(kErrFeatureNotAvailable, kSourceConnection,
+                      "die eingefügten Zeilen können nicht gelesen werden (" + target.dbmsName + ")");
+    std::string statement = sql;
+    while (!statement.empty() && (statement.back() == ';' || std::isspace(static_cast<unsigned char>(statement.back()))))
+      statement.pop_back();
+    std::unique_ptr<detail::Cursor> rows = p.Query(statement + " RETURNING *", params);
+    change.columns = columnNames(*rows, rows->Columns().size());
+    change.after = ReadAll(*rows);
+    change.key = PrimaryKey(p, change.table, change.columns);
+    if (change.key.empty()) change.key = AllColumns(change.columns.size());
+    recorder(change);
+    return static_cast<std::int64_t>(change.after.size());
+  }
+
+  const std::optional<sql::ChangeStatement> analysis = sql::AnalyzeChange(sql);
+  if (!analysis)
+    errors.RaiseOwn(kErrFeatureNotAvailable, kSourceConnection,
+                    "die Zeilen, die die Anweisung ändert, können nicht gelesen werden");
+  std::unique_ptr<detail::Cursor> rows = p.Query(sql::TargetRowsSelect(*analysis), params);
+  const std::size_t assigned = analysis->assignments.size();
+  if (rows->Columns().size() <= assigned)
+    errors.RaiseOwn(kErrFeatureNotAvailable, kSourceConnection, "Spalten der Tabelle fehlen");
+  const std::size_t width = rows->Columns().size() - assigned;
+  change.columns = columnNames(*rows, width);
+  std::vector<std::vector<Variant>> read = ReadAll(*rows);
+  rows.reset();
+  if (verb == "DELETE") {
+    change.kind = RowChange::Kind::Delete;
+    change.before = std::move(read);
+  } else {
+    // The row as the statement leaves it: its columns with the assigned ones replaced.
+    std::vector<std::size_t> setColumns;
+    for (const sql::ChangeStatement::Assignment& a : analysis->assignments) {
+      setColumns.push_back(ColumnIndex(change.columns, a.column));
+      if (setColumns.back() == width)
+        errors.RaiseOwn(kErrItemNotFound, kSourceConnection, "Spalte '" + a.column + "'");
+    }
+    for (std::vector<Variant>& row : read) {
+      std::vector<Variant> after(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(width));
+      for (std::size_t a = 0; a < assigned; ++a) after[setColumns[a]] = row[width + a];
+      row.resize(width);
+      change.before.push_back(std::move(row));
+      change.after.push_back(std::move(after));
+    }
+    change.key = PrimaryKey(p, change.table, change.columns);
+    for (std::size_t column : setColumns)
+      if (std::find(change.key.begin(), change.key.end(), column) != change.key.end())
+        change.key.clear();
+    if (change.key.empty()) change.key = AllColumns(width);
+  }
+  recorder(change);
+  const std::int64_t n = p.Execute(sql, params);
+  const std::size_t expected = change.before.size();
+  if (n != static_cast<std::int64_t>(expected))
+    errors.RaiseOwn(kErrRowNotLocated, kSourceConnection,
+                    "die Anweisung änderte " + std::to_string(n) + " Zeilen, vorher gelesen wurden " +
+                        std::to_string(expected));
   return n;
 }
 
@@ -260,6 +385,8 @@ std::vector<TableChanges> Connection::EndChangeCount() {
   c.countStatements = false;
   return counts;
 }
+
+void Connection::RecordChanges(ChangeRecorder recorder) { impl_->recorder = std::move(recorder); }
 
 const std::vector<ErrorInfo>& Connection::Errors() const { return impl_->errors.Errors(); }
 

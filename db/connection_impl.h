@@ -23,6 +23,7 @@ struct Connection::Impl {
   // provider cannot count itself.
   std::unique_ptr<detail::ChangeCounter> changes;
   bool countStatements = false;
+  Connection::ChangeRecorder recorder;  // see Connection::RecordChanges
 
   // The open provider; error 3704 (source `source`) when the connection is closed.
   detail::Provider& Require(const char* source);
@@ -30,6 +31,10 @@ struct Connection::Impl {
   // open and the provider does not count itself.
   std::int64_t Execute(const char* source, const std::string& sql,
                        const std::vector<runtime::Variant>* params);
+  // Runs a statement of a change for the recorder: reads the rows it changes, hands them over,
+  // runs it.
+  std::int64_t ExecuteRecorded(detail::Provider& p, const std::string& sql,
+                               const std::vector<runtime::Variant>* params);
 };
 
 namespace detail {

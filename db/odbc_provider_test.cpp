@@ -237,18 +237,20 @@ TEST_F(OdbcProviderTest, SchemaRowsetsAndCatalogue) {
   EXPECT_EQ(cat.Tables(), (std::vector<std::string>{"dup", "person"}));
   EXPECT_EQ(cat.Columns("person").size(), 5u);
   EXPECT_EQ(cat.GetColumnProperty("person", "Name", "Nullable"), Variant(false));
-  for (const char* property : {"Seed", "Description", "Jet OLEDB:Allow Zero Length"}) {
-    try {
-      cat.GetColumnProperty("person", "id", property);
-      ADD_FAILURE() << property;
-    } catch (const runtime::AppError& e) {
-      EXPECT_EQ(e.number, kErrFeatureNotAvailable);
-      EXPECT_NE(e.description.find(property), std::string::npos);
-      EXPECT_NE(e.description.find("MSDASQL"), std::string::npos);
-    }
-    EXPECT_EQ(ErrorOf([&] { cat.SetColumnProperty("person", "id", property, Variant(true)); }),
-              kErrFeatureNotAvailable);
-  }
+  // SQLite behind ODBC keeps the Jet column properties in the same table as the file database.
+  const char* const zeroLength = "Jet OLEDB:Allow Zero Length";
+  EXPECT_EQ(cat.GetColumnProperty("person", "Name", zeroLength), Variant(false));
+  EXPECT_EQ(cat.GetColumnProperty("person", "Name", "Description"), Variant(""));
+  cat.SetColumnProperty("person", "name", zeroLength, Variant(true));
+  cat.SetColumnProperty("person", "Name", "Description", Variant("Nachname 'kurz'"));
+  cat.SetColumnProperty("person", "Name", "Description", Variant("Nachname"));
+  EXPECT_EQ(cat.GetColumnProperty("PERSON", "Name", zeroLength), Variant(true));
+  EXPECT_EQ(cat.GetColumnProperty("person", "Name", "Description"), Variant("Nachname"));
+  EXPECT_EQ(cat.GetColumnProperty("person", "typ", zeroLength), Variant(false));
+  EXPECT_EQ(ErrorOf([&] { cat.SetColumnProperty("person", "typ", "Seed", Variant(5)); }),
+            kErrFeatureNotAvailable);
+  EXPECT_EQ(ErrorOf([&] { cat.GetColumnProperty("person", "Name", "Farbe"); }),
+            kErrFeatureNotAvailable);
 }
 
 TEST_F(OdbcProviderTest, ObserverSeesEachStatementAsTheDriverGotItOnceItsRowsAreRead) {

@@ -352,6 +352,90 @@ std::string ChangedTable(std::string_view sql) {
   return {};
 }
 
+std::optional<ChangeStatement> AnalyzeChange(std::string_view sql) {
+  const std::vector<Token> toks = Tokenize(sql);
+  std::vector<Sig> sig = Significant(toks);
+  while (!sig.empty() && toks[sig.back().index].kind == TokenKind::Semicolon) sig.pop_back();
+  if (sig.empty()) return std::nullopt;
+  auto tok = [&](size_t k) -> const Token& { return toks[sig[k].index]; };
+  auto offset = [&](size_t k) { return static_cast<size_t>(tok(k).text.data() - sql.data()); };
+  auto end = [&](size_t k) { return offset(k) + tok(k).text.size(); };
+  // The text of the significant tokens first..last (inclusive).
+  auto text = [&](size_t first, size_t last) {
+    return std::string(sql.substr(offset(first), end(last) - offset(first)));
+  };
+  auto isName = [&](size_t k) {
+    return k < sig.size() && (tok(k).kind == TokenKind::Word || tok(k).kind == TokenKind::QuotedName);
+  };
+  auto findTop = [&](size_t from, std::string_view word) {
+    for (size_t k = from; k < sig.size(); ++k)
+      if (sig[k].depth == 0 && IsWord(tok(k), word)) return k;
+    return sig.size();
+  };
+
+  ChangeStatement out;
+  size_t k = 0;
+  const bool update = IsWord(tok(0), "UPDATE");
+  if (update) {
+    k = 1;
+  } else if (IsWord(tok(0), "DELETE")) {
+    k = findTop(1, "FROM");
+    if (k > 4) return std::nullopt;  // "DELETE", optional "*" or "t.*", "FROM"
+    ++k;
+  } else {
+    return std::nullopt;
+  }
+  if (!isName(k)) return std::nullopt;
+  out.table = Unquote(tok(k).text);
+  const size_t sourceStart = k++;
+  if (k < sig.size() && IsWord(tok(k), "AS")) ++k;
+  if (isName(k) && !IsWord(tok(k), "SET") && !IsWord(tok(k), "WHERE")) ++k;
+  if (k == sourceStart + 2 && IsWord(tok(sourceStart + 1), "AS")) return std::nullopt;
+  out.source = text(sourceStart, k - 1);
+
+  if (update) {
+    if (k >= sig.size() || !IsWord(tok(k), "SET")) return std::nullopt;
+    ++k;
+    const size_t whereAt = findTop(k, "WHERE");
+    size_t itemStart = k;
+    for (size_t m = k; m <= whereAt; ++m) {
+      const bool itemEnd = m == whereAt || (sig[m].depth == 0 && tok(m).kind == TokenKind::Comma);
+      if (m < whereAt && sig[m].depth == 0 && tok(m).kind == TokenKind::Word) {
+        const std::string up = runtime::ToUpperAscii(tok(m).text);
+        if (up == "FROM" || up == "JOIN" || up == "RETURNING") return std::nullopt;
+      }
+      if (!itemEnd) continue;
+      // "column = expression", the column possibly qualified.
+      size_t eq = itemStart;
+      while (eq < m && !(sig[eq].depth == 0 && tok(eq).text == "=")) ++eq;
+      // The item is the tokens itemStart..m-1: a name, "=", at least one token of expression.
+      if (eq == itemStart || eq + 1 >= m || !isName(eq - 1)) return std::nullopt;
+      out.assignments.push_back({Unquote(tok(eq - 1).text), text(eq + 1, m - 1)});
+      itemStart = m + 1;
+    }
+    if (out.assignments.empty()) return std::nullopt;
+    k = whereAt;
+  }
+  if (k < sig.size()) {
+    if (!IsWord(tok(k), "WHERE") || k + 1 >= sig.size()) return std::nullopt;
+    for (size_t m = k + 1; m < sig.size(); ++m) {
+      if (sig[m].depth != 0 || tok(m).kind != TokenKind::Word) continue;
+      const std::string up = runtime::ToUpperAscii(tok(m).text);
+      if (up == "ORDER" || up == "LIMIT" || up == "RETURNING") return std::nullopt;
+    }
+    out.where = text(k + 1, sig.size() - 1);
+  }
+  return out;
+}
+
+std::string TargetRowsSelect(const ChangeStatement& change) {
+  std::string sql = "SELECT *";
+  for (const ChangeStatement::Assignment& a : change.assignments) sql += ", (" + a.expression + ")";
+  sql += " FROM " + change.source;
+  if (!change.where.empty()) sql += " WHERE " + change.where;
+  return sql;
+}
+
 bool HasTrailingStatement(std::string_view tail) {
   for (const Token& t : Tokenize(tail))
     if (IsSignificant(t) && t.kind != TokenKind::Semicolon) return true;

@@ -104,6 +104,26 @@ std::string StatementVerb(std::string_view sql);
 // "DELETE * FROM t" and "DELETE t.* FROM t" of the file database's dialect); empty for any other
 // statement.
 std::string ChangedTable(std::string_view sql);
+// What an UPDATE or DELETE of one table changes, so that the rows can be read before it runs.
+// Forms: "UPDATE t [[AS] a] SET c = e, ... [WHERE w]" and "DELETE [*|t.*] FROM t [[AS] a]
+// [WHERE w]"; names may be quoted.
+struct ChangeStatement {
+  struct Assignment {
+    std::string column;      // without quotes or qualifier
+    std::string expression;  // as written
+  };
+  std::string table;   // as written, without quotes
+  std::string source;  // the table with its alias, as written
+  std::vector<Assignment> assignments;  // UPDATE only, in the order written
+  std::string where;                    // the condition as written; empty without WHERE
+};
+// std::nullopt for any other statement, and for joins, FROM lists, ORDER BY or LIMIT in a
+// change, whose rows cannot be read this way.
+std::optional<ChangeStatement> AnalyzeChange(std::string_view sql);
+// The SELECT of the rows `change` changes: every column of the table ("*"), then for an UPDATE
+// the new value of each assigned column, in the order of the assignments. It takes the
+// statement's parameters in the statement's order.
+std::string TargetRowsSelect(const ChangeStatement& change);
 // True when the text after the first statement holds anything but blanks, comments and ";".
 bool HasTrailingStatement(std::string_view tail);
 

@@ -165,6 +165,38 @@ TEST(SqlDialect, NamesTheTableAStatementChanges) {
   for (const auto& [sql, table] : cases) EXPECT_EQ(ChangedTable(sql), table) << sql;
 }
 
+TEST(SqlDialect, ReadsTheRowsAChangeTargets) {
+  // The SELECT that reads the rows first; empty: refused.
+  const std::pair<const char*, const char*> cases[] = {
+      {"UPDATE termine SET status='o' WHERE datum > 5;",
+       "SELECT *, ('o') FROM termine WHERE datum > 5"},
+      {"update [Alte Tabelle] AS a set a.[x] = ?, \"y\"=f(1, ?) where a.z IN (1, 2)",
+       "SELECT *, (?), (f(1, ?)) FROM [Alte Tabelle] AS a WHERE a.z IN (1, 2)"},
+      {"UPDATE leistung SET assistent=0", "SELECT *, (0) FROM leistung"},
+      {"DELETE FROM termine WHERE nr=3", "SELECT * FROM termine WHERE nr=3"},
+      {"DELETE * FROM raum", "SELECT * FROM raum"},
+      {"DELETE termine.* FROM termine t WHERE t.nr IN (SELECT nr FROM x ORDER BY nr)",
+       "SELECT * FROM termine t WHERE t.nr IN (SELECT nr FROM x ORDER BY nr)"},
+      {"UPDATE t SET a = 1 FROM u WHERE u.id = t.id", ""},
+      {"UPDATE t INNER JOIN u ON u.id = t.id SET t.a = 1", ""},
+      {"DELETE FROM t WHERE a = 1 ORDER BY a LIMIT 1", ""},
+      {"DELETE FROM t USING u WHERE u.id = t.id", ""},
+      {"UPDATE t SET a = 1 WHERE", ""},
+      {"UPDATE t SET = 1", ""},
+      {"INSERT INTO t VALUES (1)", ""},
+  };
+  for (const auto& [sql, select] : cases) {
+    const auto change = AnalyzeChange(sql);
+    EXPECT_EQ(change ? TargetRowsSelect(*change) : std::string(), select) << sql;
+  }
+  const auto change = AnalyzeChange("UPDATE [Alte Tabelle] SET t.[x] = 1, y=2");
+  ASSERT_TRUE(change);
+  EXPECT_EQ(change->table, "Alte Tabelle");
+  ASSERT_EQ(change->assignments.size(), 2u);
+  EXPECT_EQ(change->assignments[0].column, "x");
+  EXPECT_EQ(change->assignments[1].column, "y");
+}
+
 TEST(SqlDialect, ReadsDates) {
   struct Case {
     const char* text;

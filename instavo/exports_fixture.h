@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -52,5 +53,15 @@ class InstavoLibraryTest : public ::testing::Test {
   platform::testing::ScopedEnv env_;
   void* library_ = nullptr;  // stays loaded: the library keeps its facilities until exit
 };
+
+// A version record of the exports with its version numbers set, the rest zero.
+template <typename Record>
+Record MakeRecord(std::int16_t major, std::int16_t minor, std::int16_t revision) {
+  Record record{};
+  record.major = major;
+  record.minor = minor;
+  record.revision = revision;
+  return record;
+}
 
 }  // namespace instavo::testing

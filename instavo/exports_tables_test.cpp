@@ -19,6 +19,8 @@
 namespace instavo {
 namespace {
 
+using testing::MakeRecord;
+
 constexpr const char* kSchema =
     "CREATE TABLE dxServerVersion(Datum TIMESTAMP, Status INTEGER, MaschineName VARCHAR(255),"
     " Version INTEGER, Revision INTEGER, Benutzer VARCHAR(255), OSVersion VARCHAR(255));"
@@ -68,15 +70,6 @@ class VersionTablesExportsTest : public testing::InstavoLibraryTest {
 
   std::string database_;
 };
-
-template <typename Record>
-Record MakeRecord(std::int16_t major, std::int16_t minor, std::int16_t revision) {
-  Record record{};
-  record.major = major;
-  record.minor = minor;
-  record.revision = revision;
-  return record;
-}
 
 TEST_F(VersionTablesExportsTest, ServerVersionKeepsTheOlderEntryAsSuperseded) {
   auto set = Export<std::int32_t (*)(ServerRecord*)>("SetServerVersion");

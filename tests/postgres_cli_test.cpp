@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -110,8 +111,9 @@ TEST_F(PostgresCli, SolvikFindsTheSameOnTheFileAndOnTheServer) {
     const auto s = Split(server.lines[i] + "\t", '\t');
     ASSERT_EQ(f.size(), 4u);
     ASSERT_EQ(s.size(), 4u);
-    if (f[2] == "[A]") {
-      // The checks of the file database's own properties do not apply to a server.
+    if (f[2] == "[A]" && i + 1 != 23) {
+      // The checks of the file database's column properties do not apply to a server; the
+      // counters' seeds (23) do: the server keeps them in sequences.
       EXPECT_EQ(server.lines[i], f[0] + "\t0\t[A]\t");
       continue;
     }
@@ -150,44 +152,148 @@ std::map<std::string, long long> ServerRows(PrivatePostgres& server, const std::
   return out;
 }
 
+// A fingerprint of every table's rows (in any order) of a server database, one "table md5" line
+// each.
+std::map<std::string, std::string> ServerContent(PrivatePostgres& server, const std::string& db) {
+  std::string query;
+  EXPECT_TRUE(server.Psql(db,
+                          "SELECT string_agg(format('SELECT %L, md5(COALESCE(string_agg(x::text, "
+                          "''|'' ORDER BY x::text), '''')) FROM %I x', tablename, tablename), "
+                          "' UNION ALL ') FROM pg_tables WHERE schemaname = 'public'",
+                          &query));
+  std::string rows;
+  EXPECT_TRUE(server.Psql(db, query, &rows));
+  std::map<std::string, std::string> out;
+  for (const std::string& line : Split(rows, '\n')) {
+    const auto cells = Split(line, '|');
+    if (cells.size() == 2) out[cells[0]] = cells[1];
+  }
+  return out;
+}
+
+std::string Lower(const std::string& text) {
+  std::string out;
+  for (char c : text) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Rows per table of a file database, named as the server names them (lower case).
+std::map<std::string, long long> FileRows(const std::string& file) {
+  auto cn = std::make_shared<db::Connection>();
+  cn->Open(file);
+  std::map<std::string, long long> out;
+  for (const std::string& table : db::Catalog(cn).Tables()) {
+    auto rs = cn->OpenRecordset("SELECT COUNT(*) FROM " + table);
+    out[Lower(table)] = rs->Fields(0).Value().ToLongLong();
+  }
+  return out;
+}
+
+// The rows a dry run foretold, applied to `before`: each table gains its inserted and loses its
+// deleted rows. The counts appear in the message and in the report part on standard output:
+// each table's line counts once.
+std::map<std::string, long long> Foretold(std::map<std::string, long long> before,
+                                          const std::string& counts) {
+  std::map<std::string, long long> change;
+  for (const std::string& line : Split(counts, '\n')) {
+    char table[128] = {};
+    long long deleted = 0, inserted = 0, updated = 0;
+    if (std::sscanf(line.c_str(), "  Tabelle %127[^:]: %lld gelöscht, %lld eingefügt, %lld",
+                    table, &deleted, &inserted, &updated) == 4)
+      change[Lower(table)] = inserted - deleted;
+  }
+  for (const auto& [table, rows] : change) before[table] += rows;
+  return before;
+}
+
+// The undo file a repair named in its closing message; empty when it named none.
+std::string UndoFileOf(const std::string& out) {
+  const std::string label = "Rückgängig-Datei (geänderte Zeilen als SQL): ";
+  const auto at = out.rfind(label);
+  if (at == std::string::npos) return {};
+  const auto from = at + label.size();
+  const auto end = out.find('\n', from);
+  return out.substr(from, end == std::string::npos ? end : end - from);
+}
+
 TEST_F(PostgresCli, EveryRepairChangesTheSameOnTheServerAsItsDryRunsForetellOnBothEngines) {
   const std::string answers = "j\n1\nj\n\n\n\n";
   const auto before = ServerRows(*server_, "faulty");
+  const auto content = ServerContent(*server_, "faulty");
+  const auto fileBefore = FileRows(shared_->File("faulty.db"));
   int repairable = 0;
   for (int row = 1; row <= 30; ++row) {
     SCOPED_TRACE("Test " + std::to_string(row));
     const std::string repair = "--repair " + std::to_string(row) + " --report " + Quote(Report());
     Result fileDry = Solvik3(repair + " --dry-run --db " + Quote(shared_->File("faulty.db")), answers);
-    // The repairs of the file database's own properties have nothing to mend on a server.
-    if (fileDry.out.find("\t[A]\t") != std::string::npos) continue;
+    // The repairs of the file database's column properties have nothing to mend on a server.
+    if (fileDry.out.find("\t[A]\t") != std::string::npos && row != 23) continue;
     const std::string fresh = "r" + std::to_string(row);
     ASSERT_TRUE(server_->Psql("postgres", "CREATE DATABASE " + fresh + " TEMPLATE faulty"));
     const std::string db = " --db '" + server_->OdbcString(fresh) + "'";
     Result serverDry = Solvik3(repair + " --dry-run" + db, answers);
     EXPECT_EQ(serverDry.exit, fileDry.exit) << serverDry.out;
     const std::string counts = DryRunCounts(fileDry.out);
+    if (row == 23) {
+      // The seeds: the file keeps them in rows of its engine's own tables (sqlite_sequence, the
+      // column properties), the server in sequences and column comments, which are no rows.
+      EXPECT_NE(counts.find("  Tabelle sqlite_sequence: 0 gelöscht, 0 eingefügt, 1 geändert"),
+                std::string::npos)
+          << counts;
+      EXPECT_EQ(DryRunCounts(serverDry.out), "");
+      Result again = Solvik3("--run --only 23 --report " + Quote(Report()) + db);
+      EXPECT_EQ(again.exit, 2) << "the dry run left the seed as it was\n" << again.out;
+      Result real = Solvik3(repair + db, answers);
+      EXPECT_EQ(real.exit, 2) << real.out << real.err;
+      again = Solvik3("--run --only 23 --report " + Quote(Report()) + db);
+      EXPECT_EQ(again.exit, 0) << again.out;
+      continue;
+    }
     EXPECT_EQ(DryRunCounts(serverDry.out), counts);
     if (counts.empty()) continue;
     ++repairable;
     EXPECT_EQ(ServerRows(*server_, fresh), before) << "the dry run changed nothing";
 
+    // The same repair on a copy of the file changes what its dry run foretold.
+    const fs::path copy = folder_.Path() / (fresh + ".db");
+    fs::copy_file(shared_->File("faulty.db"), copy);
+    Result onFile = Solvik3(repair + " --db " + Quote(copy), answers);
+    EXPECT_LT(onFile.exit, 3) << onFile.out << onFile.err;
+    EXPECT_EQ(FileRows(copy.string()), Foretold(fileBefore, counts));
+
     Result real = Solvik3(repair + db, answers);
     EXPECT_LT(real.exit, 3) << real.out << real.err;
-    // The counts appear in the message and in the report part on standard output: each table
-    // once.
-    std::map<std::string, long long> change;
-    for (const std::string& line : Split(counts, '\n')) {
-      char table[128] = {};
-      long long deleted = 0, inserted = 0, updated = 0;
-      if (std::sscanf(line.c_str(), "  Tabelle %127[^:]: %lld gelöscht, %lld eingefügt, %lld",
-                      table, &deleted, &inserted, &updated) == 4)
-        change[table] = inserted - deleted;
-    }
-    auto expected = before;
-    for (const auto& [table, rows] : change) expected[table] += rows;
-    EXPECT_EQ(ServerRows(*server_, fresh), expected);
+    EXPECT_EQ(ServerRows(*server_, fresh), Foretold(before, counts));
+
+    // The undo file, run with psql, puts every row back.
+    const std::string undo = UndoFileOf(real.out);
+    ASSERT_FALSE(undo.empty()) << real.out;
+    const std::string script = Read(undo);
+    EXPECT_NE(script.find(" Anweisung(en)\n"), std::string::npos) << "committed: " << script;
+    std::string psqlOut;
+    EXPECT_TRUE(server_->Psql(fresh, script, &psqlOut)) << psqlOut << script.substr(0, 2000);
+    EXPECT_EQ(ServerContent(*server_, fresh), content) << script.substr(0, 2000);
   }
   EXPECT_GE(repairable, 15);
+}
+
+// The SQLite ODBC driver standing in for a server: the same rows and findings as the file it
+// opens, the database type named by the driver, the checks of the engine's own tables run.
+TEST_F(PostgresCli, TheSqliteOdbcStandInFindsTheSameAsTheFile) {
+  const fs::path file = folder_.Path() / "standin.db";
+  fs::copy_file(shared_->File("faulty.db"), file);
+  Result onFile = Solvik3("--run --db " + Quote(file) + " --report " + Quote(Report()));
+  const auto fileReport = Sections(Read(Report()));
+  const std::string standIn = "'Provider=MSDASQL;Driver=SQLite3;Database=" + file.string() + "'";
+  Result viaOdbc = Solvik3("--run --db " + standIn + " --report " + Quote(Report()));
+  const auto odbcReport = Sections(Read(Report()));
+  EXPECT_EQ(viaOdbc.exit, onFile.exit) << viaOdbc.err;
+  ASSERT_EQ(onFile.lines.size(), 30u) << onFile.out << onFile.err;
+  EXPECT_EQ(viaOdbc.lines, onFile.lines);
+  EXPECT_EQ(odbcReport, fileReport);
+
+  Result shown = Solvik3("--db " + standIn + " --report " + Quote(Report()), "ende\n");
+  EXPECT_NE(shown.out.find("DB-Typ .......... : SQLite\n"), std::string::npos) << shown.out;
 }
 
 TEST_F(PostgresCli, LinkfixCorrectsTheSameLinksOnTheFileAndOnTheServer) {

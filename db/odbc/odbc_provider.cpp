@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <limits>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -581,6 +582,14 @@ class OdbcProvider : public Provider {
     return reinterpret_cast<const char*>(buf);
   }
 
+  std::optional<std::string> OptText(const Handle& st, SQLUSMALLINT col) {
+    SQLCHAR buf[1024] = {};
+    SQLLEN ind = 0;
+    SQLRETURN rc = SQLGetData(st.get(), col, SQL_C_CHAR, buf, sizeof buf, &ind);
+    if (!SQL_SUCCEEDED(rc) || ind == SQL_NULL_DATA) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(buf));
+  }
+
   std::optional<std::int64_t> OptInt(const Handle& st, SQLUSMALLINT col) {
     SQLBIGINT v = 0;
     SQLLEN ind = 0;
@@ -607,6 +616,12 @@ class OdbcProvider : public Provider {
     while (Fetch(st)) {
       SchemaTable t{Text(st, 3), Text(st, 4)};
       if (name && sqlite::CompareNoCase(t.name, *name) != 0) continue;
+      // SQLite keeps its own tables and the layer's column properties beside the user's, as
+      // the file database does.
+      if (dialect_ == sql::Dialect::SqliteOdbc && t.type == "TABLE" &&
+          (runtime::StartsWithIgnoreCase(t.name, "sqlite_") ||
+           runtime::EqualsIgnoreCase(t.name, kColumnPropertiesTable)))
+        t.type = "SYSTEM TABLE";
       out.push_back(std::move(t));
     }
     std::stable_sort(out.begin(), out.end(), [](const SchemaTable& a, const SchemaTable& b) {
@@ -615,9 +630,54 @@ class OdbcProvider : public Provider {
     return out;
   }
 
+  // SQLite behind ODBC: the columns as the file database reports them, from the declared types
+  // (the driver reports types it does not know, such as LONG, as text) and with the rowid alias
+  // (INTEGER PRIMARY KEY) never Null.
+  std::vector<SchemaColumn> SqliteColumns(const SchemaTable& t) {
+    std::vector<Variant> p{Variant(t.name)};
+    bool pkIndex = false;
+    {
+      Handle st = RunAsIs("SELECT COUNT(*) FROM pragma_index_list(?) WHERE origin = 'pk'", &p);
+      pkIndex = Fetch(st) && Int(st, 1) > 0;
+    }
+    Handle st =
+        RunAsIs("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", &p);
+    std::vector<SchemaColumn> out;
+    std::vector<std::string> declared;
+    int keyColumns = 0, rowid = -1;
+    while (Fetch(st)) {
+      SchemaColumn c;
+      c.table = t.name;
+      c.name = Text(st, 1);
+      declared.push_back(Text(st, 2));
+      c.nullable = Int(st, 3) == 0;
+      const std::optional<std::string> def = OptText(st, 4);
+      c.defaultValue = def ? Variant(*def) : Variant::Null();
+      if (Int(st, 5) > 0) {
+        ++keyColumns;
+        rowid = static_cast<int>(out.size());
+      }
+      c.ordinal = static_cast<std::int32_t>(out.size() + 1);
+      const TypeInfo info = TypeFromDeclared(declared.back());
+      c.schemaType = info.schemaType;
+      c.maxLength = info.maxLength;
+      c.catalogType = info.catalogType;
+      c.definedSize = info.definedSize;
+      out.push_back(std::move(c));
+    }
+    if (keyColumns == 1 && !pkIndex &&
+        runtime::EqualsIgnoreCase(declared[static_cast<std::size_t>(rowid)], "INTEGER"))
+      out[static_cast<std::size_t>(rowid)].nullable = false;
+    return out;
+  }
+
   std::vector<SchemaColumn> Columns(const std::optional<std::string>& table) override {
     std::vector<SchemaColumn> out;
     for (const SchemaTable& t : Tables(table)) {
+      if (dialect_ == sql::Dialect::SqliteOdbc) {
+        for (SchemaColumn& c : SqliteColumns(t)) out.push_back(std::move(c));
+        continue;
+      }
       Handle st = NewStatement();
       std::string pattern = Pattern(t.name);
       std::vector<SQLCHAR> p(pattern.begin(), pattern.end());
@@ -711,37 +771,186 @@ class OdbcProvider : public Provider {
     return out;
   }
 
-  Variant GetColumnProperty(const std::string& table, const std::string& column,
-                            const std::string& property) override {
+  // The column `column` of `table` as the catalogue names it; error 3265 when there is none.
+  SchemaColumn FindColumn(const std::string& table, const std::string& column) {
     std::vector<SchemaColumn> cols = Columns(table);
     auto it = std::find_if(cols.begin(), cols.end(), [&](const SchemaColumn& c) {
       return sqlite::CompareNoCase(c.name, column) == 0;
     });
     if (it == cols.end())
       errors_.RaiseOwn(kErrItemNotFound, kSourceCatalog, "Spalte '" + table + "." + column + "'");
-    if (runtime::EqualsIgnoreCase(property, "Nullable")) return Variant(it->nullable);
-    if (runtime::EqualsIgnoreCase(property, "Autoincrement")) {
-      Handle st = Run("SELECT * FROM " + QuoteName(it->table) + " WHERE 1=0", nullptr);
-      SQLSMALLINT count = 0;
-      Check(SQLNumResultCols(st.get(), &count), st);
-      for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
-        SQLCHAR name[512] = {};
-        SQLSMALLINT len = 0;
-        SQLLEN autoUnique = 0;
-        Check(SQLColAttribute(st.get(), i, SQL_DESC_NAME, name, sizeof name, &len, nullptr), st);
-        if (sqlite::CompareNoCase(reinterpret_cast<const char*>(name), it->name) != 0) continue;
-        Check(SQLColAttribute(st.get(), i, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr,
-                              &autoUnique),
-              st);
-        return Variant(autoUnique == SQL_TRUE);
+    return *it;
+  }
+
+  // Whether the driver reports the column as a counter (SQL_DESC_AUTO_UNIQUE_VALUE).
+  bool IsAutoincrement(const SchemaColumn& col) {
+    Handle st = Run("SELECT * FROM " + QuoteName(col.table) + " WHERE 1=0", nullptr);
+    SQLSMALLINT count = 0;
+    Check(SQLNumResultCols(st.get(), &count), st);
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
+      SQLCHAR name[512] = {};
+      SQLSMALLINT len = 0;
+      SQLLEN autoUnique = 0;
+      Check(SQLColAttribute(st.get(), i, SQL_DESC_NAME, name, sizeof name, &len, nullptr), st);
+      if (sqlite::CompareNoCase(reinterpret_cast<const char*>(name), col.name) != 0) continue;
+      Check(SQLColAttribute(st.get(), i, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr,
+                            &autoUnique),
+            st);
+      return autoUnique == SQL_TRUE;
+    }
+    return false;
+  }
+
+  // PostgreSQL: the sequence that feeds a counter column, as a name to put into a statement
+  // (the server quotes it); empty when the column has none.
+  std::string SequenceOf(const SchemaColumn& col) {
+    std::vector<Variant> p{Variant(col.table), Variant(col.name)};
+    Handle st = RunAsIs("SELECT pg_get_serial_sequence(?, ?)", &p);
+    return Fetch(st) ? Text(st, 1) : std::string();
+  }
+
+  // The value the next new row of a counter column gets: the file database's "Seed". SQLite
+  // keeps the highest value given in sqlite_sequence, PostgreSQL in the column's sequence.
+  std::optional<std::int64_t> Seed(const SchemaColumn& col) {
+    if (dialect_ == sql::Dialect::SqliteOdbc) {
+      std::vector<Variant> p{Variant(col.table)};
+      Handle st = RunAsIs("SELECT seq FROM sqlite_sequence WHERE name = ?", &p);
+      return Fetch(st) ? Int(st, 1) + 1 : 1;
+    }
+    if (dialect_ == sql::Dialect::PostgreSql) {
+      const std::string sequence = SequenceOf(col);
+      if (sequence.empty()) return std::nullopt;
+      Handle st = RunAsIs("SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM " +
+                              sequence,
+                          nullptr);
+      return Fetch(st) ? OptInt(st, 1) : std::nullopt;
+    }
+    Unsupported("Seed");
+  }
+
+  void SetSeed(const SchemaColumn& col, std::int64_t seed) {
+    if (dialect_ == sql::Dialect::SqliteOdbc) {
+      std::vector<Variant> p{Variant(seed - 1), Variant(col.table)};
+      if (ChangedRows(RunAsIs("UPDATE sqlite_sequence SET seq = ? WHERE name = ?", &p)) == 0) {
+        std::vector<Variant> insert{Variant(col.table), Variant(seed - 1)};
+        RunAsIs("INSERT INTO sqlite_sequence(name, seq) VALUES(?, ?)", &insert);
       }
+      return;
+    }
+    if (dialect_ == sql::Dialect::PostgreSql) {
+      const std::string sequence = SequenceOf(col);
+      if (sequence.empty()) Unsupported("Seed");
+      // Not setval: that is not taken back by a rollback (a dry run must change nothing);
+      // ALTER SEQUENCE is part of the transaction.
+      RunAsIs("ALTER SEQUENCE " + sequence + " RESTART WITH " + std::to_string(seed), nullptr);
+      return;
+    }
+    Unsupported("Seed");
+  }
+
+  // SQLite behind ODBC keeps the Jet column properties in the same table as the file database
+  // (db/ado.h, kColumnPropertiesTable).
+  bool HasPropertiesTable() {
+    std::vector<Variant> p{Variant(kColumnPropertiesTable)};
+    return Fetch(RunAsIs(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", &p));
+  }
+
+  Variant GetColumnProperty(const std::string& table, const std::string& column,
+                            const std::string& property) override {
+    const SchemaColumn col = FindColumn(table, column);
+    if (runtime::EqualsIgnoreCase(property, "Nullable")) return Variant(col.nullable);
+    if (runtime::EqualsIgnoreCase(property, "Autoincrement")) return Variant(IsAutoincrement(col));
+    if (runtime::EqualsIgnoreCase(property, "Seed")) {
+      if (!IsAutoincrement(col)) return Variant::Null();
+      const std::optional<std::int64_t> seed = Seed(col);
+      if (!seed) return Variant::Null();
+      if (*seed >= std::numeric_limits<std::int32_t>::min() &&
+          *seed <= std::numeric_limits<std::int32_t>::max())
+        return Variant(static_cast<std::int32_t>(*seed));
+      return Variant(*seed);
+    }
+    const bool zeroLength = runtime::EqualsIgnoreCase(property, "Jet OLEDB:Allow Zero Length");
+    if (zeroLength || runtime::EqualsIgnoreCase(property, "Description")) {
+      if (dialect_ == sql::Dialect::PostgreSql) {
+        // Every text column of PostgreSQL takes the empty text; a description is the column's
+        // comment.
+        if (zeroLength) return Variant(true);
+        std::vector<Variant> p{Variant(col.table), Variant(col.name)};
+        Handle st = RunAsIs(
+            "SELECT col_description(a.attrelid, a.attnum) FROM pg_attribute a WHERE a.attrelid = "
+            "CAST(? AS regclass) AND a.attname = ?",
+            &p);
+        return Variant(Fetch(st) ? Text(st, 1) : std::string());
+      }
+      if (dialect_ != sql::Dialect::SqliteOdbc) Unsupported(property);
+      Variant result = zeroLength ? Variant(false) : Variant(std::string());
+      if (!HasPropertiesTable()) return result;
+      std::vector<Variant> p{Variant(col.table), Variant(col.name)};
+      Handle st = RunAsIs(std::string("SELECT allow_zero_length, description FROM ") +
+                              kColumnPropertiesTable +
+                              " WHERE tname = ? COLLATE NOCASE AND cname = ? COLLATE NOCASE",
+                          &p);
+      if (Fetch(st)) result = zeroLength ? Variant(Int(st, 1) != 0) : Variant(Text(st, 2));
+      return result;
     }
     Unsupported(property);
   }
 
-  void SetColumnProperty(const std::string&, const std::string&, const std::string& property,
-                         const Variant&) override {
-    Unsupported(property);
+  void SetColumnProperty(const std::string& table, const std::string& column,
+                         const std::string& property, const Variant& value) override {
+    const SchemaColumn col = FindColumn(table, column);
+    auto convert = [&](auto conv) {
+      try {
+        return (value.*conv)();
+      } catch (const runtime::AppError& e) {
+        errors_.Raise(ErrorInfo{e.number, e.description, kSourceCatalog, {}, 0});
+      }
+    };
+    if (runtime::EqualsIgnoreCase(property, "Seed")) {
+      if (!IsAutoincrement(col))
+        errors_.Raise(ErrorInfo{kErrFeatureNotAvailable,
+                                "Die Eigenschaft 'Seed' gibt es nur für Autowert-Spalten (" +
+                                    col.table + "." + col.name + ").",
+                                kSourceCatalog, "HYC00", 0});
+      SetSeed(col, convert(&Variant::ToLongLong));
+      return;
+    }
+    const bool zeroLength = runtime::EqualsIgnoreCase(property, "Jet OLEDB:Allow Zero Length");
+    if (!zeroLength && !runtime::EqualsIgnoreCase(property, "Description")) Unsupported(property);
+    if (dialect_ == sql::Dialect::PostgreSql) {
+      if (zeroLength) {
+        if (!convert(&Variant::ToBoolean)) Unsupported(property);
+        return;
+      }
+      std::string text = "'";
+      for (char c : convert(&Variant::ToString)) {
+        text += c;
+        if (c == '\'') text += c;
+      }
+      RunAsIs("COMMENT ON COLUMN " + QuoteName(col.table) + "." + QuoteName(col.name) + " IS " +
+                  text + "'",
+              nullptr);
+      return;
+    }
+    if (dialect_ != sql::Dialect::SqliteOdbc) Unsupported(property);
+    const Variant stored =
+        zeroLength ? Variant(static_cast<std::int32_t>(convert(&Variant::ToBoolean) ? 1 : 0))
+                   : Variant(convert(&Variant::ToString));
+    const std::string properties = kColumnPropertiesTable;
+    const std::string target = zeroLength ? "allow_zero_length" : "description";
+    RunAsIs("CREATE TABLE IF NOT EXISTS " + properties +
+                "(tname TEXT NOT NULL, cname TEXT NOT NULL, allow_zero_length INTEGER NOT NULL "
+                "DEFAULT 0, description TEXT NOT NULL DEFAULT '', PRIMARY KEY(tname, cname))",
+            nullptr);
+    std::vector<Variant> update{stored, Variant(col.table), Variant(col.name)};
+    if (ChangedRows(RunAsIs("UPDATE " + properties + " SET " + target +
+                                " = ? WHERE tname = ? COLLATE NOCASE AND cname = ? COLLATE NOCASE",
+                            &update)) == 0) {
+      std::vector<Variant> insert{Variant(col.table), Variant(col.name), stored};
+      RunAsIs("INSERT INTO " + properties + "(tname, cname, " + target + ") VALUES(?, ?, ?)",
+              &insert);
+    }
   }
 
   [[noreturn]] void Unsupported(const std::string& property) {

@@ -1,5 +1,6 @@
 #include "dbtools/common/undo_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <type_traits>
@@ -173,6 +174,57 @@ void UndoFile::Commit() {
   if (rc != platform::ERROR_SUCCESS)
     Fail("Die Rückgängig-Datei '" + path_ + "' kann nicht geschlossen werden", rc);
   committed_ = true;
+}
+
+void UndoFile::Discard() {
+  if (file_) file_->Close();
+  file_.reset();
+  if (!path_.empty()) files_.RemoveFile(path_);
+  path_.clear();
+}
+
+UndoRecording::UndoRecording(db::Connection& cn) : cn_(cn) {
+  cn_.RecordChanges([this](const db::RowChange& change) {
+    if (change.before.empty() && change.after.empty()) return;
+    changes_.push_back(change);
+    rows_ += std::max(change.before.size(), change.after.size());
+  });
+}
+
+UndoRecording::~UndoRecording() { cn_.RecordChanges(nullptr); }
+
+void UndoRecording::WriteTo(UndoFile& file) const {
+  using Kind = db::RowChange::Kind;
+  for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+    const auto values = [&](const std::vector<runtime::Variant>& row,
+                            const std::vector<std::size_t>& columns) {
+      ColumnValues out;
+      for (std::size_t c : columns) out.emplace_back(change->columns[c], row[c]);
+      return out;
+    };
+    std::vector<std::size_t> all(change->columns.size()), rest;
+    for (std::size_t c = 0; c < all.size(); ++c) {
+      all[c] = c;
+      if (std::find(change->key.begin(), change->key.end(), c) == change->key.end())
+        rest.push_back(c);
+    }
+    // Within one statement the rows are distinct changes; their order does not matter.
+    switch (change->kind) {
+      case Kind::Delete:
+        for (const auto& row : change->before) file.RecordDelete(change->table, values(row, all));
+        break;
+      case Kind::Insert:
+        for (const auto& row : change->after)
+          file.RecordInsert(change->table, values(row, change->key));
+        break;
+      case Kind::Update:
+        // Where every column is the key, all of them are set back.
+        for (std::size_t r = 0; r < change->before.size(); ++r)
+          file.RecordUpdate(change->table, values(change->after[r], change->key),
+                            values(change->before[r], rest.empty() ? all : rest));
+        break;
+    }
+  }
 }
 
 }  // namespace dbtools

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/ado.h"
 #include "platform/file_system.h"
 #include "runtime/variant.h"
 
@@ -58,6 +59,10 @@ class UndoFile {
   // removed on destruction and the caller must not commit its change.
   void Commit();
 
+  // Removes the script, also a committed one: for a change whose own commit failed after the
+  // script was committed, so that no script stands for a change that was never made.
+  void Discard();
+
   const std::string& Path() const { return path_; }
   int Statements() const { return statements_; }
 
@@ -69,6 +74,31 @@ class UndoFile {
   std::unique_ptr<platform::WritableFile> file_;
   int statements_ = 0;
   bool committed_ = false;
+};
+
+// Keeps the rows that the statements of `cn` change, from construction until destruction
+// (db::Connection::RecordChanges), for an UndoFile. The script gets them the last change first:
+// run from the top, it takes the changes back in the reverse order of their making, so that a
+// row changed twice, or deleted and inserted again, comes back as it was before the first
+// change. An UPDATE is undone by the row's key (its primary key, or all its columns as the
+// statement left them where the table has none); rows that were exact duplicates after the
+// change cannot be told apart and get the old values of the last of them.
+class UndoRecording {
+ public:
+  explicit UndoRecording(db::Connection& cn);
+  ~UndoRecording();  // stops recording
+  UndoRecording(const UndoRecording&) = delete;
+  UndoRecording& operator=(const UndoRecording&) = delete;
+
+  // Records the statements that undo every change kept so far into `file`, last change first.
+  void WriteTo(UndoFile& file) const;
+  // Rows kept so far.
+  std::size_t Rows() const { return rows_; }
+
+ private:
+  db::Connection& cn_;
+  std::vector<db::RowChange> changes_;
+  std::size_t rows_ = 0;
 };
 
 // The file name the script gets for the time `nowSerial` and the attempt `n` (1 = no suffix).

@@ -97,6 +97,91 @@ TEST(UndoFile, TheScriptPutsBackUpdatedDeletedAndInsertedRows) {
   EXPECT_EQ(db.Dump(), before) << script;
 }
 
+// The rows that statements of a connection change come back when the script runs after the
+// commit: a table without a key whose rows are changed twice, a table deleted whole and filled again
+// (the script must delete the new rows before it puts the old ones back), recordset changes.
+TEST(UndoRecording, TheScriptTakesBackEveryStatementInReverseOrder) {
+  platform::testing::TempFolder temp;
+  const std::string file = temp.File("kalivo.db");
+  {
+    Db db(file);
+    ASSERT_EQ(db.Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, n LONG);"
+                      "CREATE TABLE nokey (a LONG, s TEXT);"
+                      "INSERT INTO t VALUES (1, 'eins', 1), (2, NULL, 2), (3, 'drei', 3);"
+                      "INSERT INTO nokey VALUES (1, 'x'), (1, 'y'), (2, 'y'), (2, 'y');"),
+              "");
+  }
+  auto dump = [&] {
+    Db db(file);
+    std::string out = db.Dump();
+    // nokey in a fixed order: its rows have no key.
+    sqlite3* raw = nullptr;
+    sqlite3_open(file.c_str(), &raw);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT a || '/' || s FROM nokey ORDER BY a, s", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      out += reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) + std::string("\n");
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return out;
+  };
+  const std::string before = dump();
+
+  auto cn = std::make_shared<db::Connection>();
+  cn->Open(file);
+  std::string path;
+  {
+    UndoFile undo(platform::FileSystem::Default(), temp.Path().string(), "Solvik3", kNow,
+                  "Solvik3: Reparatur", file);
+    UndoRecording recording(*cn);
+    cn->BeginTrans();
+    cn->Execute("UPDATE nokey SET s = s || 'z' WHERE a = 1");
+    cn->Execute("UPDATE nokey SET s = s || ?, a = a + 10 WHERE s LIKE ?",
+                {Variant("!"), Variant("%z")});
+    cn->Execute("DELETE FROM nokey WHERE a = 2");
+    cn->Execute("INSERT INTO nokey VALUES (2, 'y')");
+    cn->Execute("UPDATE t SET name = 'x' || name WHERE id <= 2");
+    cn->Execute("DELETE FROM t WHERE id = 3");
+    cn->Execute("INSERT INTO t (id, name, n) VALUES (3, 'neu', 30), (4, 'vier', 4)");
+    auto rs = cn->OpenRecordset("SELECT id, name FROM t WHERE id = 1", db::CursorType::Static,
+                                db::LockType::Optimistic);
+    rs->SetValue("name", Variant("eins?"));
+    rs->Update();
+    rs->Close();
+    EXPECT_EQ(recording.Rows(), 13u);
+    recording.WriteTo(undo);
+    undo.Commit();
+    cn->CommitTrans();
+    path = undo.Path();
+  }
+  cn->Close();
+  ASSERT_NE(dump(), before);
+  const std::string script = temp.Read(fs::path(path).filename().string());
+  Db db(file);
+  EXPECT_EQ(db.Exec(script), "") << script;
+  EXPECT_EQ(dump(), before) << script;
+}
+
+TEST(UndoRecording, StatementsWhoseRowsCannotBeReadChangeNothing) {
+  platform::testing::TempFolder temp;
+  const std::string file = temp.File("kalivo.db");
+  {
+    Db db(file);
+    ASSERT_EQ(db.Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, n LONG);"
+                      "INSERT INTO t VALUES (1, 1), (2, 2);"),
+              "");
+  }
+  auto cn = std::make_shared<db::Connection>();
+  cn->Open(file);
+  UndoRecording recording(*cn);
+  EXPECT_THROW(cn->Execute("DELETE FROM t WHERE id > 0 ORDER BY id LIMIT 1"), runtime::AppError);
+  EXPECT_THROW(cn->Execute("UPDATE t SET n = 5 FROM t AS u WHERE u.id = t.id"),
+               runtime::AppError);
+  EXPECT_EQ(recording.Rows(), 0u);
+  auto rs = cn->OpenRecordset("SELECT SUM(n) FROM t");
+  EXPECT_EQ(rs->Fields(0).Value().ToLongLong(), 3);
+}
+
 TEST(UndoFile, OnlyACommittedScriptStaysAndNoFileIsReplaced) {
   platform::testing::TempFolder temp;
   const std::string first = UndoFileName(temp.String(), "S", kNow);

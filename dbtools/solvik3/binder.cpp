@@ -36,6 +36,7 @@
 #include "dbtools/solvik3/checks/wrong_status.h"
 #include "dbtools/solvik3/environment.h"
 #include "runtime/app_error.h"
+#include "runtime/text.h"
 
 namespace solvik3 {
 namespace {
@@ -145,17 +146,23 @@ std::string FlagsText(const ISolvikTest& test, std::int32_t nDBVersion) {
   return flags;
 }
 
+bool IJetSpecific::AppliesToEngine(const std::string& dbmsName) const {
+  return runtime::StartsWithIgnoreCase(dbmsName, "SQLite");
+}
+
 bool InitiallyTicked(const ISolvikTest& test, std::int32_t nDBVersion, bool blInternalPats,
-                     bool fileDatabase) {
+                     const std::string& dbmsName) {
   if (dynamic_cast<const IOnlyForInternalDb*>(&test) && !blInternalPats) return false;
   if (!test.UsableForDBVersion(nDBVersion)) return false;
-  if (dynamic_cast<const IJetSpecific*>(&test) && !fileDatabase) return false;
+  if (const auto* jet = dynamic_cast<const IJetSpecific*>(&test);
+      jet && !jet->AppliesToEngine(dbmsName))
+    return false;
   return true;
 }
 
 bool InitiallyTicked(const ISolvikTest& test, const clsTestEnvironment& env) {
   return InitiallyTicked(test, env.nDBVersion, env.blInternalPats,
-                         env.cn && env.cn->Target().IsFileDatabase());
+                         env.cn ? env.cn->Target().dbmsName : std::string());
 }
 
 }  // namespace solvik3

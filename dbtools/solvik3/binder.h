@@ -46,6 +46,6 @@ std::string FlagsText(const ISolvikTest& test, std::int32_t nDBVersion);
 bool InitiallyTicked(const ISolvikTest& test, const clsTestEnvironment& env);
 // The same rule with the facts given one by one.
 bool InitiallyTicked(const ISolvikTest& test, std::int32_t nDBVersion, bool blInternalPats,
-                     bool fileDatabase);
+                     const std::string& dbmsName);
 
 }  // namespace solvik3

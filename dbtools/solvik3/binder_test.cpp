@@ -244,13 +244,14 @@ TEST_F(BinderTest, ResultTexts) {
 
 TEST_F(BinderTest, FlagsAndInitialTicks) {
   clsTESTBINDER binder(kDefaultReference);
-  const bool jet = true;      // the file database
-  const bool server = false;  // a server database
+  const char* const jet = "SQLite";                    // the file database or its ODBC stand-in
+  const char* const server = "Microsoft SQL Server";  // a server database
+  const char* const postgres = "PostgreSQL";
   struct Case {
     std::int16_t index;
     std::int32_t version;
     bool internalPats;
-    bool fileDatabase;
+    const char* dbmsName;
     const char* flags;
     bool ticked;
   };
@@ -260,6 +261,8 @@ TEST_F(BinderTest, FlagsAndInitialTicks) {
       {30, -1, true, jet, "", true},           {21, 35, true, server, "[A]", false},
       {22, 35, true, server, "[A]", false},    {23, 35, true, server, "[A]", false},
       {30, 35, true, server, "", true},        {28, 35, true, jet, "", true},
+      {21, 35, true, postgres, "[A]", false},  {22, 35, true, postgres, "[A]", false},
+      {23, 35, true, postgres, "[A]", true},
       {29, 35, true, jet, "", true},           {28, 36, true, jet, "[!DB(36)]", false},
       {29, 36, true, jet, "[!DB(36)]", false}, {27, 36, true, jet, "", true},
       {27, 60, true, jet, "[!DB(60)]", false}, {19, 35, false, jet, "[I]", false},
@@ -269,7 +272,7 @@ TEST_F(BinderTest, FlagsAndInitialTicks) {
     const ISolvikTest& t = binder.GetTest(c.index);
     SCOPED_TRACE(std::to_string(c.index) + " v=" + std::to_string(c.version));
     EXPECT_EQ(FlagsText(t, c.version), c.flags);
-    EXPECT_EQ(InitiallyTicked(t, c.version, c.internalPats, c.fileDatabase), c.ticked);
+    EXPECT_EQ(InitiallyTicked(t, c.version, c.internalPats, c.dbmsName), c.ticked);
   }
 }
 

@@ -44,9 +44,16 @@ class IOnlyForInternalDb {
   virtual ~IOnlyForInternalDb() = default;
 };
 
+// A check of what the file database's engine keeps beside the tables (column properties,
+// counter states). It applies where the engine behind the connection keeps that too: SQLite,
+// as the file database and behind ODBC alike; a check whose subject a server engine also has
+// says so in AppliesToEngine.
 class IJetSpecific {
  public:
   virtual ~IJetSpecific() = default;
+  // Whether the check applies on the database system `dbmsName` (the connection's
+  // db::ConnectionTarget::dbmsName: "SQLite", "PostgreSQL", "Microsoft SQL Server", ...).
+  virtual bool AppliesToEngine(const std::string& dbmsName) const;
 };
 
 }  // namespace solvik3

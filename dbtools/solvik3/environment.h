@@ -44,6 +44,10 @@ class clsTestEnvironment {
   void SetupOutput(const std::string& sFileName, bool blAppend);
   void CloseReport();
   bool ReportOpen() const;
+  // The report's path as SetupOutput last got it; empty before.
+  const std::string& ReportPath() const { return reportPath_; }
+  // The file system the report is written through.
+  platform::FileSystem& files() { return files_; }
 
   // Host services. All are set to working defaults by the constructor (no-op message pump,
   // platform::Dialogs::Default(), the system clock); tests replace them.

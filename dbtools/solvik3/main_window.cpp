@@ -60,8 +60,11 @@ std::string AuthCodeDateFormatSetting(const platform::Registry& registry) {
 
 std::string DatabaseTypeText(const db::ConnectionTarget& target) {
   if (target.IsFileDatabase()) return "Access/Jet";
-  if (target.provider == db::kSqlServerProvider) return "SQL Server";
-  return target.provider;
+  // A server database is named by what its driver answers; SQL Server as the tool always
+  // named it.
+  if (target.dbmsName.empty() || target.dbmsName == "Microsoft SQL Server")
+    return target.provider == db::kSqlServerProvider ? "SQL Server" : target.provider;
+  return target.dbmsName;
 }
 
 frmMain::frmMain(FrmMainServices services)

@@ -416,7 +416,7 @@ TEST_F(WindowTest, PlainFilePathOpensAsFileDatabase) {
   EXPECT_EQ(m.Row(1).tick, -1);
 }
 
-TEST(DatabaseType, FollowsTheResolvedTarget) {
+TEST(DatabaseType, FollowsTheResolvedTargetAndTheDriversAnswer) {
   const std::pair<const char*, const char*> cases[] = {
       {"/srv/kalivo.db", "Access/Jet"},
       {"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/srv/kalivo.db", "Access/Jet"},
@@ -427,6 +427,16 @@ TEST(DatabaseType, FollowsTheResolvedTarget) {
   };
   for (const auto& [cs, type] : cases)
     EXPECT_EQ(DatabaseTypeText(db::ResolveConnection(cs)), type) << cs;
+  const std::pair<const char*, const char*> answers[] = {
+      {"PostgreSQL", "PostgreSQL"},
+      {"SQLite", "SQLite"},
+      {"Microsoft SQL Server", "MSDASQL"},
+  };
+  for (const auto& [dbms, type] : answers) {
+    db::ConnectionTarget target = db::ResolveConnection("DSN=kalivo");
+    target.dbmsName = dbms;
+    EXPECT_EQ(DatabaseTypeText(target), type) << dbms;
+  }
 }
 
 TEST_F(WindowTest, MissingDatabaseReportsLoadErrorAndShowsNoRows) {
@@ -810,16 +820,26 @@ TEST_F(RepairTest, FailedCopyStopsTheRepair) {
   EXPECT_TRUE(m.RunEnabled());
 }
 
-TEST_F(RepairTest, OdbcConnectionNamesThatNoCopyIsTaken) {
+// No copy of a server database can be made: the rows the repair changes go to an undo file
+// beside the report, named in the report and in the closing message, and the script puts them
+// back.
+TEST_F(RepairTest, OdbcConnectionWritesTheUndoFileInsteadOfACopy) {
   MakeDb(35);
+  for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
+  const std::string rooms = "SELECT group_concat(id || '=' || bezeichnung, ',') FROM raum";
+  const std::string before = db->Scalar(rooms).ToString();
   located = "Provider=MSDASQL;Driver=SQLite3;Database=" + db->Path();
   auto& c = Faulty();
+  c.repair = [&] {
+    c.env->cn->Execute("DELETE FROM raum WHERE id = 1");
+    c.env->cn->Execute("UPDATE raum SET bezeichnung = 'neu'");
+  };
   Add<FakeJet>("Jet").usable = [](std::int32_t) { return true; };
   frmMain& m = Load();
   ASSERT_FALSE(m.LoadFailed()) << (Messages().empty() ? "" : Messages()[0]);
   EXPECT_EQ(m.BaseInfo(),
-            "DB-Typ .......... : MSDASQL\nDB-Version ...... : 35\nInterne Pat-DB .. : Nein");
-  EXPECT_EQ(m.Row(2).tick, 0) << "Jet-only checks are not ticked on a server connection";
+            "DB-Typ .......... : SQLite\nDB-Version ...... : 35\nInterne Pat-DB .. : Nein");
+  EXPECT_EQ(m.Row(2).tick, -1) << "SQLite behind ODBC keeps what the Jet checks read";
   EXPECT_EQ(m.Row(2).flags, "[A]");
 
   m.cmdRunTest_Click();
@@ -827,16 +847,30 @@ TEST_F(RepairTest, OdbcConnectionNamesThatNoCopyIsTaken) {
   dialogs->QueueMsgBox(mrOK);
   m.fg_Click(1, 4);
   EXPECT_EQ(c.repairs, 1);
+  EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::Repaired);
   EXPECT_TRUE(backups.empty());
-  ASSERT_FALSE(dialogs->calls().empty());
-  EXPECT_EQ(
-      dialogs->calls()[0].text,
-      "Möchten Sie das Problem 'Doppelte Nummern' wirklich reparieren?\n\nHinweis: Die Datenbank "
-      "ist über ODBC angebunden; vor der Reparatur wird keine Sicherungskopie angelegt.");
+  ASSERT_EQ(dialogs->calls().size(), 2u);
+  EXPECT_EQ(dialogs->calls()[0].text,
+            "Möchten Sie das Problem 'Doppelte Nummern' wirklich reparieren?\n\nHinweis: Die "
+            "Datenbank ist über ODBC angebunden; statt einer Sicherungskopie werden die Zeilen, "
+            "die die Reparatur ändert oder löscht, vorher in eine Rückgängig-Datei beim Report "
+            "geschrieben.");
+  const std::string undo = folder_.string() + "/Solvik3_Rueckgaengig_20240315_103000.sql";
+  EXPECT_TRUE(dialogs->calls()[1].text.ends_with(
+      "\n\nRückgängig-Datei (geänderte Zeilen als SQL): " + undo))
+      << dialogs->calls()[1].text;
   const auto lines = ReportLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "Keine Sicherungskopie der Datenbank (ODBC-Verbindung)"),
+                      "Rückgängig-Datei (geänderte Zeilen als SQL): " + undo),
             lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Rückgängig-Datei: 3 Anweisung(en), " + undo),
+            lines.end())
+      << ::testing::PrintToString(lines);
+  ASSERT_NE(db->Scalar(rooms).ToString(), before);
+  std::ifstream in(undo, std::ios::binary);
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  db->Exec(script);
+  EXPECT_EQ(db->Scalar(rooms).ToString(), before) << script;
 }
 
 TEST_F(RepairTest, FailingRepairIsTakenBackShownAndTheWindowStaysUsable) {

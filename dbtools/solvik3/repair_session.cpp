@@ -1,9 +1,11 @@
 #include "dbtools/solvik3/repair_session.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/environment.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "runtime/app_error.h"
 #include "runtime/variant.h"
@@ -12,6 +14,7 @@ namespace solvik3 {
 
 namespace {
 
+namespace fs = std::filesystem;
 using runtime::Variant;
 using StringTools::FillPlaceholders;
 
@@ -36,12 +39,14 @@ RepairSession::RepairSession(clsTestEnvironment& env, BackupFn backupDatabase, b
 void RepairSession::Run(IRepairable& repairable, const std::string& name) {
   result_ = RepairResult::Declined;
   backup_.clear();
+  undo_.reset();
+  undoPath_.clear();
   rollbackNote_.clear();
   rollbackFailed_ = false;
   try {
     switch (Confirm(repairable, name)) {
       case Choice::Repair:
-        if (const auto backupLine = BackUp()) RepairNow(repairable, name, *backupLine);
+        if (const auto backupLine = BackUp(name)) RepairNow(repairable, name, *backupLine);
         break;
       case Choice::DryRun: DryRunNow(repairable, name); break;
       case Choice::No: break;
@@ -71,8 +76,9 @@ RepairSession::Choice RepairSession::Confirm(IRepairable& repairable, const std:
   }
   if (!env_.cn->Target().IsFileDatabase()) {
     question +=
-        "\n\nHinweis: Die Datenbank ist über ODBC angebunden; vor der Reparatur wird "
-        "keine Sicherungskopie angelegt.";
+        "\n\nHinweis: Die Datenbank ist über ODBC angebunden; statt einer Sicherungskopie "
+        "werden die Zeilen, die die Reparatur ändert oder löscht, vorher in eine "
+        "Rückgängig-Datei beim Report geschrieben.";
   }
   switch (dialogs.MsgBoxWithButton(question, style, kDryRunButton)) {
     case platform::mrYes: return Choice::Repair;
@@ -81,11 +87,17 @@ RepairSession::Choice RepairSession::Confirm(IRepairable& repairable, const std:
   }
 }
 
-std::optional<std::string> RepairSession::BackUp() {
+std::optional<std::string> RepairSession::BackUp(const std::string& name) {
   const db::ConnectionTarget& database = env_.cn->Target();
-  if (!database.IsFileDatabase())
-    return std::string("Keine Sicherungskopie der Datenbank (ODBC-Verbindung)");
   try {
+    if (!database.IsFileDatabase()) {
+      std::string folder = fs::path(env_.ReportPath()).parent_path().string();
+      if (folder.empty()) folder = ".";
+      undo_ = std::make_unique<dbtools::UndoFile>(
+          env_.files(), folder, "Solvik3", env_.clock().Now(),
+          "Solvik3: Reparatur '" + name + "'", database.shownString);
+      return "Rückgängig-Datei (geänderte Zeilen als SQL): " + undo_->Path();
+    }
     if (database.filePath.empty()) {
       throw runtime::AppError(runtime::kErrFileNotFound,
                               "Die Verbindung nennt keine Datenbankdatei (Data Source).",
@@ -97,8 +109,10 @@ std::optional<std::string> RepairSession::BackUp() {
   } catch (const std::exception& e) {
     result_ = RepairResult::Failed;
     env_.dialogs().MsgBox(
-        "Vor der Reparatur konnte keine Sicherungskopie der Datenbank "
-        "angelegt werden:\n" +
+        std::string(database.IsFileDatabase()
+                        ? "Vor der Reparatur konnte keine Sicherungskopie der Datenbank "
+                          "angelegt werden:\n"
+                        : "Vor der Reparatur konnte keine Rückgängig-Datei angelegt werden:\n") +
             std::string(e.what()) + "\n\nDie Reparatur wurde nicht ausgeführt.",
         platform::mbExclamation);
     return std::nullopt;
@@ -114,13 +128,35 @@ void RepairSession::RepairNow(IRepairable& repairable, const std::string& name,
   env_.Log(backupLine);
   env_.Indent();
   // One transaction: a repair that stops half-way (an error, a killed process) leaves no half
-  // of its changes behind.
-  InTransaction([&] { repairable.RunRepair(); }, true);
-  result_ = RepairResult::Repaired;
-  env_.dialogs().MsgBox(
+  // of its changes behind. The undo file reaches the disk before the transaction commits, so
+  // that no committed change of a server database lacks its way back.
+  try {
+    std::optional<dbtools::UndoRecording> recording;
+    if (undo_) recording.emplace(*env_.cn);
+    InTransaction(
+        [&] {
+          repairable.RunRepair();
+          if (!undo_) return;
+          recording->WriteTo(*undo_);
+          undo_->Commit();
+          env_.IndentZero();
+          env_.Log(FillPlaceholders("Rückgängig-Datei: [*] Anweisung(en), [*]",
+                                    {Variant(undo_->Statements()), Variant(undo_->Path())}));
+        },
+        true);
+  } catch (...) {
+    if (undo_) undo_->Discard();
+    throw;
+  }
+  std::string text =
       std::string("Die Reparatur wurde durchgeführt. Bitte lassen Sie die Tests noch einmal ") +
-          "durchlaufen, um sicherzustellen, dass der Fehler tatsächlich behoben wurde.",
-      platform::mbInformation);
+      "durchlaufen, um sicherzustellen, dass der Fehler tatsächlich behoben wurde.";
+  if (undo_) {
+    undoPath_ = undo_->Path();
+    text += "\n\nRückgängig-Datei (geänderte Zeilen als SQL): " + undoPath_;
+  }
+  result_ = RepairResult::Repaired;
+  env_.dialogs().MsgBox(text, platform::mbInformation);
 }
 
 void RepairSession::DryRunNow(IRepairable& repairable, const std::string& name) {

@@ -1,16 +1,19 @@
 #pragma once
 // RepairSession: one repair of a check as the window offers it after a run. It asks (with the
-// button for a dry run), copies the file database first, runs the repair in one transaction
+// button for a dry run), copies the file database first (a server database: writes the rows the
+// repair changes to an undo file beside the report), runs the repair in one transaction
 // (or, as a dry run, counts the rows it would change and takes it back), writes the repair's
 // part of the report, and keeps what the user is to be told when the repair failed. Free of
 // toolkit types: frmMain drives it with the report already open.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "db/ado.h"
+#include "dbtools/common/undo_file.h"
 #include "dbtools/solvik3/contract.h"
 
 namespace solvik3 {
@@ -49,6 +52,9 @@ class RepairSession {
   const DryRunResult& DryRun() const { return dryRun_; }
   // The copy taken before the repair; empty without one.
   const std::string& Backup() const { return backup_; }
+  // The undo file of a repair of a server database; empty without one (also when the repair
+  // failed: its script is removed with the changes).
+  const std::string& UndoPath() const { return undoPath_; }
   // What became of a failed repair's changes; empty when nothing failed.
   const std::string& RollbackNote() const { return rollbackNote_; }
   // Tells the user the rollback note (and what to do with the copy), once.
@@ -58,9 +64,10 @@ class RepairSession {
   enum class Choice { No, Repair, DryRun };
   Choice Confirm(IRepairable& repairable, const std::string& name);
   // Secures the database before a repair changes it, and the one place that does: a file
-  // database is copied through the BackupFn; a server database gets no copy. Returns the line
-  // for the report, or std::nullopt when the copy failed (the user was told, nothing changed).
-  std::optional<std::string> BackUp();
+  // database is copied through the BackupFn; for a server database, of which no copy can be
+  // made, the undo file is created beside the report. Returns the line for the report, or
+  // std::nullopt when neither could be made (the user was told, nothing changed).
+  std::optional<std::string> BackUp(const std::string& name);
   void RepairNow(IRepairable& repairable, const std::string& name, const std::string& backupLine);
   void DryRunNow(IRepairable& repairable, const std::string& name);
   // Runs `work` in a transaction of the connection and commits it (or, for a dry run, rolls it
@@ -73,6 +80,8 @@ class RepairSession {
   RepairResult result_ = RepairResult::Declined;
   DryRunResult dryRun_;
   std::string backup_;
+  std::unique_ptr<dbtools::UndoFile> undo_;
+  std::string undoPath_;
   std::string rollbackNote_;
   bool rollbackFailed_ = false;
 };

@@ -40,7 +40,7 @@ std::string clsTestAllowZeroLength::GetRepairQuestionPrompt() const {
 }
 
 std::int32_t clsTestAllowZeroLength::TheTest(bool blRepair) {
-  if (!env_->cn->Target().IsFileDatabase()) return trOk;
+  if (!AppliesToEngine(env_->cn->Target().dbmsName)) return trOk;
   bool unresolved = false;
   try {
     env_->Indent();

@@ -4,6 +4,7 @@
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/environment.h"
 #include "platform/clock.h"
+#include "runtime/text.h"
 
 namespace solvik3 {
 
@@ -20,6 +21,12 @@ std::string clsTestWrongSeeds::Description() const {
          "würde beim Einfügen neuer Datensätze zu "
          "einer DB-FM der Art 'Schlüssel/Index-Verletzung' "
          "führen. Gilt nur für Access-DB.";
+}
+
+bool clsTestWrongSeeds::AppliesToEngine(const std::string& dbmsName) const {
+  // A server keeps its counters in sequences, which the catalogue reads and sets as seeds.
+  return IJetSpecific::AppliesToEngine(dbmsName) ||
+         runtime::StartsWithIgnoreCase(dbmsName, "PostgreSQL");
 }
 
 bool clsTestWrongSeeds::UsableForDBVersion(std::int32_t nDBVersion) const {
@@ -57,7 +64,7 @@ std::int32_t clsTestWrongSeeds::pGetSeedIdeal(const std::string& sTable,
 }
 
 std::int32_t clsTestWrongSeeds::TheTest(bool blRepair) {
-  if (!env_->cn->Target().IsFileDatabase()) return trOk;
+  if (!AppliesToEngine(env_->cn->Target().dbmsName)) return trOk;
   bool found = false;
   try {
     db::Catalog catalog(env_->cn);

@@ -9,6 +9,8 @@ class clsTestWrongSeeds : public RepairableCheck, public IJetSpecific {
   std::string Name() const override;
   std::string Description() const override;
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
+  // Also PostgreSQL: its counters are sequences.
+  bool AppliesToEngine(const std::string& dbmsName) const override;
   // The repair of RepairableCheck, with this check's own line in an error report.
   void RunRepair() override;
   std::string GetRepairQuestionPrompt() const override;
