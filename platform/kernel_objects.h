@@ -133,6 +133,21 @@ class KernelObjects {
   static KernelObjects& Default();
 };
 
+// Test seam: points inside making, opening and removing a named object at which a test can stop
+// (or end) the calling thread, to hold a timing window open that is otherwise microseconds
+// wide. Nothing sets it outside tests.
+enum class KernelObjectStep {
+  kNameCreated,      // a creator has made the name (empty, its creation lock held)
+  kCreatorRecorded,  // a creator has recorded itself; the object is not ready yet
+  kUnlinkChecked,    // a remover has found that the name still names the object it removes;
+                     // the unlink comes next
+};
+// Called with the step and the object's name (as given to Create/Open) in the thread that
+// reaches the step. A plain function, so that setting it needs no lock: set it before the steps
+// can be reached, and to nullptr to remove it.
+using KernelObjectStepHook = void (*)(KernelObjectStep step, std::string_view name);
+void SetKernelObjectStepHook(KernelObjectStepHook hook);
+
 // Forwards every call to a target; a test derives from it and overrides one call to inject a
 // fault while the rest stays real.
 class KernelObjectsWrapper : public KernelObjects {
