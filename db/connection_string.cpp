@@ -116,6 +116,10 @@ bool HasKey(const KeyValues& pairs, std::string_view key) {
   return false;
 }
 
+std::string WithoutPasswords(std::string_view text) {
+  return Join(Split(text), [](const RawPair& p) { return !IsPasswordKey(p.key); });
+}
+
 std::string OdbcValue(std::string_view value) {
   bool plain = !value.empty() && value.front() != ' ' && value.back() != ' ';
   for (char c : value)
@@ -256,7 +260,7 @@ ConnectionTarget ResolveConnection(const std::string& connectionString, const st
   bool providerGiven = false;
   std::string provider = ProviderOf(pairs, providerGiven);
   // Passwords never stay in the string the connection reports (it ends up in error reports).
-  std::string shown = Join(pairs, [](const RawPair& p) { return !IsPasswordKey(p.key); });
+  std::string shown = WithoutPasswords(text);
 
   bool odbcKeys = AnyKey(pairs, {"DSN", "Driver", "FileDSN"});
   if (runtime::StartsWithIgnoreCase(provider, "Microsoft.Jet.OLEDB") ||

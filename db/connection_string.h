@@ -18,6 +18,10 @@ KeyValues ParseConnectionString(std::string_view text);
 // Value of the first pair whose key equals `key` ignoring case; `fallback` when missing.
 std::string FindKey(const KeyValues& pairs, std::string_view key, std::string fallback = {});
 bool HasKey(const KeyValues& pairs, std::string_view key);
+// The connection string without its password pairs ("Password", "PWD", "Jet OLEDB:Database
+// Password"), every other pair as written: the form in which a connection string may be shown
+// or written to a report.
+std::string WithoutPasswords(std::string_view text);
 
 inline constexpr const char* kJetProvider = "Microsoft.Jet.OLEDB.4.0";
 inline constexpr const char* kSqlServerProvider = "SQLOLEDB";

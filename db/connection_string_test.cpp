@@ -19,6 +19,13 @@ TEST(ConnectionString, ParsesKeysAndQuotedValues) {
   EXPECT_EQ(FindKey(kv, "missing", "d"), "d");
 }
 
+TEST(ConnectionString, WithoutPasswordsKeepsEveryOtherPairAsWritten) {
+  EXPECT_EQ(WithoutPasswords("Provider=SQLOLEDB; PWD = x ;Data Source='a;b';password=\"p;q\";"
+                             "Jet OLEDB:Database Password=g;User ID=sa"),
+            "Provider=SQLOLEDB;Data Source='a;b';User ID=sa");
+  EXPECT_EQ(WithoutPasswords("Provider=MSDASQL;DSN=DXSYS"), "Provider=MSDASQL;DSN=DXSYS");
+}
+
 struct ResolveCase {
   const char* input;
   const char* user;

@@ -7,6 +7,11 @@
 // object whose holders have all gone is not openable (ERROR_FILE_NOT_FOUND) and is replaced by
 // the next Create of its name.
 //
+// Making: an object becomes visible to others only once its creator has made it completely. An
+// opener that meets one still being made waits up to two seconds for it; after that Open fails
+// with ERROR_FILE_NOT_FOUND and Create with ERROR_ACCESS_DENIED, and the object stays. One whose
+// creator died while making it is removed by the next opener and replaced by the next Create.
+//
 // Creator: every object records the process that created it. CreatorAlive() tells whether that
 // process still runs; a peer that waits for a creator (a client waiting for its host) asks it at
 // each time-out step, so that a crashed creator ends the wait instead of blocking it forever.
@@ -132,6 +137,21 @@ class KernelObjects {
   // The Linux implementation for this process (created on first use, lives until exit).
   static KernelObjects& Default();
 };
+
+// Test seam: points inside making, opening and removing a named object at which a test can stop
+// (or end) the calling thread, to hold a timing window open that is otherwise microseconds
+// wide. Nothing sets it outside tests.
+enum class KernelObjectStep {
+  kNameCreated,      // a creator has made the name (empty, its creation lock held)
+  kCreatorRecorded,  // a creator has recorded itself; the object is not ready yet
+  kUnlinkChecked,    // a remover has found that the name still names the object it removes;
+                     // the unlink comes next
+};
+// Called with the step and the object's name (as given to Create/Open) in the thread that
+// reaches the step. A plain function, so that setting it needs no lock: set it before the steps
+// can be reached, and to nullptr to remove it.
+using KernelObjectStepHook = void (*)(KernelObjectStep step, std::string_view name);
+void SetKernelObjectStepHook(KernelObjectStepHook hook);
 
 // Forwards every call to a target; a test derives from it and overrides one call to inject a
 // fault while the rest stays real.

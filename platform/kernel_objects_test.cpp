@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace platform {
@@ -271,6 +272,139 @@ TEST(KernelObjectsTest, ObjectsOfAnEndedCreatorCanBeRemovedWhileOthersHoldThem) 
   EXPECT_FALSE(ko.RemoveOrphaned(Name("none")));
   EXPECT_EQ(Reap(child), 0);
   for (int fd : toParent) close(fd);
+}
+
+// Where a forked child stops through the step hook: at `step` of one of this test's names it
+// writes 's' to `reportFd`, then stays there for `pauseMs`, or ends at once when that is
+// negative (a crash inside the window).
+struct StepStop {
+  KernelObjectStep step;
+  int reportFd;
+  int pauseMs;
+};
+StepStop stepStop{};
+
+void StopAtStep(KernelObjectStep step, std::string_view name) {
+  if (step != stepStop.step || name.rfind(kNamePrefix, 0) != 0) return;
+  const char c = 's';
+  if (write(stepStop.reportFd, &c, 1) != 1) _exit(9);
+  if (stepStop.pauseMs < 0) _exit(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(stepStop.pauseMs));
+}
+
+TEST(KernelObjectsTest, OpenerNeverRemovesAnObjectItsCreatorIsStillMaking) {
+  Ko& ko = Ko::Default();
+  struct Case {
+    const char* what;
+    KernelObjectStep step;
+    int pauseMs;  // < 0: the creator dies there
+    bool create;  // meanwhile this process creates the name instead of opening it
+    bool openedMeanwhile;
+    long errorMeanwhile;
+  };
+  // 2500 ms is longer than an opener waits for a creator.
+  const Case cases[] = {
+      {"name made, nothing written, short stop", KernelObjectStep::kNameCreated, 300, false, true,
+       0},
+      {"creator recorded, long stop", KernelObjectStep::kCreatorRecorded, 2500, false, false,
+       Ko::kErrorFileNotFound},
+      {"name made, nothing written, long stop, created meanwhile", KernelObjectStep::kNameCreated,
+       2500, true, false, Ko::kErrorAccessDenied},
+      {"creator dies before writing anything", KernelObjectStep::kNameCreated, -1, false, false,
+       Ko::kErrorFileNotFound},
+      {"creator dies after recording itself", KernelObjectStep::kCreatorRecorded, -1, false, false,
+       Ko::kErrorFileNotFound},
+  };
+  for (const Case& c : cases) {
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t creator = StartChild([&] {
+      close(toChild[1]);
+      stepStop = {c.step, toParent[1], c.pauseMs};
+      SetKernelObjectStepHook(StopAtStep);
+      long e = 0;
+      auto area = Ko::Default().CreateSharedMemory(Name("making"), 64, e);
+      if (!area || e != 0) return 1;
+      area->Data()[0] = 42;
+      const char ready = 'r';
+      if (write(toParent[1], &ready, 1) != 1) return 2;
+      char done = 0;
+      if (read(toChild[0], &done, 1) < 0) return 3;  // holds the object until the parent is done
+      return 0;
+    });
+    close(toChild[0]);
+    close(toParent[1]);
+    char c1 = 0;
+    ASSERT_EQ(read(toParent[0], &c1, 1), 1) << c.what;
+    ASSERT_EQ(c1, 's') << c.what;
+
+    // The creator is inside the window (or has died there).
+    long error = 0;
+    auto meanwhile = c.create ? ko.CreateSharedMemory(Name("making"), 64, error)
+                              : ko.OpenSharedMemory(Name("making"), 64, error);
+    EXPECT_EQ(!!meanwhile, c.openedMeanwhile) << c.what;
+    EXPECT_EQ(error, c.errorMeanwhile) << c.what;
+    meanwhile.reset();
+    if (c.pauseMs >= 0) {
+      // The creator finishes: its object is there under the name, never removed by the opener.
+      ASSERT_EQ(read(toParent[0], &c1, 1), 1) << c.what;
+      EXPECT_EQ(c1, 'r') << c.what;
+      auto after = ko.OpenSharedMemory(Name("making"), 64, error);
+      ASSERT_TRUE(after) << c.what << ": error " << error;
+      EXPECT_EQ(after->Data()[0], 42) << c.what;
+      EXPECT_TRUE(after->CreatorAlive()) << c.what;
+      close(toChild[1]);
+      EXPECT_EQ(Reap(creator), 0) << c.what;
+    } else {
+      // Died while making it: the name was freed for a new object.
+      close(toChild[1]);
+      EXPECT_EQ(Reap(creator), 0) << c.what;
+      auto fresh = ko.CreateSharedMemory(Name("making"), 64, error);
+      ASSERT_TRUE(fresh) << c.what;
+      EXPECT_EQ(error, 0) << c.what;
+      EXPECT_EQ(fresh->Data()[0], 0) << c.what;
+    }
+    close(toParent[0]);
+  }
+}
+
+TEST(KernelObjectsTest, RemoverNeverUnlinksAnObjectRecreatedAfterItsCheck) {
+  Ko& ko = Ko::Default();
+  // Left behind by a crashed creator: gone, and removed by the next opener.
+  EXPECT_EQ(InChild([] {
+              long e = 0;
+              auto area = Ko::Default().CreateSharedMemory(Name("recreated"), 64, e);
+              if (!area) return 1;
+              area.release();  // no close
+              return 0;
+            }),
+            0);
+  int toParent[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  const pid_t remover = StartChild([&] {
+    stepStop = {KernelObjectStep::kUnlinkChecked, toParent[1], 500};
+    SetKernelObjectStepHook(StopAtStep);
+    long e = 0;
+    auto old = Ko::Default().OpenSharedMemory(Name("recreated"), 64, e);
+    return !old && e == Ko::kErrorFileNotFound ? 0 : 1;
+  });
+  close(toParent[1]);
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, 's');
+
+  // The remover has checked the name and not yet unlinked: this process makes the name anew.
+  long error = 0;
+  auto fresh = ko.CreateSharedMemory(Name("recreated"), 64, error);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(error, 0);
+  fresh->Data()[0] = 9;
+  EXPECT_EQ(Reap(remover), 0);
+  auto again = ko.OpenSharedMemory(Name("recreated"), 64, error);
+  ASSERT_TRUE(again) << "the new object was unlinked: error " << error;
+  EXPECT_EQ(again->Data()[0], 9);
+  close(toParent[0]);
 }
 
 TEST(KernelObjectsTest, CreatorAliveFollowsTheCreatingProcess) {

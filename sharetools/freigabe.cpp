@@ -117,6 +117,7 @@ std::string FreigabeHelpText() {
          "   3  der Pfad existiert nicht\n"
          "   4  die Freigabe konnte nicht eingerichtet oder entfernt werden (Grund auf stderr)\n"
          "  11  der Freigabename enthält Umlaute oder ß\n"
+         "Eine Ablehnung ohne eigenes Meldungsfenster nennt ihren Grund auf stderr.\n"
          "\n"
          "Umgebung: KALIVO_SMB_CONF nennt eine eigene smb.conf (sonst die von Samba);\n"
          "KALIVO_UI=console|qt wählt die Form der Meldungen.\n";
@@ -130,12 +131,22 @@ int RunFreigabe(const std::vector<std::string>& args, FreigabeEnv& env) {
   // Over-long arguments are refused as a whole, never cut to a different name or path.
   if (!WithinLimits(args)) {
     ShowUsage(env.dialogs);
+    env.err << "Freigabe: Ein Argument ist zu lang (die Option höchstens " << kMaxOptionLength
+            << ", jedes andere höchstens " << kMaxArgumentLength
+            << " Zeichen); es wurde nichts geändert.\n";
     return kFreigabeMissingArgument;
   }
-  if (!env.versionKnown) return kFreigabeNoVersion;
+  if (!env.versionKnown) {
+    env.err << "Freigabe: Die Systemversion ist nicht abfragbar; es wurde nichts geändert.\n";
+    return kFreigabeNoVersion;
+  }
 
   const Mode mode = args.empty() ? Mode::Usage : ModeOf(args[0]);
-  if (args.size() < 2 && mode != Mode::Usage) return kFreigabeMissingArgument;
+  if (args.size() < 2 && mode != Mode::Usage) {
+    env.err << "Freigabe: Nach " << args[0] << " fehlt "
+            << (mode == Mode::Remove ? "der Freigabename" : "der Pfad") << ".\n";
+    return kFreigabeMissingArgument;
+  }
   const bool hasThird = args.size() >= 3;
   const std::string second = args.size() >= 2 ? args[1] : std::string();
   const std::string third = hasThird ? args[2] : std::string();
@@ -143,8 +154,14 @@ int RunFreigabe(const std::vector<std::string>& args, FreigabeEnv& env) {
 
   if (mode == Mode::FullAccess || mode == Mode::ReadOnly) {
     platform::FileSystem& files = platform::FileSystem::Default();
-    if (second.empty() || !(files.IsFolder(second) || files.IsFile(second)))
+    if (second.empty() || !(files.IsFolder(second) || files.IsFile(second))) {
+      if (second.empty())
+        env.err << "Freigabe: Der Pfad ist leer; die Freigabe wurde nicht eingerichtet.\n";
+      else
+        env.err << "Freigabe: Der Ordner \"" << second
+                << "\" existiert nicht; die Freigabe wurde nicht eingerichtet.\n";
       return kFreigabePathMissing;
+    }
   }
   if (hasThird && ContainsUmlaut(third)) {
     env.dialogs.MsgBox(

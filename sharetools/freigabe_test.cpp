@@ -83,11 +83,15 @@ class FreigabeTest : public ::testing::Test {
 
 TEST_F(FreigabeTest, CommandLinesGiveTheirBoxShareOperationAndExitCode) {
   const std::string full = "S-1-1-0:F", read = "S-1-1-0:R";
+  // A refusal without a box of its own says why on standard error.
+  const std::string noFolder = "Freigabe: Der Ordner \"" + missing_ +
+                               "\" existiert nicht; die Freigabe wurde nicht eingerichtet.\n";
   struct Case {
     std::vector<std::string> args;
     int exit;
     Box box;
     std::string call;  // "" = no share operation
+    std::string err = "";
   } cases[] = {
       {{"-rw", folder_, "Daten"}, 0, Box::None, "add Daten|" + folder_ + "||" + full},
       {{"-RW", folder_, "Daten", "Praxis Daten", "mehr"},
@@ -104,12 +108,16 @@ TEST_F(FreigabeTest, CommandLinesGiveTheirBoxShareOperationAndExitCode) {
       {{"-D", "Daten", "Müll"}, 11, Box::Umlaut, ""},
       {{"-RW", folder_, "Mädchen"}, 11, Box::Umlaut, ""},
       {{"-RW", folder_, "GROSSE\xDF"}, 11, Box::Umlaut, ""},  // ß in the Windows code page
-      {{"-RW", missing_, "Daten"}, 3, Box::None, ""},
-      {{"-RW", missing_, "Mädchen"}, 3, Box::None, ""},  // the path is checked first
-      {{"-R", "", "Daten"}, 3, Box::None, ""},           // two blanks: an empty path
-      {{"-RW"}, 2, Box::None, ""},
-      {{"-D"}, 2, Box::None, ""},
-      {{"-RW", folder_}, 2, Box::None, ""},  // no share name
+      {{"-RW", missing_, "Daten"}, 3, Box::None, "", noFolder},
+      {{"-RW", missing_, "Mädchen"}, 3, Box::None, "", noFolder},  // the path is checked first
+      {{"-R", "", "Daten"},
+       3,
+       Box::None,
+       "",  // two blanks: an empty path
+       "Freigabe: Der Pfad ist leer; die Freigabe wurde nicht eingerichtet.\n"},
+      {{"-RW"}, 2, Box::None, "", "Freigabe: Nach -RW fehlt der Pfad.\n"},
+      {{"-d"}, 2, Box::None, "", "Freigabe: Nach -d fehlt der Freigabename.\n"},
+      {{"-RW", folder_}, 2, Box::None, "", "Freigabe: Der Freigabename fehlt.\n"},
       {{}, 0, Box::Usage, ""},
       {{"-?"}, 0, Box::Usage, ""},
       {{"-H", folder_, "Daten"}, 0, Box::Usage, ""},
@@ -126,6 +134,7 @@ TEST_F(FreigabeTest, CommandLinesGiveTheirBoxShareOperationAndExitCode) {
     EXPECT_EQ(shares_.calls,
               c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call})
         << args;
+    EXPECT_EQ(err_.str(), c.err) << args;
   }
 }
 
@@ -154,6 +163,9 @@ TEST_F(FreigabeTest, OverlongArgumentsAreRefusedBeforeAnythingElse) {
   for (const Case& c : refused) {
     EXPECT_EQ(Run(c.args, c.versionKnown), kFreigabeMissingArgument) << c.args.back().size();
     EXPECT_EQ(ShownBox(), Box::Usage);
+    EXPECT_EQ(err_.str(),
+              "Freigabe: Ein Argument ist zu lang (die Option höchstens 19, jedes andere "
+              "höchstens 249 Zeichen); es wurde nichts geändert.\n");
     EXPECT_TRUE(shares_.calls.empty());
   }
   // A fifth argument is never used, so its length does not matter.
@@ -164,6 +176,8 @@ TEST_F(FreigabeTest, UnknownVersionEndsWithOneAndDoesNothing) {
   EXPECT_EQ(Run({"-RW", folder_, "Daten"}, false), kFreigabeNoVersion);
   EXPECT_EQ(Run({}, false), kFreigabeNoVersion);
   EXPECT_EQ(ShownBox(), Box::None);
+  EXPECT_EQ(err_.str(),
+            "Freigabe: Die Systemversion ist nicht abfragbar; es wurde nichts geändert.\n");
   EXPECT_TRUE(shares_.calls.empty());
 }
 
@@ -181,7 +195,8 @@ TEST_F(FreigabeTest, AFailedShareOperationEndsWithFourAndItsReason) {
   // Nothing to remove is no failure: an installer removes a share before it adds it again.
   shares_.result = platform::share_result::kNetNameNotFound;
   EXPECT_EQ(Run({"-D", "Daten"}), kFreigabeOk);
-  EXPECT_EQ(out_.str(), "Freigabe: Die Freigabe \"Daten\" besteht nicht; es gibt nichts zu entfernen.\n");
+  EXPECT_EQ(out_.str(),
+            "Freigabe: Die Freigabe \"Daten\" besteht nicht; es gibt nichts zu entfernen.\n");
   EXPECT_EQ(err_.str(), "");
 }
 

@@ -87,7 +87,8 @@ TEST_F(ShareToolsCli, FreigabeSharesReadOnlyAndRemovesAgain) {
   // Nothing left to remove: done all the same, and said so.
   r = Run(FREIGABE_EXE, {"-D", "Lesen"});
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_EQ(r.out, "Freigabe: Die Freigabe \"Lesen\" besteht nicht; es gibt nichts zu entfernen.\n");
+  EXPECT_EQ(r.out,
+            "Freigabe: Die Freigabe \"Lesen\" besteht nicht; es gibt nichts zu entfernen.\n");
 }
 
 TEST_F(ShareToolsCli, FreigabeRefusalsShowTheirBoxAndCreateNothing) {
@@ -95,15 +96,27 @@ TEST_F(ShareToolsCli, FreigabeRefusalsShowTheirBoxAndCreateNothing) {
     std::vector<std::string> args;
     int exit;
     std::string out;  // the box in console form, or nothing
+    std::string err;  // the reason on standard error, or nothing
   } cases[] = {
-      {{"-RW", folder_.string(), "Mädchen"}, 11, kUmlautBox},
-      {{"-RW", missing_.string(), "Daten"}, 3, ""},
-      {{"-RW"}, 2, ""},
-      {{}, 0, kUsageBox},
-      {{"-RW", "", "Daten"}, 3, ""},
-      {{"-X", missing_.string()}, 0, kUsageBox},
-      {{"-X", missing_.string(), "Größe"}, 11, kUmlautBox},
-      {{"-RW", folder_.string(), std::string(250, 'n')}, 2, kUsageBox},
+      {{"-RW", folder_.string(), "Mädchen"}, 11, kUmlautBox, ""},
+      {{"-RW", missing_.string(), "Daten"},
+       3,
+       "",
+       "Freigabe: Der Ordner \"" + missing_.string() +
+           "\" existiert nicht; die Freigabe wurde nicht eingerichtet.\n"},
+      {{"-RW"}, 2, "", "Freigabe: Nach -RW fehlt der Pfad.\n"},
+      {{}, 0, kUsageBox, ""},
+      {{"-RW", "", "Daten"},
+       3,
+       "",
+       "Freigabe: Der Pfad ist leer; die Freigabe wurde nicht eingerichtet.\n"},
+      {{"-X", missing_.string()}, 0, kUsageBox, ""},
+      {{"-X", missing_.string(), "Größe"}, 11, kUmlautBox, ""},
+      {{"-RW", folder_.string(), std::string(250, 'n')},
+       2,
+       kUsageBox,
+       "Freigabe: Ein Argument ist zu lang (die Option höchstens 19, jedes andere höchstens 249 "
+       "Zeichen); es wurde nichts geändert.\n"},
   };
   for (const Case& c : cases) {
     Result r = Run(FREIGABE_EXE, c.args);
@@ -114,6 +127,7 @@ TEST_F(ShareToolsCli, FreigabeRefusalsShowTheirBoxAndCreateNothing) {
     if (c.out.empty()) {
       EXPECT_EQ(r.out, "") << what;
     }
+    EXPECT_EQ(r.err, c.err) << what;
   }
   EXPECT_EQ(samba_.StoredShares(), 0);
 
@@ -172,11 +186,11 @@ TEST_F(ShareToolsCli, ShareonFailuresAndTheirMessages) {
 
 // The rights of the folder and of everything in it, as one text to compare.
 std::string TreeAcls(const fs::path& folder) {
-  std::string text = "/: " + AclText(folder, ACL_TYPE_ACCESS) + " | " +
-                     AclText(folder, ACL_TYPE_DEFAULT) + "\n";
+  std::string text =
+      "/: " + AclText(folder, ACL_TYPE_ACCESS) + " | " + AclText(folder, ACL_TYPE_DEFAULT) + "\n";
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    text += fs::relative(entry.path(), folder).string() + ": " +
-            AclText(entry.path(), ACL_TYPE_ACCESS);
+    text +=
+        fs::relative(entry.path(), folder).string() + ": " + AclText(entry.path(), ACL_TYPE_ACCESS);
     if (entry.is_directory()) text += " | " + AclText(entry.path(), ACL_TYPE_DEFAULT);
     text += "\n";
   }
@@ -234,15 +248,16 @@ TEST_F(ShareToolsCli, ShareonPutsEveryRightBackWhenTheShareFailsAfterwards) {
   std::ofstream(folder_ / "Briefe" / "Alt" / "programm") << "x";
   fs::permissions(folder_ / "Briefe" / "brief.txt", fs::perms::owner_read | fs::perms::owner_write);
   fs::permissions(folder_ / "Briefe" / "Alt" / "programm", fs::perms::owner_all);
-  fs::permissions(folder_ / "Briefe", fs::perms::owner_all | fs::perms::group_read |
-                                          fs::perms::group_exec);
+  fs::permissions(folder_ / "Briefe",
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   const std::string before = TreeAcls(folder_);
 
   // Samba's share manager refuses to add (its answer to everything else stays real).
   const fs::path bin = samba_.MakeFolder("bin");
-  std::ofstream(bin / "net") << "#!/bin/sh\n"
-                                "for a; do [ \"$a\" = add ] && { echo 'kaputt' >&2; exit 255; }; done\n"
-                                "exec /usr/bin/net \"$@\"\n";
+  std::ofstream(bin / "net")
+      << "#!/bin/sh\n"
+         "for a; do [ \"$a\" = add ] && { echo 'kaputt' >&2; exit 255; }; done\n"
+         "exec /usr/bin/net \"$@\"\n";
   fs::permissions(bin / "net", fs::perms::owner_all);
   env_.Set("PATH", bin.string() + ":" + std::getenv("PATH"));
 
@@ -284,10 +299,14 @@ TEST_F(ShareToolsCli, OnlySignedInAccountsReachTheSharesAndReadOnlyStaysReadOnly
     std::string command;
     bool allowed;
   } cases[] = {
-      {"Voll", false, "ls", false},  {"Voll", false, put, false},
-      {"Lesen", false, "ls", false}, {"Offen", false, "ls", false},
-      {"Offen", false, put, false},  {"Voll", true, put, true},
-      {"Offen", true, put, true},    {"Lesen", true, "get da.txt " + (samba_.Root() / "da").string(), true},
+      {"Voll", false, "ls", false},
+      {"Voll", false, put, false},
+      {"Lesen", false, "ls", false},
+      {"Offen", false, "ls", false},
+      {"Offen", false, put, false},
+      {"Voll", true, put, true},
+      {"Offen", true, put, true},
+      {"Lesen", true, "get da.txt " + (samba_.Root() / "da").string(), true},
       {"Lesen", true, put, false},
   };
   for (const Case& c : cases) {

@@ -324,8 +324,11 @@ TEST_F(Vl2ka, KilledClientsNeverHandTheirRepliesToTheNextClient) {
     waitpid(client, nullptr, 0);
   }
   // Without draining, "#pnr" would be answered with the dead client's "OK" (error 13), or with
-  // another patient's data.
+  // another patient's data. The next client waits only for the host's late answer and its own
+  // (a second each), never for a client that died or for a drain to give up (30 s).
+  const auto start = std::chrono::steady_clock::now();
   const Result current = Client("--task " + task() + " current");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(current.status, 0) << current.err << Read("host.log");
   EXPECT_EQ(current.out, "1234\t1\n");
   EXPECT_EQ(Client("--task " + task() + " praxis").out, "1\n");

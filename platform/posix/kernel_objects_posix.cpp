@@ -13,8 +13,23 @@
 // Events hold no lock while waiting: glibc's process-shared condition variables are not robust
 // (a waiter killed inside one can block every later broadcast), a futex word has no such state.
 //
-// Creating a name and unlinking it happen under an flock of the user's namespace lock object, so
-// that an unlink that checked an object's identity never removes one recreated meanwhile.
+// Two locks keep a name safe while its object is made and removed, the usual pair of a directory
+// lock and a lock on the file being made:
+//
+// - The namespace lock, an flock on the user's object "/kalivo-<euid>-.lock", is held around
+//   every creation of a name and around every unlink together with the identity check (device
+//   and inode) before it. A remover that has found the name still naming the object it means
+//   therefore unlinks exactly that object: a new object of the name can only appear after the
+//   unlink. (Checking first and unlinking later without it would remove an object that another
+//   process recreated in between.)
+// - The creation lock, an flock on the new object itself, is taken under the namespace lock in
+//   the same step that creates the name and held until the object is ready. An opener that finds
+//   an object not ready judges it by that lock alone, never by a creator record that may still be
+//   half written and never by how long it has waited: the kernel drops an flock when its holder
+//   dies, so a free creation lock on an object that is still not ready means that its creator
+//   died while making it, and only then is the name removed. The opener tries the lock under the
+//   namespace lock, so it can never come between a creator's making the name and locking it. A
+//   creator that is alive but slow is waited for, and in the end refused, but never removed.
 
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -49,7 +64,8 @@ enum class Kind : std::uint32_t { kSharedMemory = 1, kEvent = 2, kMutex = 3, kRe
 enum ObjectState : std::uint32_t { kInitialising = 0, kReady = 1, kGone = 2 };
 constexpr int kMaxHolders = 64;
 constexpr std::size_t kAlign = 64;
-// How long an opener waits for a creator that is still initialising the object.
+// How long an opener waits for a live creator that is still making the object; after that the
+// opener is refused (the object is never removed while its creator lives).
 constexpr auto kInitialiseWait = std::chrono::seconds(2);
 // Step of an infinite event wait between two looks at the creator.
 constexpr std::uint32_t kCreatorCheckStepMs = 200;
@@ -71,8 +87,8 @@ struct alignas(kAlign) Header {
   std::uint32_t magic;
   Kind kind;
   std::atomic<std::uint32_t> state;
-  // Set once `creator` is completely written: an opener judges a half-made object by its
-  // creator only after that, never by a half-written record.
+  // Set once `creator` is completely written: only then may anyone judge the object by its
+  // creator (RemoveOrphaned); an opener of a half-made object asks the creation lock instead.
   std::atomic<std::uint32_t> creatorPublished;
   std::uint64_t payloadSize;
   ProcessId creator;
@@ -206,8 +222,16 @@ class NamespaceLock {
   int fd_ = -1;
 };
 
-// Unlinks the name only while it still names the object (dev, ino): creation is locked out
-// between the check and the unlink.
+std::atomic<KernelObjectStepHook> stepHook{nullptr};
+
+void Step(KernelObjectStep step, const std::string& shmName) {
+  if (KernelObjectStepHook hook = stepHook.load(std::memory_order_acquire))
+    hook(step, std::string_view(shmName).substr(NamespacePrefix().size()));
+}
+
+// Unlinks the name only while it still names the object (dev, ino). The caller keeps the object
+// open or mapped, so that its inode number cannot be given to another object meanwhile; the
+// namespace lock keeps creation out between the check and the unlink.
 void UnlinkIfSame(const std::string& shmName, dev_t dev, ino_t ino) {
   NamespaceLock lock;
   if (!lock.Held()) return;
@@ -216,7 +240,20 @@ void UnlinkIfSame(const std::string& shmName, dev_t dev, ino_t ino) {
   struct stat st {};
   bool same = fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino;
   close(fd);
-  if (same) shm_unlink(shmName.c_str());
+  if (!same) return;
+  Step(KernelObjectStep::kUnlinkChecked, shmName);
+  shm_unlink(shmName.c_str());
+}
+
+// True when nobody holds the creation lock of the object open as `fd`: its creator has finished
+// with it (made it ready or given it up) or died. False while a creator works on it, and when
+// the namespace lock cannot be had.
+bool CreationLockFree(int fd) {
+  NamespaceLock lock;
+  if (!lock.Held()) return false;
+  if (flock(fd, LOCK_SH | LOCK_NB) != 0) return false;
+  flock(fd, LOCK_UN);
+  return true;
 }
 
 long FutexWait(std::atomic<std::uint32_t>* word, std::uint32_t expected, const timespec& until) {
@@ -234,7 +271,8 @@ void FutexWakeAll(std::atomic<std::uint32_t>* word) {
 // One mapped object and this process's place among its holders.
 class NamedObject {
  public:
-  enum class OpenOutcome { kOpened, kNotFound, kGone, kFailed };
+  // kBusy: a live creator is still making the object.
+  enum class OpenOutcome { kOpened, kNotFound, kGone, kBusy, kFailed };
 
   NamedObject(const NamedObject&) = delete;
   NamedObject& operator=(const NamedObject&) = delete;
@@ -258,6 +296,7 @@ class NamedObject {
     existed = false;
     for (int attempt = 0; attempt < 8; ++attempt) {
       int fd = -1;
+      int openErrno = 0;
       {
         NamespaceLock lock;
         if (!lock.Held()) {
@@ -265,14 +304,24 @@ class NamedObject {
           return nullptr;
         }
         fd = shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        openErrno = errno;
+        // The creation lock, in the same step as the name (see the top of this file). Nobody
+        // else can hold it yet; failing to take it (no lock memory) gives the name up again.
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+          shm_unlink(shmName.c_str());
+          close(fd);
+          error = KernelObjects::kErrorNotEnoughMemory;
+          return nullptr;
+        }
       }
       if (fd >= 0) {
         fchmod(fd, 0600);  // whatever the umask left
+        Step(KernelObjectStep::kNameCreated, shmName);
         return Initialise(fd, shmName, kind, payloadSize, init, error);
       }
-      if (errno != EEXIST) {
-        error = errno == EACCES ? KernelObjects::kErrorAccessDenied
-                                : KernelObjects::kErrorNotEnoughMemory;
+      if (openErrno != EEXIST) {
+        error = openErrno == EACCES ? KernelObjects::kErrorAccessDenied
+                                    : KernelObjects::kErrorNotEnoughMemory;
         return nullptr;
       }
       std::unique_ptr<NamedObject> existing;
@@ -288,6 +337,9 @@ class NamedObject {
         case OpenOutcome::kNotFound:
         case OpenOutcome::kGone:
           continue;  // vanished meanwhile, or unlinked by Open: create it anew
+        case OpenOutcome::kBusy:
+          error = KernelObjects::kErrorAccessDenied;  // exists, but never became usable
+          return nullptr;
         case OpenOutcome::kFailed: return nullptr;
       }
     }
@@ -295,7 +347,8 @@ class NamedObject {
     return nullptr;
   }
 
-  // Opens an existing live object. A gone one (all holders ended) is unlinked on the way.
+  // Opens an existing live object. A gone one (all holders ended, or its creator died while
+  // making it) is unlinked on the way; one that a live creator is still making is waited for.
   static OpenOutcome Open(const std::string& shmName, Kind kind, std::unique_ptr<NamedObject>& out,
                           long& error) {
     int fd = shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC, 0);
@@ -313,11 +366,17 @@ class NamedObject {
       error = KernelObjects::kErrorAccessDenied;
       return OpenOutcome::kFailed;
     }
-    auto deadline = std::chrono::steady_clock::now() + kInitialiseWait;
-    struct stat st {};
+    const auto deadline = std::chrono::steady_clock::now() + kInitialiseWait;
+    // Set once the creation lock was seen free: the state read after that is final.
+    bool creatorDone = false;
     for (;;) {
-      if (fstat(fd, &st) != 0) break;
-      std::size_t size = static_cast<std::size_t>(st.st_size);
+      struct stat st {};
+      if (fstat(fd, &st) != 0) {
+        close(fd);
+        error = KernelObjects::kErrorNotEnoughMemory;
+        return OpenOutcome::kFailed;
+      }
+      const std::size_t size = static_cast<std::size_t>(st.st_size);
       // A creator sizes the object in one step: 0 is one still being made, any size that
       // does not fit our layout belongs to someone else.
       if (size != 0 && (size < sizeof(Header) || (size - sizeof(Header)) % kAlign != 0)) {
@@ -325,50 +384,61 @@ class NamedObject {
         error = KernelObjects::kErrorInvalidHandle;
         return OpenOutcome::kFailed;
       }
+      std::unique_ptr<NamedObject> obj;
+      std::uint32_t state = kInitialising;
       if (size != 0) {
         void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (base == MAP_FAILED) break;
-        auto obj = std::unique_ptr<NamedObject>(new NamedObject(base, size, shmName, st));
-        std::uint32_t state = obj->header_->state.load(std::memory_order_acquire);
-        std::uint32_t magic =
+        if (base == MAP_FAILED) {
+          close(fd);
+          error = KernelObjects::kErrorNotEnoughMemory;
+          return OpenOutcome::kFailed;
+        }
+        obj = std::unique_ptr<NamedObject>(new NamedObject(base, size, shmName, st));
+        state = obj->header_->state.load(std::memory_order_acquire);
+        const std::uint32_t magic =
             std::atomic_ref<std::uint32_t>(obj->header_->magic).load(std::memory_order_relaxed);
         if (magic != kMagic && magic != 0) {  // not one of ours: leave it alone
           close(fd);
           error = KernelObjects::kErrorInvalidHandle;
           return OpenOutcome::kFailed;
         }
-        if (state == kReady && magic == kMagic) {
-          close(fd);
-          if (obj->header_->kind != kind) {
-            error = KernelObjects::kErrorInvalidHandle;
-            return OpenOutcome::kFailed;
-          }
-          long joinError = 0;
-          if (!obj->Join(joinError)) {
-            if (joinError == 0) {  // gone: nobody holds it any more
-              UnlinkIfSame(shmName, st.st_dev, st.st_ino);
-              error = KernelObjects::kErrorFileNotFound;
-              return OpenOutcome::kGone;
-            }
-            error = joinError;
-            return OpenOutcome::kFailed;
-          }
-          error = 0;
-          out = std::move(obj);
-          return OpenOutcome::kOpened;
-        }
-        bool creatorDied = obj->header_->creatorPublished.load(std::memory_order_acquire) != 0 &&
-                           !Alive(obj->header_->creator);
-        if (state == kGone || creatorDied) break;
+        if (state == kReady && magic != kMagic) state = kInitialising;
       }
-      if (std::chrono::steady_clock::now() > deadline) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (state == kReady) {
+        if (obj->header_->kind != kind) {
+          close(fd);
+          error = KernelObjects::kErrorInvalidHandle;
+          return OpenOutcome::kFailed;
+        }
+        long joinError = 0;
+        const bool joined = obj->Join(joinError);
+        if (joined || joinError != 0) {
+          close(fd);
+          error = joinError;
+          if (joined) out = std::move(obj);
+          return joined ? OpenOutcome::kOpened : OpenOutcome::kFailed;
+        }
+        state = kGone;  // nobody holds it any more
+      }
+      // Finished with, or never finished: its creator died while making it. The open `fd`
+      // keeps the inode for the identity check.
+      if (state == kGone || creatorDone) {
+        UnlinkIfSame(shmName, st.st_dev, st.st_ino);
+        close(fd);
+        error = KernelObjects::kErrorFileNotFound;
+        return OpenOutcome::kGone;
+      }
+      // Not ready: look again once more after the creator let go of it, or wait for it.
+      creatorDone = CreationLockFree(fd);
+      if (!creatorDone) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          close(fd);
+          error = KernelObjects::kErrorFileNotFound;  // not made yet, as far as anyone can use it
+          return OpenOutcome::kBusy;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
-    // Never finished, or finished with: a creator crashed while making it.
-    close(fd);
-    UnlinkIfSame(shmName, st.st_dev, st.st_ino);
-    error = KernelObjects::kErrorFileNotFound;
-    return OpenOutcome::kGone;
   }
 
   // Unlinks the object of the name when its creator has ended, whoever still holds it. True
@@ -408,6 +478,9 @@ class NamedObject {
         ino_(st.st_ino),
         owner_(Self()) {}
 
+  // Makes the object whose name the caller has just created; `fd` carries the creation lock.
+  // The lock is given up explicitly at the end: closing `fd` alone would not release it while
+  // the mapping still refers to the same open file.
   static std::unique_ptr<NamedObject> Initialise(int fd, const std::string& shmName, Kind kind,
                                                  std::size_t payloadSize,
                                                  const std::function<bool(std::uint8_t*)>& init,
@@ -417,9 +490,9 @@ class NamedObject {
     void* base = MAP_FAILED;
     if (fstat(fd, &st) == 0 && ftruncate(fd, static_cast<off_t>(mapSize)) == 0)
       base = mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
     if (base == MAP_FAILED) {
       UnlinkIfSame(shmName, st.st_dev, st.st_ino);
+      close(fd);
       error = KernelObjects::kErrorNotEnoughMemory;
       return nullptr;
     }
@@ -430,16 +503,20 @@ class NamedObject {
     h->payloadSize = payloadSize;
     h->creator = obj->owner_;
     h->creatorPublished.store(1, std::memory_order_release);
+    Step(KernelObjectStep::kCreatorRecorded, shmName);
     h->holders[0].process = obj->owner_;
     h->holders[0].handles = 1;
     if (!InitRobustMutex(&h->lock, false) || (init && !init(obj->Payload()))) {
       h->state.store(kGone, std::memory_order_release);
       UnlinkIfSame(shmName, st.st_dev, st.st_ino);
+      close(fd);
       error = KernelObjects::kErrorNotEnoughMemory;
       return nullptr;
     }
     obj->joined_ = true;
     h->state.store(kReady, std::memory_order_release);
+    flock(fd, LOCK_UN);
+    close(fd);
     error = 0;
     return obj;
   }
@@ -751,6 +828,10 @@ class PosixKernelObjects : public KernelObjects {
 };
 
 }  // namespace
+
+void SetKernelObjectStepHook(KernelObjectStepHook hook) {
+  stepHook.store(hook, std::memory_order_release);
+}
 
 KernelObjects& KernelObjects::Default() {
   static PosixKernelObjects instance;

@@ -6,7 +6,11 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
+
+#include "runtime/command_line.h"
 
 namespace {
 
@@ -55,11 +59,25 @@ wählen das Bild je Sprache: setup setzt beim Start die Klasse der Startsprache.
 Servicepartner.</p>
 )";
 
+constexpr const char* kUsage =
+    "Aufruf: kalivo-medium-manual AUSGABE.pdf\n"
+    "\n"
+    "Schreibt das deutsche Handbuch des Installationsmediums (Support/Doku/Setup.pdf) als\n"
+    "PDF-Datei AUSGABE.pdf; der Build ruft es beim Zusammenstellen des Mediums auf.\n"
+    "\n"
+    "  --help   diese Hilfe (auch -h und /?)\n"
+    "\n"
+    "Rückgabewerte: 0 geschrieben, 1 Datei nicht schreibbar, 2 falscher Aufruf.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && runtime::IsHelpWord(argv[1])) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (argc != 2) {
-    std::cerr << "Aufruf: kalivo-medium-manual AUSGABE.pdf\n";
+    std::cerr << kUsage;
     return 2;
   }
   QGuiApplication app(argc, argv);
@@ -71,5 +89,12 @@ int main(int argc, char** argv) {
   document.setDefaultFont(QFont("DejaVu Sans", 10));
   document.setHtml(QString::fromUtf8(kManual));
   document.print(&writer);
+  // The writer reports no error of its own: a file that is missing or empty afterwards was not
+  // written.
+  std::error_code error;
+  if (std::filesystem::file_size(argv[1], error) == 0 || error) {
+    std::cerr << "kalivo-medium-manual: " << argv[1] << " konnte nicht geschrieben werden.\n";
+    return 1;
+  }
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,30 +24,68 @@
 
 #include "automation/client.h"
 #include "platform/testing/temp_folder.h"
+#include "runtime/command_line.h"
 #include "tools/bench/futex_ping_pong.h"
 #include "tools/hostsim/testing/simulator_process.h"
 
 namespace {
+
+constexpr const char* kHelp =
+    "Aufruf: bridge_bench [--calls N] [--cpu C] [--task T]\n"
+    "\n"
+    "Misst GetPatientData der Brücke (vl2ka.clsVelmora, über die ProgID erzeugt) gegen den\n"
+    "simulierten VELMORA-Task in einem eigenen Prozess: ein Aufruf lädt den Patienten und\n"
+    "liest 32 Felder (34 Austausche). Gemessen wird einmal mit beiden Prozessen auf der CPU C,\n"
+    "einmal frei verteilt, jeweils neben einem Futex-Ping-Pong zweier Prozesse im selben Lauf;\n"
+    "ausgegeben werden Median, 90 %, schnellster Aufruf und der Median in Futex-Umläufen.\n"
+    "\n"
+    "  --calls N   Aufrufe je Messung (Vorgabe 1000)\n"
+    "  --cpu C     CPU für den gebundenen Lauf (Vorgabe 0)\n"
+    "  --task T    Tasknummer des simulierten Tasks, 0 bis 1023 (Vorgabe 1000)\n"
+    "  --help      diese Hilfe (auch -h und /?)\n"
+    "\n"
+    "Rückgabewerte: 0 gemessen, 1 Fehler beim Messen, 2 falscher Aufruf.\n";
 
 [[noreturn]] void Die(const std::string& message) {
   std::fprintf(stderr, "bridge_bench: %s\n", message.c_str());
   std::exit(1);
 }
 
+[[noreturn]] void Usage(const std::string& message) {
+  std::fprintf(stderr, "bridge_bench: %s (Hilfe mit --help)\n", message.c_str());
+  std::exit(2);
+}
+
+// The value of option `name`: a whole number from `low` to `high`.
+int Number(const std::string& name, const char* text, long low, long high) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < low || value > high)
+    Usage("ungültiger Wert für " + name + ": " + text);
+  return static_cast<int>(value);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int calls = 1000, cpu = 0, task = 1000;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (runtime::IsHelpWord(a)) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (a != "--calls" && a != "--cpu" && a != "--task") Usage("unbekanntes Argument " + a);
+    if (i + 1 >= argc) Usage("zu " + a + " fehlt der Wert");
+    const char* value = argv[++i];
     if (a == "--calls")
-      calls = std::atoi(argv[i + 1]);
+      calls = Number(a, value, 1, 10000000);
     else if (a == "--cpu")
-      cpu = std::atoi(argv[i + 1]);
-    else if (a == "--task")
-      task = std::atoi(argv[i + 1]);
+      cpu = Number(a, value, 0, cpus > 0 ? cpus - 1 : 0);
     else
-      Die("unbekanntes Argument " + a);
+      task = Number(a, value, 0, 1023);
   }
   // Removed after the simulator has ended.
   const platform::testing::TempFolder dir = [] {

@@ -22,8 +22,24 @@
 
 #include "db/ado.h"
 #include "runtime/app_error.h"
+#include "runtime/command_line.h"
 
 namespace {
+
+constexpr const char* kHelp =
+    "Aufruf: db_bench [--dir ORDNER] [--rows N ...] [--repeat K]\n"
+    "\n"
+    "Misst das Lesen vorwärts laufender Recordsets gegen eine einfache sqlite3_step-Schleife\n"
+    "über dieselbe Abfrage und den Spitzenspeicher beim Lesen. Je Zeilenzahl wird einmal eine\n"
+    "Termintabelle im ORDNER gebaut (und wiederverwendet) und K-mal auf jede Art gelesen;\n"
+    "ausgegeben werden die besten Zeiten, ihr Verhältnis und der Spitzen-RSS.\n"
+    "\n"
+    "  --dir ORDNER   Ordner der Testdatenbanken (Vorgabe: TMPDIR/kalivo-bench)\n"
+    "  --rows N       Zeilenzahl, mehrfach angebbar (Vorgabe 100000 und 1000000)\n"
+    "  --repeat K     Lesedurchgänge je Art (Vorgabe 3)\n"
+    "  --help         diese Hilfe (auch -h und /?)\n"
+    "\n"
+    "Rückgabewerte: 0 gemessen, 1 falscher Aufruf oder Prüfsummen verschieden.\n";
 
 constexpr const char* kSelect =
     "SELECT nr, datum, von, bis, behandler, zimmer, leistungsnr, patientnr, patientname, status, "
@@ -193,6 +209,10 @@ int main(int argc, char** argv) {
   int repeat = 3;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (runtime::IsHelpWord(a)) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
     if (a == "--dir" && i + 1 < argc) {
       dir = argv[++i];
     } else if (a == "--rows" && i + 1 < argc) {
@@ -200,7 +220,9 @@ int main(int argc, char** argv) {
     } else if (a == "--repeat" && i + 1 < argc) {
       repeat = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "Aufruf: db_bench [--dir ORDNER] [--rows N ...] [--repeat K]\n");
+      std::fprintf(stderr,
+                   "db_bench: unbekanntes oder unvollständiges Argument %s (Hilfe mit --help)\n",
+                   a.c_str());
       return 1;
     }
   }

@@ -53,6 +53,7 @@
 #include "dbtools/solvik3/main_window_services.h"
 #include "platform/console/console_dialogs.h"
 #include "runtime/app_error.h"
+#include "runtime/command_line.h"
 #include "runtime/text.h"
 
 extern char** environ;
@@ -273,6 +274,23 @@ std::vector<std::int64_t> ParseSizes(const std::string& text) {
   return out;
 }
 
+constexpr const char* kUsage =
+    "Aufruf: solvik3_bench [--size TERMINE[,TERMINE...]] [--runs K] [--seed N] "
+    "[--dir ORDNER] [--no-step-timing]\n"
+    "       solvik3_bench --odbc VERBINDUNG [--refdb DATEI] [--runs K] "
+    "[--dir ORDNER]\n"
+    "Voller Prüflauf von Solvik3 auf einer fehlerhaften Datenbank je Größe (einmal "
+    "erzeugt, im ORDNER wiederverwendet)\nmit Engine-Zeit je Anweisung, Vergleich "
+    "mit PRAGMA integrity_check und Spitzen-RSS. Mit K Läufen je Größe\nzählt der "
+    "schnellste Wert jeder Messung; mit mehreren Größen zeigt eine Tabelle je "
+    "Prüfung die Zeiten\nund das Wachstum gegenüber der ersten Größe.\n"
+    "Mit --odbc derselbe Lauf gegen eine PostgreSQL-Datenbank (gefüllt mit "
+    "kalivo-dbgen --odbc --faults),\nverglichen mit der Ausführungszeit des "
+    "Servers (pg_stat_statements, der Server muss es vorladen)\nund mit "
+    "pg_amcheck --heapallindexed; tools/bench/solvik3_bench_postgres startet "
+    "dafür einen\neigenen Server und füllt die Datenbank.\n"
+    "Hilfe: --help, -h oder /?\n";
+
 Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -294,21 +312,9 @@ Options ParseOptions(int argc, char** argv) {
     } else if (a == "--no-step-timing") {
       g_stepTiming = false;
     } else {
-      std::cerr << "Aufruf: solvik3_bench [--size TERMINE[,TERMINE...]] [--runs K] [--seed N] "
-                   "[--dir ORDNER] [--no-step-timing]\n"
-                   "       solvik3_bench --odbc VERBINDUNG [--refdb DATEI] [--runs K] "
-                   "[--dir ORDNER]\n"
-                   "Voller Prüflauf von Solvik3 auf einer fehlerhaften Datenbank je Größe (einmal "
-                   "erzeugt, im ORDNER wiederverwendet)\nmit Engine-Zeit je Anweisung, Vergleich "
-                   "mit PRAGMA integrity_check und Spitzen-RSS. Mit K Läufen je Größe\nzählt der "
-                   "schnellste Wert jeder Messung; mit mehreren Größen zeigt eine Tabelle je "
-                   "Prüfung die Zeiten\nund das Wachstum gegenüber der ersten Größe.\n"
-                   "Mit --odbc derselbe Lauf gegen eine PostgreSQL-Datenbank (gefüllt mit "
-                   "kalivo-dbgen --odbc --faults),\nverglichen mit der Ausführungszeit des "
-                   "Servers (pg_stat_statements, der Server muss es vorladen)\nund mit "
-                   "pg_amcheck --heapallindexed; tools/bench/solvik3_bench_postgres startet "
-                   "dafür einen\neigenen Server und füllt die Datenbank.\n";
-      std::exit(a == "--help" ? 0 : 2);
+      const bool help = runtime::IsHelpWord(a);
+      (help ? std::cout : std::cerr) << kUsage;
+      std::exit(help ? 0 : 2);
     }
   }
   return o;

@@ -1,7 +1,13 @@
 #!/usr/bin/env python3
-"""Sendet Befehle über libXswap.so an einen VELMORA-Task und zeigt die Antworten.
+"""Aufruf: xswap_call.py [--lib PFAD] --task N BEFEHL...
 
-Aufruf: xswap_call.py [--lib PFAD] --task N BEFEHL...
+Sendet Befehle über libXswap.so an einen VELMORA-Task und zeigt die Antworten.
+
+  --lib PFAD   Pfad zu libXswap.so (Vorgabe: build/default/xswap/libXswap.so)
+  --task N     Tasknummer
+  BEFEHL       z. B. $PLD4711-2 oder #ptn; $END erhält keine Antwort
+  --help       diese Hilfe (auch -h und /?)
+
 Beispiel: xswap_call.py --task 7 '$PLD4711-2' '#ptn' '#pot' '$IPNmeier;;;;PM'
 """
 import argparse
@@ -15,8 +21,11 @@ TEXT_FIELD = 61440
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     default_lib = os.path.join(here, "..", "..", "build", "default", "xswap", "libXswap.so")
+    if any(arg in ("-h", "--help", "/?") for arg in sys.argv[1:]):
+        print(__doc__, end="")
+        return
     parser = argparse.ArgumentParser(
-        description="Sendet Befehle über libXswap.so an einen VELMORA-Task.")
+        add_help=False, usage="xswap_call.py [--lib PFAD] --task N BEFEHL... (Hilfe mit --help)")
     parser.add_argument("--lib", default=default_lib, help="Pfad zu libXswap.so")
     parser.add_argument("--task", type=int, required=True, help="Tasknummer")
     parser.add_argument("befehle", nargs="+", metavar="BEFEHL", help="z. B. $PLD4711-2 oder #ptn")

@@ -12,6 +12,7 @@
 #include "dbtools/common/errmgr.h"
 #include "dbtools/solvik3/schema_reference.h"
 #include "runtime/app_error.h"
+#include "runtime/command_line.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr const char* kUsage =
     "  --db DATENBANK  die Terminplanungs-Datenbank: eine SQLite-Datei oder eine\n"
     "                  ODBC-Verbindungszeichenfolge (\"Driver=...;...\", \"DSN=...\")\n"
     "  --refdb DATEI   die Referenzdatenbank (Solvik3.refdb)\n"
-    "  --help          diese Hilfe\n"
+    "  --help          diese Hilfe (auch -h und /?)\n"
     "\n"
     "Rückgabewerte: 0 erledigt, 1 Fehler der Datenbank, 2 falscher Aufruf.\n";
 
@@ -32,7 +33,7 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   std::string dbPath, refPath;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
+    if (runtime::IsHelpWord(argv[i])) {
       std::cout << kUsage;
       return 0;
     } else if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc) {
