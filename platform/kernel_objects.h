@@ -7,6 +7,11 @@
 // object whose holders have all gone is not openable (ERROR_FILE_NOT_FOUND) and is replaced by
 // the next Create of its name.
 //
+// Making: an object becomes visible to others only once its creator has made it completely. An
+// opener that meets one still being made waits up to two seconds for it; after that Open fails
+// with ERROR_FILE_NOT_FOUND and Create with ERROR_ACCESS_DENIED, and the object stays. One whose
+// creator died while making it is removed by the next opener and replaced by the next Create.
+//
 // Creator: every object records the process that created it. CreatorAlive() tells whether that
 // process still runs; a peer that waits for a creator (a client waiting for its host) asks it at
 // each time-out step, so that a crashed creator ends the wait instead of blocking it forever.

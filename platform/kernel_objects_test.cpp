@@ -298,15 +298,22 @@ TEST(KernelObjectsTest, OpenerNeverRemovesAnObjectItsCreatorIsStillMaking) {
     const char* what;
     KernelObjectStep step;
     int pauseMs;  // < 0: the creator dies there
+    bool create;  // meanwhile this process creates the name instead of opening it
     bool openedMeanwhile;
+    long errorMeanwhile;
   };
   // 2500 ms is longer than an opener waits for a creator.
   const Case cases[] = {
-      {"name made, nothing written, short stop", KernelObjectStep::kNameCreated, 300, true},
-      {"creator recorded, long stop", KernelObjectStep::kCreatorRecorded, 2500, false},
-      {"name made, nothing written, long stop", KernelObjectStep::kNameCreated, 2500, false},
-      {"creator dies before writing anything", KernelObjectStep::kNameCreated, -1, false},
-      {"creator dies after recording itself", KernelObjectStep::kCreatorRecorded, -1, false},
+      {"name made, nothing written, short stop", KernelObjectStep::kNameCreated, 300, false, true,
+       0},
+      {"creator recorded, long stop", KernelObjectStep::kCreatorRecorded, 2500, false, false,
+       Ko::kErrorFileNotFound},
+      {"name made, nothing written, long stop, created meanwhile", KernelObjectStep::kNameCreated,
+       2500, true, false, Ko::kErrorAccessDenied},
+      {"creator dies before writing anything", KernelObjectStep::kNameCreated, -1, false, false,
+       Ko::kErrorFileNotFound},
+      {"creator dies after recording itself", KernelObjectStep::kCreatorRecorded, -1, false, false,
+       Ko::kErrorFileNotFound},
   };
   for (const Case& c : cases) {
     int toChild[2], toParent[2];
@@ -334,11 +341,11 @@ TEST(KernelObjectsTest, OpenerNeverRemovesAnObjectItsCreatorIsStillMaking) {
 
     // The creator is inside the window (or has died there).
     long error = 0;
-    auto meanwhile = ko.OpenSharedMemory(Name("making"), 64, error);
+    auto meanwhile = c.create ? ko.CreateSharedMemory(Name("making"), 64, error)
+                              : ko.OpenSharedMemory(Name("making"), 64, error);
     EXPECT_EQ(!!meanwhile, c.openedMeanwhile) << c.what;
-    if (!meanwhile) {
-      EXPECT_EQ(error, Ko::kErrorFileNotFound) << c.what;
-    }
+    EXPECT_EQ(error, c.errorMeanwhile) << c.what;
+    meanwhile.reset();
     if (c.pauseMs >= 0) {
       // The creator finishes: its object is there under the name, never removed by the opener.
       ASSERT_EQ(read(toParent[0], &c1, 1), 1) << c.what;
