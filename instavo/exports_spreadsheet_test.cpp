@@ -5,23 +5,20 @@
 
 #include <unistd.h>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "instavo/exports_fixture.h"
+#include "platform/testing/program_run.h"
 
 namespace instavo {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnPath(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
+using platform::testing::ProgramOnPath;
 
 class SpreadsheetExportsTest : public testing::InstavoLibraryTest {
  protected:
@@ -47,22 +44,22 @@ class SpreadsheetExportsTest : public testing::InstavoLibraryTest {
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<manifest:manifest xmlns:manifest=\"http://openoffice.org/2001/manifest\"/>\n";
     fs::path oxt = dir_->Path() / "kalivo-termine.oxt";
-    std::string cmd = "cd '" + src.string() + "' && zip -qr '" + oxt.string() + "' .";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(platform::testing::RunProgram({"zip", "-qr", oxt.string(), "."}, {},
+                                            platform::testing::OutputStreams::kApart, src.string())
+                  .exit,
+              0);
     return oxt;
   }
 
   // Whether unopkg lists the extension in the private profile.
   bool Deployed() {
-    std::string cmd = "unopkg list" + std::string(geteuid() == 0 ? " --shared" : "") +
-                      " -env:UserInstallation=file://" + (profile_ / "user").string() +
-                      " -env:UNO_SHARED_PACKAGES_CACHE=file://" + (profile_ / "shared").string() +
-                      " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> out(popen(cmd.c_str(), "r"), pclose);
-    std::string text;
-    char buffer[1024];
-    while (out && std::fgets(buffer, sizeof buffer, out.get()) != nullptr) text += buffer;
-    return text.find("de.kalivo.termine.test") != std::string::npos;
+    std::vector<std::string> argv = {"unopkg", "list"};
+    if (geteuid() == 0) argv.push_back("--shared");
+    argv.push_back("-env:UserInstallation=file://" + (profile_ / "user").string());
+    argv.push_back("-env:UNO_SHARED_PACKAGES_CACHE=file://" + (profile_ / "shared").string());
+    const platform::testing::ProgramResult list =
+        platform::testing::RunProgram(argv, {}, platform::testing::OutputStreams::kJoined);
+    return list.out.find("de.kalivo.termine.test") != std::string::npos;
   }
 
   fs::path profile_;
@@ -86,7 +83,7 @@ TEST_F(SpreadsheetExportsTest, AMissingProgramIsReported) {
 }
 
 TEST_F(SpreadsheetExportsTest, InstallTwiceThenRemoveByExactTitle) {
-  if (!OnPath("unopkg") || !OnPath("zip") || !OnPath("unzip"))
+  if (!ProgramOnPath("unopkg") || !ProgramOnPath("zip") || !ProgramOnPath("unzip"))
     GTEST_SKIP() << "LibreOffice (unopkg), zip or unzip is not installed";
   fs::path oxt = BuildExtension();
   auto excel8 = Export<InstallFn>("ExcelInstall8");
@@ -107,7 +104,7 @@ TEST_F(SpreadsheetExportsTest, InstallTwiceThenRemoveByExactTitle) {
 }
 
 TEST_F(SpreadsheetExportsTest, RemovingANotInstalledAddInDeletesItsFile) {
-  if (!OnPath("unopkg") || !OnPath("zip") || !OnPath("unzip"))
+  if (!ProgramOnPath("unopkg") || !ProgramOnPath("zip") || !ProgramOnPath("unzip"))
     GTEST_SKIP() << "LibreOffice (unopkg), zip or unzip is not installed";
   fs::path oxt = BuildExtension();
   fs::create_directories(profile_ / "addins");

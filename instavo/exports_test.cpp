@@ -6,19 +6,18 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 
 #include "db/ado.h"
 #include "db/test_files.h"
 #include "instavo/exports_fixture.h"
 #include "platform/system_info.h"
+#include "platform/testing/exported_names.h"
 #include "platform/testing/mock_system_bus.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/sqlite_odbc_driver.h"
@@ -65,16 +64,7 @@ class InstavoExportsTest : public instavo::testing::InstavoLibraryTest {
 };
 
 TEST_F(InstavoExportsTest, ExportsExactlyTheInstallerFunctions) {
-  std::unique_ptr<FILE, int (*)(FILE*)> nm(popen("nm -D --defined-only " INSTAVO_LIBRARY, "r"),
-                                           pclose);
-  ASSERT_NE(nm, nullptr);
-  std::set<std::string> names;
-  char line[512];
-  while (std::fgets(line, sizeof line, nm.get()) != nullptr) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    if (fields >> address >> type >> name) names.insert(name);
-  }
+  const std::set<std::string> names = platform::testing::ExportedNames(INSTAVO_LIBRARY);
   std::set<std::string> expected{
       "CheckTS",           "ExistsNetwork",     "GetDeviceType",     "GetLoggedInUser",
       "InstallODBCAccess", "InstallODBCDriver", "InstallODBCOracle", "InstallODBCSQLServer32",

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "platform/testing/acl_text.h"
+#include "platform/testing/program_run.h"
 #include "platform/testing/temp_folder.h"
 
 namespace platform {
@@ -89,7 +90,7 @@ TEST_F(FileAclTest, GrantReachesTheFolderWhatLiesInItAndWhatIsCreatedLater) {
   std::ofstream(share / "brief.txt") << "x";
   std::ofstream(share / "unter" / "tief.txt") << "x";
   fs::permissions(share / "brief.txt", fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_EQ(std::system(("setfacl -m u:4711:r-- '" + share.string() + "'").c_str()), 0);
+  ASSERT_EQ(testing::RunProgram({"setfacl", "-m", "u:4711:r--", share.string()}).exit, 0);
 
   std::string reason;
   FileAcls acls;

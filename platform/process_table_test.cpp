@@ -1,17 +1,13 @@
 #include "platform/process_table.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/testing/program_run.h"
 #include "platform/testing/temp_folder.h"
-
-extern char** environ;
 
 namespace platform {
 namespace {
@@ -28,11 +24,10 @@ TEST(ProcessTableTest, SeesItselfAndAProgramStartedUnderAnotherName) {
   const fs::path copy = folder.Path() / "Mein Setup";
   fs::copy_file("/bin/sleep", copy);
   fs::permissions(copy, fs::perms::owner_all);
-  pid_t child = 0;
-  std::string program = copy.string();
-  char seconds[] = "30";
-  char* argv[] = {program.data(), seconds, nullptr};
-  ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  testing::BackgroundProgram sleeper;
+  std::string error;
+  ASSERT_TRUE(sleeper.Start({copy.string(), "30"}, {}, &error)) << error;
+  const int child = sleeper.Pid();
   // The name is there as soon as exec has happened; a loaded machine may take a moment.
   std::optional<std::string> name;
   for (int i = 0; i < 500 && name != "Mein Setup"; ++i) {
@@ -48,8 +43,7 @@ TEST(ProcessTableTest, SeesItselfAndAProgramStartedUnderAnotherName) {
   fs::remove(copy);
   EXPECT_EQ(table.ExecutableBaseName(child), "Mein Setup");
 
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  sleeper.Stop();
   EXPECT_EQ(table.ExecutableBaseName(child), std::nullopt);
 }
 

@@ -14,6 +14,7 @@
 
 #include "automation/client.h"
 #include "automation/server.h"
+#include "platform/testing/program_run.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/temp_folder.h"
 
@@ -28,16 +29,15 @@ class AutomationServer : public ::testing::Test {
   void SetUp() override { env_.Set("KALIVO_REGISTRY_DIR", dir_); }
 
   // Runs kalivo-regsvr with the test's registry; its exit status.
-  int Regsvr(const std::string& args) {
-    const std::string command =
-        std::string(REGSVR_PATH) + " " + args + " >" + dir_ + "/out.txt 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int Regsvr(std::vector<std::string> args) {
+    args.insert(args.begin(), REGSVR_PATH);
+    const platform::testing::ProgramResult run =
+        platform::testing::RunProgram(args, {}, platform::testing::OutputStreams::kJoined);
+    output_ = run.out + run.err;
+    return run.exit;
   }
-  std::string Output() {
-    std::ifstream in(dir_ + "/out.txt");
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  // What the last Regsvr wrote.
+  std::string Output() const { return output_; }
   std::string Classes(const std::string& path, const std::string& name = "") {
     return registry().ReadString(platform::HKEY_CLASSES_ROOT, path, name).value_or("<fehlt>");
   }
@@ -46,10 +46,11 @@ class AutomationServer : public ::testing::Test {
   platform::testing::TempFolder temp_{"automation"};
   const std::string dir_ = temp_.String();
   platform::testing::ScopedEnv env_;
+  std::string output_;
 };
 
 TEST_F(AutomationServer, RegisterCreateCallUnregister) {
-  ASSERT_EQ(Regsvr(TEST_SERVER_PATH), 0) << Output();
+  ASSERT_EQ(Regsvr({TEST_SERVER_PATH}), 0) << Output();
   const std::string library = std::filesystem::canonical(TEST_SERVER_PATH).string();
   EXPECT_EQ(Classes(std::string(kProgId) + "\\CLSID"), kClsid);
   EXPECT_EQ(Classes(std::string("CLSID\\") + kClsid + "\\InprocServer32"), library);
@@ -107,14 +108,14 @@ TEST_F(AutomationServer, RegisterCreateCallUnregister) {
     dlclose(handle);  // only the reference taken here
   }
 
-  ASSERT_EQ(Regsvr(std::string("-u ") + TEST_SERVER_PATH), 0) << Output();
+  ASSERT_EQ(Regsvr({"-u", TEST_SERVER_PATH}), 0) << Output();
   EXPECT_EQ(Classes(std::string(kProgId) + "\\CLSID"), "<fehlt>");
   EXPECT_FALSE(registry().KeyExists(platform::HKEY_CLASSES_ROOT, std::string("CLSID\\") + kClsid));
   EXPECT_FALSE(registry().KeyExists(platform::HKEY_CLASSES_ROOT,
                                     "TypeLib\\{6B1F0E20-3C41-4D5A-9E77-0A1B2C3D4E5F}"));
   EXPECT_FALSE(registry().KeyExists(platform::HKEY_CLASSES_ROOT,
                                     "Interface\\{6B1F0E22-3C41-4D5A-9E77-0A1B2C3D4E5F}"));
-  EXPECT_EQ(Regsvr(std::string("-u ") + TEST_SERVER_PATH), 0) << "unregistering twice";
+  EXPECT_EQ(Regsvr({"-u", TEST_SERVER_PATH}), 0) << "unregistering twice";
   try {
     CreateObject(kProgId, registry());
     FAIL() << "created without registration";
@@ -139,11 +140,11 @@ TEST_F(AutomationServer, CreationNamesWhyItFails) {
 }
 
 TEST_F(AutomationServer, RegsvrExitStatuses) {
-  EXPECT_EQ(Regsvr(""), 2);
-  EXPECT_EQ(Regsvr(dir_ + "/fehlt.so"), 3);
+  EXPECT_EQ(Regsvr({}), 2);
+  EXPECT_EQ(Regsvr({dir_ + "/fehlt.so"}), 3);
   EXPECT_NE(Output().find("kann nicht geladen werden"), std::string::npos) << Output();
-  EXPECT_EQ(Regsvr("libm.so.6"), 4);  // loads, but is no server
-  EXPECT_EQ(Regsvr("--help"), 0);
+  EXPECT_EQ(Regsvr({"libm.so.6"}), 4);  // loads, but is no server
+  EXPECT_EQ(Regsvr({"--help"}), 0);
   EXPECT_NE(Output().find("Aufruf: kalivo-regsvr"), std::string::npos);
 }
 

@@ -56,6 +56,14 @@ inline int Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The words of a list of options written as one text, split at blanks.
+inline std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
 // Runs the shell command `command` in `dir` with `input` on standard input. The files in.txt,
 // out.txt, err.txt and rc.txt of `dir` are overwritten.
 inline Result RunIn(const fs::path& dir, const std::string& command, const std::string& input) {

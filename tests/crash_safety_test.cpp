@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/program_run.h"
 #include "platform/testing/temp_folder.h"
 #include "tests/cli_support.h"
 #include "tests/db_support.h"
@@ -160,9 +161,10 @@ class CrashSafety : public ::testing::Test {
 
   fs::path Generate(const std::string& name, const std::string& options) {
     const fs::path out = dir_ / name;
-    const std::string cmd =
-        std::string("'") + DBGEN_EXE + "' --out " + Quote(out) + " " + options + " > /dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::vector<std::string> argv{DBGEN_EXE, "--out", out.string()};
+    for (const std::string& word : cli::Words(options)) argv.push_back(word);
+    const platform::testing::ProgramResult run = platform::testing::RunProgram(argv);
+    EXPECT_EQ(run.exit, 0) << options << "\n" << run.err;
     return out;
   }
   fs::path CopyAs(const fs::path& from, const std::string& name) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "libsentry/testing/typelib_hive.h"
+#include "platform/testing/program_run.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/temp_folder.h"
 
@@ -34,11 +35,9 @@ TEST_F(LibsentryCli, ServiceProgramPrintsOneLinePerEntryAndFailsOnAnyGap) {
   folder_.Write("reg/system.reg", "Windows Registry Editor Version 5.00\n\n" +
                                       libsentry::testing::MachineTypelibs(dir_));
   auto run = [&](std::string& out) {
-    FILE* pipe = popen((std::string(LIBSENTRY_TOOL) + " " + dir_).c_str(), "r");
-    char buf[512];
-    out.clear();
-    while (std::fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
-    return WEXITSTATUS(pclose(pipe));
+    const platform::testing::ProgramResult r = platform::testing::RunProgram({LIBSENTRY_TOOL, dir_});
+    out = r.out;
+    return r.exit;
   };
   std::string out;
   EXPECT_EQ(run(out), 0) << out;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/program_run.h"
 #include "platform/testing/temp_folder.h"
 #include "tests/cli_support.h"
 
@@ -71,9 +72,10 @@ class LinkfixCli : public ::testing::Test {
 
   fs::path Generate(const std::string& options) {
     const fs::path out = dir_ / "kalivo.db";
-    const std::string cmd = std::string("'") + DBGEN_EXE + "' --out " + Quote(out) +
-                            " --seed 5 --size 200 " + options + " > /dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::vector<std::string> argv{DBGEN_EXE, "--out", out.string(), "--seed", "5", "--size", "200"};
+    for (const std::string& word : cli::Words(options)) argv.push_back(word);
+    const platform::testing::ProgramResult run = platform::testing::RunProgram(argv);
+    EXPECT_EQ(run.exit, 0) << options << "\n" << run.err;
     return out;
   }
   void PelistoInRegistry(const std::string& server, const std::string& port) {

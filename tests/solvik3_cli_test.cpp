@@ -21,6 +21,7 @@
 
 #include "platform/code_page.h"
 #include "platform/testing/sqlite_odbc_driver.h"
+#include "platform/testing/program_run.h"
 #include "platform/testing/temp_folder.h"
 #include "tests/cli_support.h"
 #include "tests/db_support.h"
@@ -51,9 +52,10 @@ class Solvik3Cli : public ::testing::Test {
   static void TearDownTestSuite() { sharedFolder_.reset(); }
 
   static void Generate(const fs::path& out, const std::string& options) {
-    const std::string cmd =
-        std::string("'") + DBGEN_EXE + "' --out " + Quote(out) + " " + options + " > /dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::vector<std::string> argv{DBGEN_EXE, "--out", out.string()};
+    for (const std::string& word : cli::Words(options)) argv.push_back(word);
+    const platform::testing::ProgramResult run = platform::testing::RunProgram(argv);
+    ASSERT_EQ(run.exit, 0) << options << "\n" << run.err;
   }
 
   Solvik3Cli() : dir_(folder_.Path()) { fs::create_directories(dir_ / "registry"); }
@@ -441,7 +443,7 @@ TEST_F(Solvik3Cli, TheFileThroughTheSqliteOdbcDriverGivesTheSameRows) {
 // its checks and writes the report to the user's state folder; a lone file argument is the
 // database.
 TEST_F(Solvik3Cli, FromAReadOnlyFolderTheReportGoesToTheStateFolder) {
-  if (::geteuid() != 0 || std::system("command -v setpriv > /dev/null") != 0)
+  if (::geteuid() != 0 || !platform::testing::ProgramOnPath("setpriv"))
     GTEST_SKIP() << "needs root and setpriv to run as nobody";
   const fs::path tools = dir_ / "medium" / "Werkzeuge";
   fs::create_directories(tools);

@@ -3,21 +3,17 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/testing/exported_names.h"
 #include "tools/hostsim/testing/simulator_process.h"
 #include "xswap/testing/client_record.h"
 #include "xswap/transfer_area.h"
@@ -78,16 +74,7 @@ std::string TempPath(const std::string& name) {
 
 TEST(XswapExportsTest, ExactlyTheSevenExportsAreVisible) {
   ASSERT_NE(Xswap().handle, nullptr) << dlerror();
-  FILE* nm = popen("nm -D --defined-only " XSWAP_LIBRARY, "r");
-  ASSERT_NE(nm, nullptr);
-  std::set<std::string> names;
-  char line[512];
-  while (fgets(line, sizeof line, nm)) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    if (fields >> address >> type >> name) names.insert(name);
-  }
-  pclose(nm);
+  const std::set<std::string> names = platform::testing::ExportedNames(XSWAP_LIBRARY);
   EXPECT_EQ(names, (std::set<std::string>{"BeginXswapping", "EndXswapping", "SetExcl", "RstExcl",
                                           "SendCmd", "GetRstData", "NoForeGroundLockTimeout"}));
   EXPECT_EQ(Xswap().NoForeGroundLockTimeout(), 1);

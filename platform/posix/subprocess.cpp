@@ -22,6 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr const char* kDevNull = "/dev/null";
+
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -143,6 +145,8 @@ Subprocess::Subprocess(const std::vector<std::string>& argv, const SubprocessOpt
   posix_spawn_file_actions_adddup2(setup.actions(), out.write, 1);
   posix_spawn_file_actions_adddup2(setup.actions(), options.errorIntoOutput ? out.write : err.write,
                                    2);
+  if (!options.workingDirectory.empty())
+    posix_spawn_file_actions_addchdir_np(setup.actions(), options.workingDirectory.c_str());
   pid_ = setup.Spawn(argv, &result_.startError);
   if (pid_ < 0) {
     finished_ = true;
@@ -268,15 +272,21 @@ const SubprocessResult& Subprocess::Finish() {
   return result_;
 }
 
-int SpawnDetached(const std::vector<std::string>& argv, std::string* error) {
+int SpawnDetached(const std::vector<std::string>& argv, std::string* error,
+                  const DetachedOptions& options) {
   if (argv.empty() || argv[0].empty()) {
     if (error != nullptr) *error = std::strerror(ENOENT);
     return -1;
   }
-  SpawnSetup setup(true);
-  posix_spawn_file_actions_addopen(setup.actions(), 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(setup.actions(), 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(setup.actions(), 2, "/dev/null", O_WRONLY, 0);
+  SpawnSetup setup(options.ownSession);
+  const char* input = options.input.empty() ? kDevNull : options.input.c_str();
+  posix_spawn_file_actions_addopen(setup.actions(), 0, input, O_RDONLY, 0);
+  if (options.output.empty())
+    posix_spawn_file_actions_addopen(setup.actions(), 1, kDevNull, O_WRONLY, 0);
+  else
+    posix_spawn_file_actions_addopen(setup.actions(), 1, options.output.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_adddup2(setup.actions(), 1, 2);
   return setup.Spawn(argv, error);
 }
 

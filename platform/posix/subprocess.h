@@ -21,6 +21,9 @@ struct SubprocessOptions {
   std::string input;
   // Standard error goes into `out`, in the order written, instead of into `err`.
   bool errorIntoOutput = false;
+  // The folder the program starts in; empty: this process's current folder. A folder that
+  // cannot be entered makes the start fail (kNotStarted).
+  std::string workingDirectory;
 };
 
 struct SubprocessResult {
@@ -70,9 +73,22 @@ class Subprocess {
   SubprocessResult result_;
 };
 
-// Starts a program that nobody here waits for: its own session, all three streams on /dev/null.
-// Returns its pid, which the caller must reap (waitpid), or -1 with the strerror text in *error.
-int SpawnDetached(const std::vector<std::string>& argv, std::string* error);
+// Where a detached program's streams go (an empty name stands for /dev/null), and whether it
+// starts a session of its own.
+struct DetachedOptions {
+  // Opened for reading as standard input. Not a FIFO without a writer: the start returns only
+  // once the program runs, and the open would wait for the writer.
+  std::string input;
+  std::string output;  // standard output and standard error, appended (created 0600)
+  // False for a daemon that makes its own session and fails when it already leads one.
+  bool ownSession = true;
+};
+
+// Starts a program that nobody here waits for: by default in its own session with all three
+// streams on /dev/null (see DetachedOptions). Returns its pid, which the caller must reap
+// (waitpid), or -1 with the strerror text in *error.
+int SpawnDetached(const std::vector<std::string>& argv, std::string* error,
+                  const DetachedOptions& options = {});
 
 // Runs a program on this process's own terminal (all three streams shared) and waits for it
 // without a deadline, as a shell runs a command: while it runs, SIGINT and SIGQUIT are ignored

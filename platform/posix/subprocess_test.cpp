@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +109,34 @@ TEST(SubprocessTest, AbandonedProgramIsKilledAndReaped) {
   }
   EXPECT_EQ(::kill(pid, 0), -1);
   EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(SubprocessTest, StartsInTheGivenFolder) {
+  platform::testing::TempFolder dir;
+  SubprocessOptions options;
+  options.workingDirectory = dir.String();
+  SubprocessResult r = RunSubprocess({"pwd", "-P"}, options);
+  EXPECT_EQ(r.out, std::filesystem::canonical(dir.Path()).string() + "\n");
+  options.workingDirectory = dir.File("fehlt");
+  r = RunSubprocess({"pwd"}, options);
+  EXPECT_EQ(r.end, End::kNotStarted);
+  EXPECT_FALSE(r.startError.empty());
+}
+
+// A detached program reads the given file and appends both output streams to the other one.
+TEST(SubprocessTest, DetachedProgramTakesItsStreamsFromFiles) {
+  platform::testing::TempFolder dir;
+  { std::ofstream(dir.File("in")) << "eingabe\n"; }
+  { std::ofstream(dir.File("out")) << "schon da\n"; }
+  std::string error;
+  const int pid = SpawnDetached({"sh", "-c", "cat; echo fehler >&2"}, &error,
+                                {dir.File("in"), dir.File("out")});
+  ASSERT_GT(pid, 0) << error;
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(dir.Read("out"), "schon da\neingabe\nfehler\n");
+  EXPECT_EQ(SpawnDetached({"kalivo-gibt-es-nicht"}, &error), -1);
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 #pragma once
 // A private system bus for tests: a dbus-daemon of its own, with DBUS_SYSTEM_BUS_ADDRESS pointing
 // there while the object lives, and python3-dbusmock templates started on it on demand. The
-// daemon and the mocks are ended (by their process ids) when the object goes.
+// daemon and the mocks are ended when the object goes; what they write goes to one log file,
+// shown in error() when one does not come up.
 // Needs dbus-daemon and Debian's /usr/bin/python3 with the dbusmock module.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <systemd/sd-bus.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/program_run.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/temp_folder.h"
 
@@ -35,15 +33,16 @@ class MockSystemBus {
            "<allow user=\"*\"/><allow own=\"*\"/><allow send_destination=\"*\"/>"
            "<allow receive_sender=\"*\"/></policy></busconfig>\n";
     address_ = "unix:path=" + (dir_.Path() / "bus").string();
-    daemon_ =
-        Spawn({"dbus-daemon", "--nofork", "--config-file=" + (dir_.Path() / "bus.conf").string()});
+    daemon_.Start({"dbus-daemon", "--nofork",
+                   "--config-file=" + (dir_.Path() / "bus.conf").string()},
+                  {{}, Log()});
     env_.Set("DBUS_SYSTEM_BUS_ADDRESS", address_);
     if (!WaitFor([&] { return std::filesystem::exists(dir_.Path() / "bus"); }))
-      error_ = "dbus-daemon did not start";
+      error_ = "dbus-daemon did not start: " + dir_.Read("bus.log");
   }
   ~MockSystemBus() {
-    for (auto it = mocks_.rbegin(); it != mocks_.rend(); ++it) Stop(*it);
-    Stop(daemon_);
+    for (auto it = mocks_.rbegin(); it != mocks_.rend(); ++it) it->Stop();
+    daemon_.Stop();
   }
   MockSystemBus(const MockSystemBus&) = delete;
   MockSystemBus& operator=(const MockSystemBus&) = delete;
@@ -61,9 +60,10 @@ class MockSystemBus {
     std::vector<std::string> argv = {"/usr/bin/python3", "-m",         "dbusmock",
                                      "--template",       templateName, "--system"};
     if (!logFile.empty()) argv.insert(argv.end(), {"-l", logFile});
-    mocks_.push_back(Spawn(argv));
+    mocks_.emplace_back().Start(argv, {{}, Log()});
     if (!WaitFor([&] { return HasOwner(busName.c_str()); })) {
-      error_ = "python3-dbusmock's " + templateName + " template did not start";
+      error_ = "python3-dbusmock's " + templateName + " template did not start: " +
+               dir_.Read("bus.log");
       return false;
     }
     return true;
@@ -134,26 +134,7 @@ class MockSystemBus {
     sd_bus* bus = nullptr;
   };
 
-  static void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-
-  static pid_t Spawn(const std::vector<std::string>& argv) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-    return pid;
-  }
+  std::string Log() const { return (dir_.Path() / "bus.log").string(); }
 
   template <typename Pred>
   static bool WaitFor(Pred ready) {
@@ -201,8 +182,8 @@ class MockSystemBus {
   TempFolder dir_{"kalivo-bus"};  // outlives the daemon: members go after the body above
   std::string address_;
   std::string error_;
-  pid_t daemon_ = -1;
-  std::vector<pid_t> mocks_;
+  BackgroundProgram daemon_;
+  std::vector<BackgroundProgram> mocks_;
   ScopedEnv env_;
 };
 

@@ -3,12 +3,8 @@
 // folder, listening only on a socket there. Point clients at it with CUPS_SERVER=Socket().
 // Works as root (cupsd then runs its filters as "lp") and as an ordinary user.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,9 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/program_run.h"
 #include "platform/testing/temp_folder.h"
-
-extern char** environ;
 
 namespace platform::testing {
 
@@ -32,13 +27,6 @@ class PrivateCupsd {
   PrivateCupsd() = default;
   PrivateCupsd(const PrivateCupsd&) = delete;
   PrivateCupsd& operator=(const PrivateCupsd&) = delete;
-  ~PrivateCupsd() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
 
   // Starts cupsd and waits (generously, for loaded machines) until it answers on its socket.
   // False with the reason in *error.
@@ -59,17 +47,14 @@ class PrivateCupsd {
         << "/cache\nStateDir " << dir_ << "/state\nTempDir " << dir_ << "/spool\n"
         << "ErrorLog " << dir_ << "/error_log\nAccessLog " << dir_ << "/access_log\n"
         << "PageLog " << dir_ << "/page_log\nFileDevice Yes\n";
-    if (!Spawn({"cupsd", "-f", "-c", dir_ + "/cupsd.conf", "-s", dir_ + "/cups-files.conf"},
-               &pid_)) {
+    if (!cupsd_.Start(
+            {"cupsd", "-f", "-c", dir_ + "/cupsd.conf", "-s", dir_ + "/cups-files.conf"},
+            {{}, dir_ + "/output"})) {
       return Fail(error, "cupsd kann nicht gestartet werden");
     }
     for (int i = 0; i < 600; ++i) {
       if (Answers()) return true;
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return Fail(error, "cupsd hat sich beendet: " + Log());
-      }
+      if (!cupsd_.Running()) return Fail(error, "cupsd hat sich beendet: " + Log());
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return Fail(error, "cupsd antwortet nicht: " + Log());
@@ -79,13 +64,7 @@ class PrivateCupsd {
 
   // Adds an enabled raw queue with the device URI (lpadmin against this server).
   bool AddQueue(const std::string& name, const std::string& deviceUri) {
-    pid_t pid = -1;
-    if (!Spawn({"lpadmin", "-h", socket_, "-p", name, "-v", deviceUri, "-E"}, &pid)) {
-      return false;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return RunProgram({"lpadmin", "-h", socket_, "-p", name, "-v", deviceUri, "-E"}).exit == 0;
   }
 
   std::string Log() const {
@@ -99,21 +78,6 @@ class PrivateCupsd {
     return false;
   }
 
-  // The program's output goes to the log folder, not into the test's.
-  bool Spawn(const std::vector<std::string>& args, pid_t* pid) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string out = dir_ + "/output";
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int rc = posix_spawnp(pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0;
-  }
-
   bool Answers() const {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) return false;
@@ -125,11 +89,10 @@ class PrivateCupsd {
     return ok;
   }
 
-  // Goes after the destructor's body has stopped cupsd.
   TempFolder folder_{"kalivo_cupsd"};
   const std::string dir_ = folder_.String();
   const std::string socket_ = dir_ + "/cups.sock";
-  pid_t pid_ = -1;
+  BackgroundProgram cupsd_;  // declared last: stopped before the folder goes
 };
 
 }  // namespace platform::testing

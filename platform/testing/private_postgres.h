@@ -10,8 +10,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,7 +23,7 @@
 #include <system_error>
 #include <vector>
 
-extern char** environ;
+#include "platform/testing/program_run.h"
 
 namespace platform::testing {
 
@@ -147,33 +145,12 @@ class PrivatePostgres {
     return Run(args, output);
   }
 
-  // Runs a program to its end with stdout and stderr captured; true on exit code 0. The pipe is
-  // close-on-exec, so that only the program's stdout and stderr hold it: the server that pg_ctl
-  // leaves running must not keep it open.
+  // Runs a program to its end with stdout and stderr captured; true on exit code 0. The server
+  // that pg_ctl leaves running writes to its log file, so it holds none of the captured streams.
   static bool Run(const std::vector<std::string>& args, std::string* output) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    if (output) *output = out;
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ProgramResult run = RunProgram(args, {}, OutputStreams::kJoined);
+    if (output) *output = run.out + run.err;
+    return run.exit == 0;
   }
 
   // The watchdog inherits the read end of a pipe whose write end only this process keeps (and

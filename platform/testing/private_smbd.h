@@ -9,16 +9,11 @@
 // it. Needs root (smbd and smbpasswd) and the Debian packages samba and smbclient.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -28,8 +23,6 @@
 
 #include "platform/testing/private_samba.h"
 #include "platform/testing/program_run.h"
-
-extern char** environ;
 
 namespace platform::testing {
 
@@ -72,26 +65,16 @@ class PrivateSmbd {
     const std::string input = std::string(kPassword) + "\n" + kPassword + "\n";
     if (Run({"smbpasswd", "-c", samba_.Conf().string(), "-a", "-s", kUser}, input).exit != 0)
       return;
-    pid_ = Spawn({"smbd", "-F", "-s", samba_.Conf().string(), "--debug-stdout"},
-                 (root / "log" / "smbd.out").string());
+    smbd_.Start({"smbd", "-F", "-s", samba_.Conf().string(), "--debug-stdout"},
+                {{}, (root / "log" / "smbd.out").string(), /*ownSession=*/false});
     // smbd answers once its port accepts connections.
-    for (int i = 0; i < 200 && pid_ > 0 && !Accepts(); ++i)
+    for (int i = 0; i < 200 && smbd_.Pid() > 0 && !Accepts(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ~PrivateSmbd() {
-    if (pid_ <= 0) return;
-    ::kill(-pid_, SIGTERM);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-    // Its children (one per client connection) end with the group; wait until none is left.
-    for (int i = 0; i < 100 && ::kill(-pid_, 0) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ::kill(-pid_, SIGKILL);
   }
   PrivateSmbd(const PrivateSmbd&) = delete;
   PrivateSmbd& operator=(const PrivateSmbd&) = delete;
 
-  bool Running() const { return pid_ > 0 && Accepts(); }
+  bool Running() const { return smbd_.Pid() > 0 && Accepts(); }
   int Port() const { return port_; }
   std::string Log() const {
     std::ifstream in(samba_.Root() / "log" / "smbd.out");
@@ -142,24 +125,6 @@ class PrivateSmbd {
     return ok;
   }
 
-  // Starts `args` (found on PATH) with standard input on /dev/null and both output streams into
-  // `outputFile`, without waiting; returns the process id (0 on failure).
-  static pid_t Spawn(std::vector<std::string> args, const std::string& outputFile) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : 0;
-  }
-
   static ClientResult Run(const std::vector<std::string>& args, const std::string& input) {
     ProgramResult run = RunProgram(args, input, OutputStreams::kJoined);
     return {run.exit, std::move(run.out)};
@@ -167,7 +132,7 @@ class PrivateSmbd {
 
   const PrivateSamba& samba_;
   int port_ = 0;
-  pid_t pid_ = 0;
+  BackgroundProgram smbd_;  // its group ends with the object
 };
 
 }  // namespace platform::testing

@@ -2,9 +2,19 @@
 // Running a program from a test with exactly the given arguments (no shell) and a given standard
 // input, and reading what it wrote. Several may run at once: start them all, then Finish() each.
 // A program still running after two minutes is killed and reported as such.
+//
+// A server or daemon that a test keeps running beside it (smbd, cupsd, dbus-daemon, a mock, a
+// program waiting for its input) is a BackgroundProgram.
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,9 +33,10 @@ struct ProgramResult {
 
 class StartedProgram {
  public:
+  // `folder`: where the program starts; empty: the test's current folder.
   StartedProgram(const std::vector<std::string>& argv, std::string input,
-                 OutputStreams streams = OutputStreams::kApart)
-      : process_(argv, Options(std::move(input), streams)) {}
+                 OutputStreams streams = OutputStreams::kApart, std::string folder = {})
+      : process_(argv, Options(std::move(input), streams, std::move(folder))) {}
 
   ProgramResult Finish() {
     const posix::SubprocessResult& run = process_.Finish();
@@ -38,11 +49,13 @@ class StartedProgram {
   }
 
  private:
-  static posix::SubprocessOptions Options(std::string input, OutputStreams streams) {
+  static posix::SubprocessOptions Options(std::string input, OutputStreams streams,
+                                          std::string folder) {
     posix::SubprocessOptions options;
     options.timeout = std::chrono::minutes(2);
     options.input = std::move(input);
     options.errorIntoOutput = streams == OutputStreams::kJoined;
+    options.workingDirectory = std::move(folder);
     return options;
   }
 
@@ -50,8 +63,76 @@ class StartedProgram {
 };
 
 inline ProgramResult RunProgram(const std::vector<std::string>& argv, std::string input = {},
-                                OutputStreams streams = OutputStreams::kApart) {
-  return StartedProgram(argv, std::move(input), streams).Finish();
+                                OutputStreams streams = OutputStreams::kApart,
+                                std::string folder = {}) {
+  return StartedProgram(argv, std::move(input), streams, std::move(folder)).Finish();
 }
+
+// Whether `name` is an executable file in one of the folders of PATH (a test skips without it).
+inline bool ProgramOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "";
+  for (std::size_t start = 0; start <= folders.size();) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+    if (::access((folder + "/" + name).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// A program that runs beside the test until Stop(): started without waiting, in a session and
+// process group of its own (unless options.ownSession is false, for a daemon that makes its own),
+// its standard input from `options.input` and both output streams appended to `options.output`
+// (each /dev/null when empty). Stop() (and the destructor) ends the whole group, so children of a
+// server (one per client connection) end with it.
+class BackgroundProgram {
+ public:
+  BackgroundProgram() = default;
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+  BackgroundProgram(BackgroundProgram&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+  ~BackgroundProgram() { Stop(); }
+
+  // False with the reason in *error when it cannot be started. One program per object.
+  bool Start(const std::vector<std::string>& argv, const posix::DetachedOptions& options = {},
+             std::string* error = nullptr) {
+    Stop();
+    std::string reason;
+    pid_ = posix::SpawnDetached(argv, &reason, options);
+    if (pid_ < 0 && error) *error = "not started: " + reason;
+    return pid_ > 0;
+  }
+
+  int Pid() const { return pid_; }
+  // Whether it is still running; one that has ended by itself is reaped here.
+  bool Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    int r;
+    while ((r = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {}
+    if (r == 0) return true;
+    pid_ = -1;
+    return false;
+  }
+
+  // SIGTERM to the group (to the program alone while it leads none yet), waits for the program,
+  // gives the rest of the group two seconds to follow, then SIGKILL to whatever is left of it.
+  void Stop() {
+    if (pid_ <= 0) return;
+    const int group = pid_;
+    pid_ = -1;
+    if (::kill(-group, SIGTERM) != 0) ::kill(group, SIGTERM);
+    int status = 0;
+    while (::waitpid(group, &status, 0) < 0 && errno == EINTR) {}
+    for (int i = 0; i < 100 && ::kill(-group, 0) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(-group, SIGKILL);
+  }
+
+ private:
+  int pid_ = -1;
+};
 
 }  // namespace platform::testing

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/testing/fake_dialogs.h"
 #include "setup/testing/fake_system.h"
 
 #if defined(__has_feature)
@@ -31,22 +32,6 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace setup::qt {
 namespace {
-
-class NoDialogs : public platform::Dialogs {
- public:
-  platform::MsgBoxResult MsgBox(const std::string& text, int, const std::string&) override {
-    messages.push_back(text);
-    return platform::mrOK;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&,
-                                      const std::string&) override {
-    return std::nullopt;
-  }
-  int Choose(const std::string&, const std::string&, const std::vector<std::string>&) override {
-    return -1;
-  }
-  std::vector<std::string> messages;
-};
 
 // Forwards to the model and counts what the host was asked.
 class CountingEvents : public platform::BrowserEvents {
@@ -97,7 +82,7 @@ TEST_F(LumoWindowTest, DemoMediumInTheBrowser) {
   const std::string medium = KALIVO_MEDIUM_DIR;
   ASSERT_TRUE(std::filesystem::exists(medium + "/layout.html"));
   LumoWindowQt window;
-  NoDialogs dialogs;
+  platform::FakeDialogs dialogs;
   testing::FakeProbe probe;
   testing::FakePower power;
   std::vector<std::string> opened;
@@ -116,7 +101,7 @@ TEST_F(LumoWindowTest, DemoMediumInTheBrowser) {
   browser.SetEvents(&events);
 
   ASSERT_TRUE(WaitUntil([&] { return dlg.Sized(); })) << "the page never set up";
-  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_TRUE(dialogs.CallsOf(platform::DialogCall::Kind::MsgBox).empty());
   EXPECT_EQ(window.windowTitle().toStdString(), "KALIVO Setup");
   EXPECT_EQ(window.width(), 720);
   EXPECT_EQ(window.height(), 480);

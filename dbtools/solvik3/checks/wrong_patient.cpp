@@ -1,6 +1,6 @@
 #include "dbtools/solvik3/checks/wrong_patient.h"
 
-#include "db/connection_string.h"
+#include "db/ado.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/checks/appointment_common.h"
 #include "dbtools/solvik3/environment.h"
@@ -91,7 +91,7 @@ const char* const clsTestWrongPatient::kSqlFileDatabase =
     "ORDER BY +t.datum,p.pos,t._rowid_";
 
 const char* clsTestWrongPatient::SqlFor(const db::Connection& cn) {
-  return cn.Provider() == db::kJetProvider ? kSqlFileDatabase : kSqlAsWritten;
+  return cn.Target().IsFileDatabase() ? kSqlFileDatabase : kSqlAsWritten;
 }
 
 // No error handler of its own: an error reaches the caller unrecorded.
