@@ -83,8 +83,17 @@ class SetupCli : public ::testing::Test {
 
   // env with the variables of a console run in `locale`, to be followed by the program.
   static std::vector<std::string> Console(const std::string& locale) {
-    return {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
-            "-u",  "LC_TIME", "KALIVO_UI=console", "LC_ALL=" + locale};
+    return {"env",
+            "-u",
+            "DISPLAY",
+            "-u",
+            "WAYLAND_DISPLAY",
+            "-u",
+            "QT_QPA_PLATFORM",
+            "-u",
+            "LC_TIME",
+            "KALIVO_UI=console",
+            "LC_ALL=" + locale};
   }
 
   // The paths the desktop was asked to open; xdg-open runs detached, so they may come late.

@@ -323,8 +323,8 @@ TEST_F(Vl2ka, KilledClientsNeverHandTheirRepliesToTheNextClient) {
   for (int killAfterMs : {500, 300}) {
     platform::testing::BackgroundProgram client;
     std::string error;
-    ASSERT_TRUE(client.Start({CLIENT, "--task", task(), "patient", "1234", "--praxis", "1"}, {},
-                             &error))
+    ASSERT_TRUE(
+        client.Start({CLIENT, "--task", task(), "patient", "1234", "--praxis", "1"}, {}, &error))
         << error;
     std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
     client.KillAndReap(SIGKILL);
