@@ -95,29 +95,15 @@ DbState StateOf(const fs::path& db) {
 bool KillWhen(const fs::path& dir, const std::vector<std::string>& argv, const std::string& input,
               const std::function<bool()>& ready) {
   std::ofstream(dir / "in.txt") << input;
-  std::fflush(nullptr);  // the child must not write out this process's buffered output again
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (!freopen("in.txt", "r", stdin) || !freopen("out.txt", "w", stdout) ||
-        !freopen("err.txt", "w", stderr))
-      _exit(127);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  EXPECT_GT(pid, 0);
-  int status = 0;
+  platform::testing::BackgroundProgram program;
+  std::string error;
+  EXPECT_TRUE(program.Start(
+      argv, {(dir / "in.txt").string(), (dir / "out.txt").string(), true, dir.string()}, &error))
+      << error;
   // No time limit of our own: the trigger either comes or the program ends.
   for (;;) {
-    if (ready()) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
-    if (waitpid(pid, &status, WNOHANG) == pid) return false;
+    if (ready()) return program.KillAndReap(SIGKILL);
+    if (!program.Running()) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
 }

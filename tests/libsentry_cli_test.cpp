@@ -35,7 +35,8 @@ TEST_F(LibsentryCli, ServiceProgramPrintsOneLinePerEntryAndFailsOnAnyGap) {
   folder_.Write("reg/system.reg", "Windows Registry Editor Version 5.00\n\n" +
                                       libsentry::testing::MachineTypelibs(dir_));
   auto run = [&](std::string& out) {
-    const platform::testing::ProgramResult r = platform::testing::RunProgram({LIBSENTRY_TOOL, dir_});
+    const platform::testing::ProgramResult r =
+        platform::testing::RunProgram({LIBSENTRY_TOOL, dir_});
     out = r.out;
     return r.exit;
   };

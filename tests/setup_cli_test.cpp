@@ -13,8 +13,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/testing/mock_system_bus.h"
+#include "platform/testing/program_run.h"
 #include "platform/testing/temp_folder.h"
 
 namespace {
@@ -26,6 +28,13 @@ std::string Read(const fs::path& file) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
 }
 
 std::set<std::string> Lines(const std::string& text) {
@@ -59,21 +68,32 @@ class SetupCli : public ::testing::Test {
     fs::permissions(dir_ / "browser.sh", fs::perms::owner_all);
   }
 
+  // The launcher without a display, in `locale`. `prefix` (words before the program: more
+  // variables, env -u, setpriv) and `args` are split at blanks.
   Result Run(const std::string& input, const std::string& locale, const std::string& args = "",
              const std::string& prefix = "") {
-    std::ofstream(dir_ / "input") << input;
-    const std::string cmd =
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_TIME KALIVO_UI=console "
-        "LC_ALL=" +
-        locale + " BROWSER='" + (dir_ / "browser.sh").string() + "' " + prefix + "'" +
-        program_.string() + "' " + args + " < '" + (dir_ / "input").string() + "' > '" +
-        (dir_ / "out").string() + "' 2> '" + (dir_ / "err").string() + "'";
-    Result r;
-    int status = std::system(cmd.c_str());
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Read(dir_ / "out");
-    r.err = Read(dir_ / "err");
-    return r;
+    std::vector<std::string> argv = Console(locale);
+    argv.push_back("BROWSER=" + (dir_ / "browser.sh").string());
+    for (const std::string& word : Words(prefix)) argv.push_back(word);
+    argv.push_back(program_.string());
+    for (const std::string& word : Words(args)) argv.push_back(word);
+    const platform::testing::ProgramResult run = platform::testing::RunProgram(argv, input);
+    return {run.exit, run.out, run.err};
+  }
+
+  // env with the variables of a console run in `locale`, to be followed by the program.
+  static std::vector<std::string> Console(const std::string& locale) {
+    return {"env",
+            "-u",
+            "DISPLAY",
+            "-u",
+            "WAYLAND_DISPLAY",
+            "-u",
+            "QT_QPA_PLATFORM",
+            "-u",
+            "LC_TIME",
+            "KALIVO_UI=console",
+            "LC_ALL=" + locale};
   }
 
   // The paths the desktop was asked to open; xdg-open runs detached, so they may come late.
@@ -140,10 +160,13 @@ TEST_F(SetupCli, SecondInstanceEndsWithoutAWord) {
   // The first launcher waits for input on a pipe that stays open while the second one starts.
   const std::string fifo = (dir_ / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string first = "env -u DISPLAY KALIVO_UI=console LC_ALL=de_DE.UTF-8 '" +
-                            program_.string() + "' < '" + fifo + "' > '" +
-                            (dir_ / "first.out").string() + "' 2>&1 &";
-  ASSERT_EQ(std::system(first.c_str()), 0);
+  // The shell opens the FIFO after the start: an open in the start itself would wait for the
+  // writer below, and the writer for it.
+  std::vector<std::string> argv = Console("de_DE.UTF-8");
+  argv.insert(argv.end(), {"sh", "-c", "exec \"$0\" < \"$1\"", program_.string(), fifo});
+  platform::testing::BackgroundProgram firstLauncher;
+  std::string error;
+  ASSERT_TRUE(firstLauncher.Start(argv, {{}, (dir_ / "first.out").string()}, &error)) << error;
   std::ofstream keepOpen(fifo);
   for (int i = 0; i < 600 && Read(dir_ / "first.out").find("Auswahl") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -159,7 +182,7 @@ TEST_F(SetupCli, SecondInstanceEndsWithoutAWord) {
 }
 
 TEST_F(SetupCli, NonAdministratorGetsTheBilingualMessage) {
-  if (::geteuid() != 0 || std::system("command -v setpriv > /dev/null") != 0)
+  if (::geteuid() != 0 || !platform::testing::ProgramOnPath("setpriv"))
     GTEST_SKIP() << "needs root and setpriv to run as nobody";
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);

@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 #include "platform/code_page.h"
-#include "platform/testing/sqlite_odbc_driver.h"
 #include "platform/testing/program_run.h"
+#include "platform/testing/sqlite_odbc_driver.h"
 #include "platform/testing/temp_folder.h"
 #include "tests/cli_support.h"
 #include "tests/db_support.h"

@@ -16,13 +16,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "automation/client.h"
 #include "bridge/data_layer.h"
 #include "platform/kernel_objects.h"
+#include "platform/testing/program_run.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/temp_folder.h"
 #include "tools/hostsim/testing/simulator_process.h"
@@ -141,14 +145,20 @@ class Vl2ka : public ::testing::Test {
  protected:
   void SetUp() override {
     env_.Set("KALIVO_REGISTRY_DIR", dir_);
-    ASSERT_EQ(Run(std::string(REGSVR) + " " + VL2KA_LIBRARY).status, 0);
+    ASSERT_EQ(Run({REGSVR, VL2KA_LIBRARY}).status, 0);
   }
 
-  Result Run(const std::string& command) {
-    const int status = std::system((command + " >" + dir_ + "/out 2>" + dir_ + "/err").c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read("out"), Read("err")};
+  Result Run(const std::vector<std::string>& argv, const std::string& input = {}) {
+    const platform::testing::ProgramResult run = platform::testing::RunProgram(argv, input);
+    return {run.exit, run.out, run.err};
   }
-  Result Client(const std::string& args) { return Run(std::string(CLIENT) + " " + args); }
+  // vl2ka-client with `args` split at blanks.
+  Result Client(const std::string& args) {
+    std::vector<std::string> argv{CLIENT};
+    std::istringstream words(args);
+    for (std::string word; words >> word;) argv.push_back(word);
+    return Run(argv);
+  }
   std::string Read(const std::string& name) {
     std::ifstream in(dir_ + "/" + name);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -295,16 +305,14 @@ TEST_F(Vl2ka, ClientMutexHeldElsewhereGivesTwentyThree) {
 
 TEST_F(Vl2ka, SessionRunsEachLineAndGoesOnAfterAnError) {
   auto sim = Simulator();
-  const Result r = Run("printf 'current\\npatient 0\\n\\nunsinn\\npraxis' | " + std::string(CLIENT) +
-                       " --task " + task() + " -");
+  const Result r = Run({CLIENT, "--task", task(), "-"}, "current\npatient 0\n\nunsinn\npraxis");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "# current\n4711\t2\n"
             "# patient 0\nFehler 100: Fehlerhafte Patientenummer (VL2KA.DLL)\n"
             "# unsinn\nUnbekannter oder unvollständiger Befehl; die Befehle zeigt --help.\n"
             "# praxis\n2\n");
-  EXPECT_EQ(Run("printf 'praxis\\n' | " + std::string(CLIENT) + " --task " + task() + " -").status,
-            0);
+  EXPECT_EQ(Run({CLIENT, "--task", task(), "-"}, "praxis\n").status, 0);
 }
 
 TEST_F(Vl2ka, KilledClientsNeverHandTheirRepliesToTheNextClient) {
@@ -313,15 +321,13 @@ TEST_F(Vl2ka, KilledClientsNeverHandTheirRepliesToTheNextClient) {
   // while taking over the first one's exchange.
   auto sim = Simulator({"--delay", "1000"});
   for (int killAfterMs : {500, 300}) {
-    const pid_t client = fork();
-    if (client == 0) {
-      execl(CLIENT, CLIENT, "--task", task().c_str(), "patient", "1234", "--praxis", "1",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    platform::testing::BackgroundProgram client;
+    std::string error;
+    ASSERT_TRUE(
+        client.Start({CLIENT, "--task", task(), "patient", "1234", "--praxis", "1"}, {}, &error))
+        << error;
     std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
-    kill(client, SIGKILL);
-    waitpid(client, nullptr, 0);
+    client.KillAndReap(SIGKILL);
   }
   // Without draining, "#pnr" would be answered with the dead client's "OK" (error 13), or with
   // another patient's data. The next client waits only for the host's late answer and its own
@@ -419,8 +425,7 @@ TEST_F(Vl2ka, PlantedObjectsAreRefusedByClientAndSimulator) {
     const Result client = Client("--task " + task() + " praxis");
     EXPECT_EQ(client.status, 1) << c.what;
     EXPECT_EQ(client.err, "Fehler 11: Keine Antwort vom VELMORA-Task (VL2KA.DLL)\n") << c.what;
-    const Result sim = Run(std::string(SIMULATOR) + " --task " + task() + " --patients " +
-                           PATIENTS);
+    const Result sim = Run({SIMULATOR, "--task", task(), "--patients", PATIENTS});
     EXPECT_EQ(sim.status, 1) << c.what;
     EXPECT_NE(sim.err.find("gehört einem anderen Benutzer oder ist für andere beschreibbar"),
               std::string::npos)
@@ -443,7 +448,7 @@ TEST_F(Vl2ka, RegistrationRoundTrip) {
   EXPECT_TRUE(registry.KeyExists(platform::HKEY_CLASSES_ROOT,
                                  "TypeLib\\{ECF34956-7755-11D8-AB0C-00104B651A7D}\\1.1\\409"));
 
-  ASSERT_EQ(Run(std::string(REGSVR) + " -u " + VL2KA_LIBRARY).status, 0);
+  ASSERT_EQ(Run({REGSVR, "-u", VL2KA_LIBRARY}).status, 0);
   EXPECT_FALSE(registry.KeyExists(platform::HKEY_CLASSES_ROOT, clsid));
   EXPECT_FALSE(registry.KeyExists(platform::HKEY_CLASSES_ROOT, "vl2ka.clsVelmora"));
   const Result r = Client("version");

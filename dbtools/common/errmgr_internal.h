@@ -37,7 +37,7 @@ void TakeCurrentException() noexcept;
 // The report of the current error (error_report.cpp).
 struct ReportState {
   std::string text;
-  bool inProgress = false;     // the header is written; cleared when ErrorIn stops the error
+  bool inProgress = false;      // the header is written; cleared when ErrorIn stops the error
   std::uint64_t completed = 0;  // reports ended by an ErrorIn without errReraise
   std::string lastMethod;
   std::string longValues;  // "Value Of" blocks waiting for their place after a report line
@@ -54,9 +54,8 @@ struct ReportedConnection {
 ReportedConnection FindConnection(const std::shared_ptr<runtime::Object>& dbObject);
 // Adds one handler's part to the report of Errors().saved: the header block when the report
 // starts, then the call-stack line, long values, the environment and the released objects.
-void AppendHandlerPart(const std::string& method, const Values& values,
-                       const std::string& envNames, const Values& envValues,
-                       const ReportedConnection& reported);
+void AppendHandlerPart(const std::string& method, const Values& values, const std::string& envNames,
+                       const Values& envValues, const ReportedConnection& reported);
 // Carries out errRollback and errCloseConnection, each adding its outcome to the report.
 void ApplyConnectionFlags(std::int32_t flags, const std::shared_ptr<db::Connection>& cn);
 

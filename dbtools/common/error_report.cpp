@@ -274,9 +274,8 @@ ReportedConnection FindConnection(const std::shared_ptr<runtime::Object>& dbObje
   return r;
 }
 
-void AppendHandlerPart(const std::string& method, const Values& values,
-                       const std::string& envNames, const Values& envValues,
-                       const ReportedConnection& reported) {
+void AppendHandlerPart(const std::string& method, const Values& values, const std::string& envNames,
+                       const Values& envValues, const ReportedConnection& reported) {
   auto& r = Report();
   const AppError& error = Errors().saved;
   std::string methodName = method;

@@ -287,6 +287,8 @@ int SpawnDetached(const std::vector<std::string>& argv, std::string* error,
     posix_spawn_file_actions_addopen(setup.actions(), 1, options.output.c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0600);
   posix_spawn_file_actions_adddup2(setup.actions(), 1, 2);
+  if (!options.folder.empty())
+    posix_spawn_file_actions_addchdir_np(setup.actions(), options.folder.c_str());
   return setup.Spawn(argv, error);
 }
 

@@ -78,10 +78,12 @@ class Subprocess {
 struct DetachedOptions {
   // Opened for reading as standard input. Not a FIFO without a writer: the start returns only
   // once the program runs, and the open would wait for the writer.
-  std::string input;
-  std::string output;  // standard output and standard error, appended (created 0600)
+  std::string input{};
+  std::string output{};  // standard output and standard error, appended (created 0600)
   // False for a daemon that makes its own session and fails when it already leads one.
   bool ownSession = true;
+  // The folder the program starts in; empty: this process's current folder.
+  std::string folder{};
 };
 
 // Starts a program that nobody here waits for: by default in its own session with all three

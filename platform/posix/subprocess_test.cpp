@@ -123,18 +123,19 @@ TEST(SubprocessTest, StartsInTheGivenFolder) {
   EXPECT_FALSE(r.startError.empty());
 }
 
-// A detached program reads the given file and appends both output streams to the other one.
+// A detached program reads the given file, appends both output streams to the other one and
+// starts in the given folder.
 TEST(SubprocessTest, DetachedProgramTakesItsStreamsFromFiles) {
   platform::testing::TempFolder dir;
   { std::ofstream(dir.File("in")) << "eingabe\n"; }
   { std::ofstream(dir.File("out")) << "schon da\n"; }
   std::string error;
-  const int pid = SpawnDetached({"sh", "-c", "cat; echo fehler >&2"}, &error,
-                                {dir.File("in"), dir.File("out")});
+  const int pid = SpawnDetached({"sh", "-c", "cat; echo fehler >&2; pwd -P"}, &error,
+                                {dir.File("in"), dir.File("out"), true, "/"});
   ASSERT_GT(pid, 0) << error;
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_EQ(dir.Read("out"), "schon da\neingabe\nfehler\n");
+  EXPECT_EQ(dir.Read("out"), "schon da\neingabe\nfehler\n/\n");
   EXPECT_EQ(SpawnDetached({"kalivo-gibt-es-nicht"}, &error), -1);
   EXPECT_FALSE(error.empty());
 }

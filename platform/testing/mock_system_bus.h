@@ -33,9 +33,9 @@ class MockSystemBus {
            "<allow user=\"*\"/><allow own=\"*\"/><allow send_destination=\"*\"/>"
            "<allow receive_sender=\"*\"/></policy></busconfig>\n";
     address_ = "unix:path=" + (dir_.Path() / "bus").string();
-    daemon_.Start({"dbus-daemon", "--nofork",
-                   "--config-file=" + (dir_.Path() / "bus.conf").string()},
-                  {{}, Log()});
+    daemon_.Start(
+        {"dbus-daemon", "--nofork", "--config-file=" + (dir_.Path() / "bus.conf").string()},
+        {{}, Log()});
     env_.Set("DBUS_SYSTEM_BUS_ADDRESS", address_);
     if (!WaitFor([&] { return std::filesystem::exists(dir_.Path() / "bus"); }))
       error_ = "dbus-daemon did not start: " + dir_.Read("bus.log");
@@ -62,8 +62,8 @@ class MockSystemBus {
     if (!logFile.empty()) argv.insert(argv.end(), {"-l", logFile});
     mocks_.emplace_back().Start(argv, {{}, Log()});
     if (!WaitFor([&] { return HasOwner(busName.c_str()); })) {
-      error_ = "python3-dbusmock's " + templateName + " template did not start: " +
-               dir_.Read("bus.log");
+      error_ =
+          "python3-dbusmock's " + templateName + " template did not start: " + dir_.Read("bus.log");
       return false;
     }
     return true;

@@ -47,9 +47,8 @@ class PrivateCupsd {
         << "/cache\nStateDir " << dir_ << "/state\nTempDir " << dir_ << "/spool\n"
         << "ErrorLog " << dir_ << "/error_log\nAccessLog " << dir_ << "/access_log\n"
         << "PageLog " << dir_ << "/page_log\nFileDevice Yes\n";
-    if (!cupsd_.Start(
-            {"cupsd", "-f", "-c", dir_ + "/cupsd.conf", "-s", dir_ + "/cups-files.conf"},
-            {{}, dir_ + "/output"})) {
+    if (!cupsd_.Start({"cupsd", "-f", "-c", dir_ + "/cupsd.conf", "-s", dir_ + "/cups-files.conf"},
+                      {{}, dir_ + "/output"})) {
       return Fail(error, "cupsd kann nicht gestartet werden");
     }
     for (int i = 0; i < 600; ++i) {

@@ -117,6 +117,18 @@ class BackgroundProgram {
     return false;
   }
 
+  // Sends `signal` to the program alone and reaps it: true when that signal ended it, false when
+  // it had ended by itself before or is not running.
+  bool KillAndReap(int signal) {
+    if (pid_ <= 0) return false;
+    const int pid = pid_;
+    pid_ = -1;
+    ::kill(pid, signal);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+  }
+
   // SIGTERM to the group (to the program alone while it leads none yet), waits for the program,
   // gives the rest of the group two seconds to follow, then SIGKILL to whatever is left of it.
   void Stop() {
