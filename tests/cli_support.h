@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the end-to-end tests: start a built program through the shell in a folder of the
-// test, with a given standard input, and read what it wrote.
+// Helpers of the end-to-end tests: start a built program from a shell command line in a folder
+// of the test, with a given standard input, and read what it wrote.
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/testing/program_run.h"
 
 namespace cli {
 
@@ -64,18 +66,22 @@ inline std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-// Runs the shell command `command` in `dir` with `input` on standard input. The files in.txt,
-// out.txt, err.txt and rc.txt of `dir` are overwritten.
+// Runs the shell command line `command` (variables, quoted paths, the program and its
+// arguments, as a person would type it) in `dir` with `input` on standard input, through the one
+// test helper of platform/testing. The files in.txt, out.txt, err.txt and rc.txt of `dir` keep
+// the input, the output and the exit status for a look after a failed test.
 inline Result RunIn(const fs::path& dir, const std::string& command, const std::string& input) {
   std::ofstream(dir / "in.txt") << input;
-  const std::string cmd =
-      "cd " + Quote(dir) + " && " + command + " < in.txt > out.txt 2> err.txt; echo $? > rc.txt";
-  std::system(cmd.c_str());
+  const platform::testing::ProgramResult run = platform::testing::RunProgram(
+      {"sh", "-c", command}, input, platform::testing::OutputStreams::kApart, dir.string());
   Result r;
-  r.exit = std::stoi(Read(dir / "rc.txt"));
-  r.out = Read(dir / "out.txt");
-  r.err = Read(dir / "err.txt");
+  r.exit = run.exit;
+  r.out = run.out;
+  r.err = run.err;
   r.lines = Split(r.out, '\n');
+  std::ofstream(dir / "out.txt") << r.out;
+  std::ofstream(dir / "err.txt") << r.err;
+  std::ofstream(dir / "rc.txt") << r.exit << '\n';
   return r;
 }
 

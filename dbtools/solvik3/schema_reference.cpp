@@ -150,12 +150,13 @@ void clsCreateStructInfo::OpenKalivoDB(std::shared_ptr<db::Connection> cnKalivo)
 }
 
 void clsCreateStructInfo::OpenConfigDB() {
-  const std::string sCONFIG = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + configPath_;
+  const db::ConnectionTarget config = db::FileDatabaseTarget(configPath_);
+  const std::string sCONFIG = config.shownString;  // the connection string the report shows
   try {
     if (cnConfig_ && cnConfig_->State() != db::adStateClosed) cnConfig_->Close();
     cnConfig_ = std::make_shared<db::Connection>();
     cnConfig_->SetCursorLocation(db::CursorLocation::Client);
-    cnConfig_->Open(db::FileDatabaseTarget(configPath_));
+    cnConfig_->Open(config);
   } catch (...) {
     ErrorIn("clsCreateStructInfo.OpenConfigDB", {}, kPassUp, cnConfig_, "sCONFIG", {sCONFIG});
   }
