@@ -58,9 +58,11 @@ class PostgresCli : public ::testing::Test {
   }
   static void TearDownTestSuite() { shared_.reset(); }
 
+  // kalivo-dbgen with `args` as a shell reads them (the ODBC string in quotes).
   static void Generate(const std::string& args) {
-    const std::string cmd = std::string("'") + DBGEN_EXE + "' " + args + " > /dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string cmd = std::string("'") + DBGEN_EXE + "' " + args;
+    const platform::testing::ProgramResult run = platform::testing::RunProgram({"sh", "-c", cmd});
+    ASSERT_EQ(run.exit, 0) << cmd << "\n" << run.err;
   }
 
   PostgresCli() { fs::create_directories(folder_.Path() / "registry"); }
