@@ -4,6 +4,7 @@
 // the small helpers of every part. Only the error manager's own sources include this file.
 //
 //   errmgr.cpp           the current error, its copy, ErrorIn, StopOnError, the host
+//   errmgr_host.cpp      the host's platform defaults (MakeDefaultHost)
 //   error_report.cpp     the text of the error report
 //   user_messages.cpp    Check, the collected messages, RaiseUserError and its table
 //   release_objects.cpp  ReleaseObjects (the released-objects list and the kept connection)
