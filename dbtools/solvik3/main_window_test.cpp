@@ -873,6 +873,33 @@ TEST_F(RepairTest, OdbcConnectionWritesTheUndoFileInsteadOfACopy) {
   EXPECT_EQ(db->Scalar(rooms).ToString(), before) << script;
 }
 
+// A failing repair of a server database leaves no undo file: its changes were taken back.
+TEST_F(RepairTest, OdbcRepairThatFailsLeavesNoUndoFile) {
+  MakeDb(35);
+  for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
+  located = "Provider=MSDASQL;Driver=SQLite3;Database=" + db->Path();
+  auto& c = Faulty();
+  c.repair = [&] {
+    c.env->cn->Execute("UPDATE raum SET bezeichnung = 'neu'");
+    throw runtime::AppError(3022, "Schlüsselverletzung");
+  };
+  frmMain& m = Load();
+  m.cmdRunTest_Click();
+  dialogs->QueueMsgBox(mrYes);
+  m.fg_Click(1, 4);
+  EXPECT_EQ(m.LastRepair(), frmMain::RepairResult::Failed);
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM raum WHERE bezeichnung = 'Raum'").ToLongLong(), 3);
+  const auto lines = ReportLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Rückgängig-Datei (geänderte Zeilen als SQL): " + folder_.string() +
+                          "/Solvik3_Rueckgaengig_20240315_103000.sql"),
+            lines.end())
+      << "the file was made before the repair";
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    EXPECT_EQ(entry.path().filename().string().find("Rueckgaengig"), std::string::npos)
+        << entry.path();
+}
+
 TEST_F(RepairTest, FailingRepairIsTakenBackShownAndTheWindowStaysUsable) {
   MakeDb(35);
   for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
