@@ -708,6 +708,18 @@ class RepairTest : public WindowTest {
     c.prompt = prompt;
     return c;
   }
+  // Three rooms, and a repair that deletes one, renames the others and then fails.
+  FakeRepairable& FailingRoomRepair() {
+    MakeDb(35);
+    for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
+    auto& c = Faulty();
+    c.repair = [&c] {
+      c.env->cn->Execute("DELETE FROM raum WHERE id = 1");
+      c.env->cn->Execute("UPDATE raum SET bezeichnung = 'neu'");
+      throw runtime::AppError(3022, "Schlüsselverletzung");
+    };
+    return c;
+  }
   std::vector<std::string> RunReportLines() {
     std::vector<std::string> lines = Header("TEST", "Doppelte Nummern");
     lines.push_back("  Befund von Doppelte Nummern");
@@ -875,14 +887,8 @@ TEST_F(RepairTest, OdbcConnectionWritesTheUndoFileInsteadOfACopy) {
 
 // A failing repair of a server database leaves no undo file: its changes were taken back.
 TEST_F(RepairTest, OdbcRepairThatFailsLeavesNoUndoFile) {
-  MakeDb(35);
-  for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
+  FailingRoomRepair();
   located = "Provider=MSDASQL;Driver=SQLite3;Database=" + db->Path();
-  auto& c = Faulty();
-  c.repair = [&] {
-    c.env->cn->Execute("UPDATE raum SET bezeichnung = 'neu'");
-    throw runtime::AppError(3022, "Schlüsselverletzung");
-  };
   frmMain& m = Load();
   m.cmdRunTest_Click();
   dialogs->QueueMsgBox(mrYes);
@@ -901,15 +907,8 @@ TEST_F(RepairTest, OdbcRepairThatFailsLeavesNoUndoFile) {
 }
 
 TEST_F(RepairTest, FailingRepairIsTakenBackShownAndTheWindowStaysUsable) {
-  MakeDb(35);
-  for (int nr = 1; nr <= 3; ++nr) db->Insert("raum", {{"id", nr}, {"bezeichnung", "Raum"}});
+  FailingRoomRepair();
   const std::string before = FileBytes(db->Path());
-  auto& c = Faulty();
-  c.repair = [&] {
-    c.env->cn->Execute("DELETE FROM raum WHERE id = 1");
-    c.env->cn->Execute("UPDATE raum SET bezeichnung = 'neu'");
-    throw runtime::AppError(3022, "Schlüsselverletzung");
-  };
   frmMain& m = Load();
   m.cmdRunTest_Click();
   dialogs->QueueMsgBox(mrYes);
