@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "db/connection_impl.h"
@@ -9,6 +8,7 @@
 #include "db/sqlite/functions.h"
 #include "db/sqlite/sqlite_provider.h"
 #include "runtime/app_error.h"
+#include "runtime/text.h"
 
 namespace db {
 namespace {
@@ -140,9 +140,8 @@ std::int64_t Connection::Impl::ExecuteRecorded(detail::Provider& p, const std::s
     if (!ReturnsInsertedRows(target))
       errors.RaiseOwn(kErrFeatureNotAvailable, kSourceConnection,
                       "die eingefügten Zeilen können nicht gelesen werden (" + target.dbmsName + ")");
-    std::string statement = sql;
-    while (!statement.empty() && (statement.back() == ';' || std::isspace(static_cast<unsigned char>(statement.back()))))
-      statement.pop_back();
+    // A closing ';' would end the statement before the RETURNING clause.
+    const std::string statement(runtime::TrimEndView(sql, " \t\n\v\f\r;"));
     std::unique_ptr<detail::Cursor> rows = p.Query(statement + " RETURNING *", params);
     change.columns = columnNames(*rows, rows->Columns().size());
     change.after = ReadAll(*rows);
