@@ -138,8 +138,9 @@ std::int64_t Connection::Impl::ExecuteRecorded(detail::Provider& p, const std::s
   if (verb == "INSERT") {
     change.kind = RowChange::Kind::Insert;
     if (!ReturnsInsertedRows(target))
-      errors.RaiseOwn(kErrFeatureNotAvailable, kSourceConnection,
-                      "die eingefügten Zeilen können nicht gelesen werden (" + target.dbmsName + ")");
+      errors.RaiseOwn(
+          kErrFeatureNotAvailable, kSourceConnection,
+          "die eingefügten Zeilen können nicht gelesen werden (" + target.dbmsName + ")");
     // A closing ';' would end the statement before the RETURNING clause.
     const std::string statement(runtime::TrimEndView(sql, " \t\n\v\f\r;"));
     std::unique_ptr<detail::Cursor> rows = p.Query(statement + " RETURNING *", params);
@@ -192,8 +193,8 @@ std::int64_t Connection::Impl::ExecuteRecorded(detail::Provider& p, const std::s
   const std::size_t expected = change.before.size();
   if (n != static_cast<std::int64_t>(expected))
     errors.RaiseOwn(kErrRowNotLocated, kSourceConnection,
-                    "die Anweisung änderte " + std::to_string(n) + " Zeilen, vorher gelesen wurden " +
-                        std::to_string(expected));
+                    "die Anweisung änderte " + std::to_string(n) +
+                        " Zeilen, vorher gelesen wurden " + std::to_string(expected));
   return n;
 }
 

@@ -365,7 +365,8 @@ std::optional<ChangeStatement> AnalyzeChange(std::string_view sql) {
     return std::string(sql.substr(offset(first), end(last) - offset(first)));
   };
   auto isName = [&](size_t k) {
-    return k < sig.size() && (tok(k).kind == TokenKind::Word || tok(k).kind == TokenKind::QuotedName);
+    return k < sig.size() &&
+           (tok(k).kind == TokenKind::Word || tok(k).kind == TokenKind::QuotedName);
   };
   auto findTop = [&](size_t from, std::string_view word) {
     for (size_t k = from; k < sig.size(); ++k)

@@ -112,8 +112,8 @@ struct ChangeStatement {
     std::string column;      // without quotes or qualifier
     std::string expression;  // as written
   };
-  std::string table;   // as written, without quotes
-  std::string source;  // the table with its alias, as written
+  std::string table;                    // as written, without quotes
+  std::string source;                   // the table with its alias, as written
   std::vector<Assignment> assignments;  // UPDATE only, in the order written
   std::string where;                    // the condition as written; empty without WHERE
 };

@@ -113,8 +113,7 @@ TEST_F(PostgresTablesExportsTest, VersionsAndSettingsGoToTheServerAndComeBack) {
   EXPECT_EQ(rc, 0);
   EXPECT_NE(shown.find("Fehler '-1' in SetDXServerVersion\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("gesperrt"), std::string::npos) << shown;
-  EXPECT_EQ(Rows("SELECT Status, Version FROM dxServerVersion ORDER BY Version"),
-            "2|503\n1|504\n");
+  EXPECT_EQ(Rows("SELECT Status, Version FROM dxServerVersion ORDER BY Version"), "2|503\n1|504\n");
 }
 
 }  // namespace

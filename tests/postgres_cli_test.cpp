@@ -200,8 +200,8 @@ std::map<std::string, long long> Foretold(std::map<std::string, long long> befor
   for (const std::string& line : Split(counts, '\n')) {
     char table[128] = {};
     long long deleted = 0, inserted = 0, updated = 0;
-    if (std::sscanf(line.c_str(), "  Tabelle %127[^:]: %lld gelöscht, %lld eingefügt, %lld",
-                    table, &deleted, &inserted, &updated) == 4)
+    if (std::sscanf(line.c_str(), "  Tabelle %127[^:]: %lld gelöscht, %lld eingefügt, %lld", table,
+                    &deleted, &inserted, &updated) == 4)
       change[Lower(table)] = inserted - deleted;
   }
   for (const auto& [table, rows] : change) before[table] += rows;

@@ -4,10 +4,10 @@
 #include <sqlext.h>
 
 #include <algorithm>
-#include <limits>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "db/engine_text.h"
@@ -820,9 +820,9 @@ class OdbcProvider : public Provider {
     if (dialect_ == sql::Dialect::PostgreSql) {
       const std::string sequence = SequenceOf(col);
       if (sequence.empty()) return std::nullopt;
-      Handle st = RunAsIs("SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM " +
-                              sequence,
-                          nullptr);
+      Handle st = RunAsIs(
+          "SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM " + sequence,
+          nullptr);
       return Fetch(st) ? OptInt(st, 1) : std::nullopt;
     }
     Unsupported("Seed");

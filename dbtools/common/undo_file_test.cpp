@@ -98,8 +98,8 @@ TEST(UndoFile, TheScriptPutsBackUpdatedDeletedAndInsertedRows) {
 }
 
 // The rows that statements of a connection change come back when the script runs after the
-// commit: a table without a key whose rows are changed twice, a table deleted whole and filled again
-// (the script must delete the new rows before it puts the old ones back), recordset changes.
+// commit: a table without a key whose rows are changed twice, a table deleted whole and filled
+// again (the script must delete the new rows before it puts the old ones back), recordset changes.
 TEST(UndoRecording, TheScriptTakesBackEveryStatementInReverseOrder) {
   platform::testing::TempFolder temp;
   const std::string file = temp.File("kalivo.db");
@@ -175,8 +175,7 @@ TEST(UndoRecording, StatementsWhoseRowsCannotBeReadChangeNothing) {
   cn->Open(file);
   UndoRecording recording(*cn);
   EXPECT_THROW(cn->Execute("DELETE FROM t WHERE id > 0 ORDER BY id LIMIT 1"), runtime::AppError);
-  EXPECT_THROW(cn->Execute("UPDATE t SET n = 5 FROM t AS u WHERE u.id = t.id"),
-               runtime::AppError);
+  EXPECT_THROW(cn->Execute("UPDATE t SET n = 5 FROM t AS u WHERE u.id = t.id"), runtime::AppError);
   EXPECT_EQ(recording.Rows(), 0u);
   auto rs = cn->OpenRecordset("SELECT SUM(n) FROM t");
   EXPECT_EQ(rs->Fields(0).Value().ToLongLong(), 3);

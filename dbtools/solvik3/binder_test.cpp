@@ -244,7 +244,7 @@ TEST_F(BinderTest, ResultTexts) {
 
 TEST_F(BinderTest, FlagsAndInitialTicks) {
   clsTESTBINDER binder(kDefaultReference);
-  const char* const jet = "SQLite";                    // the file database or its ODBC stand-in
+  const char* const jet = "SQLite";                   // the file database or its ODBC stand-in
   const char* const server = "Microsoft SQL Server";  // a server database
   const char* const postgres = "PostgreSQL";
   struct Case {
@@ -256,17 +256,27 @@ TEST_F(BinderTest, FlagsAndInitialTicks) {
     bool ticked;
   };
   const Case cases[] = {
-      {1, -1, true, jet, "[!DB(-1)]", false},  {21, -1, true, jet, "[A]", true},
-      {22, -1, true, jet, "[A]", true},        {23, -1, true, jet, "[A]", true},
-      {30, -1, true, jet, "", true},           {21, 35, true, server, "[A]", false},
-      {22, 35, true, server, "[A]", false},    {23, 35, true, server, "[A]", false},
-      {30, 35, true, server, "", true},        {28, 35, true, jet, "", true},
-      {21, 35, true, postgres, "[A]", false},  {22, 35, true, postgres, "[A]", false},
+      {1, -1, true, jet, "[!DB(-1)]", false},
+      {21, -1, true, jet, "[A]", true},
+      {22, -1, true, jet, "[A]", true},
+      {23, -1, true, jet, "[A]", true},
+      {30, -1, true, jet, "", true},
+      {21, 35, true, server, "[A]", false},
+      {22, 35, true, server, "[A]", false},
+      {23, 35, true, server, "[A]", false},
+      {30, 35, true, server, "", true},
+      {28, 35, true, jet, "", true},
+      {21, 35, true, postgres, "[A]", false},
+      {22, 35, true, postgres, "[A]", false},
       {23, 35, true, postgres, "[A]", true},
-      {29, 35, true, jet, "", true},           {28, 36, true, jet, "[!DB(36)]", false},
-      {29, 36, true, jet, "[!DB(36)]", false}, {27, 36, true, jet, "", true},
-      {27, 60, true, jet, "[!DB(60)]", false}, {19, 35, false, jet, "[I]", false},
-      {19, 35, true, jet, "[I]", true},        {20, 60, true, jet, "[I][!DB(60)]", false},
+      {29, 35, true, jet, "", true},
+      {28, 36, true, jet, "[!DB(36)]", false},
+      {29, 36, true, jet, "[!DB(36)]", false},
+      {27, 36, true, jet, "", true},
+      {27, 60, true, jet, "[!DB(60)]", false},
+      {19, 35, false, jet, "[I]", false},
+      {19, 35, true, jet, "[I]", true},
+      {20, 60, true, jet, "[I][!DB(60)]", false},
   };
   for (const auto& c : cases) {
     const ISolvikTest& t = binder.GetTest(c.index);

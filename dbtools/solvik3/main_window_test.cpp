@@ -872,9 +872,9 @@ TEST_F(RepairTest, OdbcConnectionWritesTheUndoFileInsteadOfACopy) {
       "\n\nRückgängig-Datei (geänderte Zeilen als SQL): " + undo))
       << dialogs->calls()[1].text;
   const auto lines = ReportLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "Rückgängig-Datei (geänderte Zeilen als SQL): " + undo),
-            lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "Rückgängig-Datei (geänderte Zeilen als SQL): " + undo),
+      lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Rückgängig-Datei: 3 Anweisung(en), " + undo),
             lines.end())
       << ::testing::PrintToString(lines);

@@ -94,8 +94,8 @@ std::optional<std::string> RepairSession::BackUp(const std::string& name) {
       std::string folder = fs::path(env_.ReportPath()).parent_path().string();
       if (folder.empty()) folder = ".";
       undo_ = std::make_unique<dbtools::UndoFile>(
-          env_.files(), folder, "Solvik3", env_.clock().Now(),
-          "Solvik3: Reparatur '" + name + "'", database.shownString);
+          env_.files(), folder, "Solvik3", env_.clock().Now(), "Solvik3: Reparatur '" + name + "'",
+          database.shownString);
       return "Rückgängig-Datei (geänderte Zeilen als SQL): " + undo_->Path();
     }
     if (database.filePath.empty()) {
