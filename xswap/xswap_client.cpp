@@ -1,5 +1,6 @@
 #include "xswap/xswap_client.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -23,6 +24,46 @@ bool HostGoneWithTheMutex(WaitResult r, platform::SharedMemory& mapping, platfor
   if (r != WaitResult::kAbandoned || mapping.CreatorAlive()) return false;
   mutex.Release();
   return true;
+}
+
+bool IsAscii(char16_t c) { return c < 0x80; }
+bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// Converts `command` into the text field in the OEM code page, one byte per character ("?" for
+// what the code page lacks; a surrogate pair is one character). False, with the field as it
+// was, when the conversion fails. Commands are nearly always ASCII, which the code page keeps as
+// it is: those are copied without the detour over UTF-8.
+bool WriteOem(std::u16string_view command, char* field) {
+  if (std::all_of(command.begin(), command.end(), [](char16_t c) { return IsAscii(c); })) {
+    std::copy(command.begin(), command.end(), field);
+    return true;
+  }
+  std::string oem;
+  try {
+    oem = platform::Utf8ToCodePage(platform::Utf16ToUtf8(command), platform::kOemCodePage);
+  } catch (const runtime::AppError&) {
+    return false;
+  }
+  if (oem.size() > kTextFieldSize) return false;
+  std::memcpy(field, oem.data(), oem.size());
+  return true;
+}
+
+// Converts a reply from the OEM code page into `buffer`; false when it cannot.
+bool ReadOem(std::string_view reply, char16_t* buffer) {
+  if (std::all_of(reply.begin(), reply.end(), [](char c) { return IsAscii(c); })) {
+    std::copy(reply.begin(), reply.end(), buffer);
+    return true;
+  }
+  try {
+    const std::u16string utf16 =
+        platform::Utf8ToUtf16(platform::CodePageToUtf8(reply, platform::kOemCodePage));
+    if (utf16.size() != reply.size()) return false;
+    std::memcpy(buffer, utf16.data(), utf16.size() * sizeof(char16_t));
+    return true;
+  } catch (const runtime::AppError&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -54,6 +95,7 @@ std::int16_t XswapClient::Begin(std::int16_t task) {
   }
   if (clientMutex_) {
     self_ = objects_.CurrentProcess();  // once: it reads /proc, too slow for every send
+    host_ = mapping_->Creator();
     clientStateMapping_ = objects_.CreateRecord(TaskObjectName(task, TaskObject::kClientState),
                                                 sizeof(ClientState), error);
     if (clientStateMapping_)
@@ -84,13 +126,16 @@ std::int16_t XswapClient::End() {
 
 namespace {
 
+// The record is written by the owner of the client mutex and read by its next owner, so the
+// mutex orders them; release and acquire keep the fields of a record that a dying owner left
+// behind in order (owner and host before the phase).
 template <typename T>
 T Load(T& field) {
-  return std::atomic_ref<T>(field).load(std::memory_order_seq_cst);
+  return std::atomic_ref<T>(field).load(std::memory_order_acquire);
 }
 template <typename T>
 void Store(T& field, T value) {
-  std::atomic_ref<T>(field).store(value, std::memory_order_seq_cst);
+  std::atomic_ref<T>(field).store(value, std::memory_order_release);
 }
 
 }  // namespace
@@ -98,11 +143,10 @@ void Store(T& field, T value) {
 void XswapClient::SetPhase(std::uint32_t phase) {
   if (!clientState_) return;
   if (phase == kSignalling) {
-    const platform::ProcessStamp host = mapping_->Creator();
     Store(clientState_->ownerPid, self_.pid);
     Store(clientState_->ownerStart, self_.startTime);
-    Store(clientState_->hostPid, host.pid);
-    Store(clientState_->hostStart, host.startTime);
+    Store(clientState_->hostPid, host_.pid);
+    Store(clientState_->hostStart, host_.startTime);
   }
   Store(clientState_->phase, phase);
 }
@@ -124,7 +168,7 @@ void XswapClient::DrainExchangeOfADeadClient(bool abandoned) {
   // A live owner released the mutex after its exchange (a "$END" has no reply to read); a
   // record of an earlier host is nothing this host will answer.
   const bool ownerDied = abandoned || !objects_.ProcessAlive(owner);
-  if (ownerDied && host == mapping_->Creator() &&
+  if (ownerDied && host == host_ &&
       readyEvent_->Wait(0) != WaitResult::kSignalled) {
     // Taking the ready event back is atomic against the host's wait: exactly one of us got it.
     // Otherwise the host has the command (or, in phase kSignalling, perhaps never got it): its
@@ -158,24 +202,13 @@ std::int16_t XswapClient::SendCmd(const char16_t* text, const std::int32_t* coun
   }
   if (!owned) return 0;
 
-  std::string oem;
-  bool converted =
+  const bool fits =
       text && count && *count > 0 && static_cast<std::size_t>(*count) <= kTextFieldSize;
-  if (converted) {
-    try {
-      oem = platform::Utf8ToCodePage(
-          platform::Utf16ToUtf8(std::u16string_view(text, static_cast<std::size_t>(*count))),
-          platform::kOemCodePage);
-    } catch (const runtime::AppError&) {
-      converted = false;
-    }
-  }
-  // One byte per character: a surrogate pair becomes a single "?".
-  if (!converted || oem.size() > kTextFieldSize) {
+  const std::u16string_view command(text, fits ? static_cast<std::size_t>(*count) : 0);
+  if (!fits || !WriteOem(command, view_->text)) {
     hostMutex_->Release();
     return 0;
   }
-  std::memcpy(view_->text, oem.data(), oem.size());
   view_->text[kTextFieldSize - 1] = '\0';
   startEvent_->Reset();  // a reply set for the previous command must not answer this one
   hostMutex_->Release();
@@ -201,20 +234,8 @@ std::int16_t XswapClient::GetRstData(char16_t* buffer, std::int32_t* count) {
       if (Owns(r)) break;
       if (r == WaitResult::kFailed || !mapping_->CreatorAlive()) return 0;
     }
-    std::size_t length = strnlen(view_->text, kTextFieldSize);
-    *count = static_cast<std::int32_t>(length);
-    if (length > 0) {
-      try {
-        std::u16string reply = platform::Utf8ToUtf16(platform::CodePageToUtf8(
-            std::string_view(view_->text, length), platform::kOemCodePage));
-        if (reply.size() == length)
-          std::memcpy(buffer, reply.data(), length * sizeof(char16_t));
-        else
-          *count = -1;
-      } catch (const runtime::AppError&) {
-        *count = -1;
-      }
-    }
+    const std::string_view reply(view_->text, strnlen(view_->text, kTextFieldSize));
+    *count = ReadOem(reply, buffer) ? static_cast<std::int32_t>(reply.size()) : -1;
     hostMutex_->Release();
     SetPhase(kIdle);
     return 1;

@@ -73,6 +73,7 @@ class XswapClient {
   std::unique_ptr<platform::SharedMemory> clientStateMapping_;
   ClientState* clientState_ = nullptr;
   platform::ProcessStamp self_;
+  platform::ProcessStamp host_;  // the creator of the mapped area
   TransferArea* view_ = nullptr;
 };
 

@@ -74,7 +74,12 @@ std::string IconvCodePage::ToUtf8(std::string_view bytes, int codePage) {
   const SingleByteTable& table = TableFor(codePage);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 4);
-  for (char c : bytes) AppendUtf8(out, table.toUnicode[static_cast<unsigned char>(c)]);
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) < 0x80)  // both code pages keep ASCII as it is
+      out += c;
+    else
+      AppendUtf8(out, table.toUnicode[static_cast<unsigned char>(c)]);
+  }
   return out;
 }
 
@@ -83,6 +88,10 @@ std::string IconvCodePage::FromUtf8(std::string_view utf8, int codePage) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {  // both code pages keep ASCII as it is
+      out += utf8[i++];
+      continue;
+    }
     Utf8Step step = DecodeUtf8(utf8, i);
     if (step.length == 0) {
       out += '?';
@@ -100,6 +109,10 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {  // ASCII: one byte, one unit
+      out += static_cast<char16_t>(utf8[i++]);
+      continue;
+    }
     Utf8Step step = DecodeUtf8(utf8, i);
     if (step.length == 0) {
       out += u'\uFFFD';

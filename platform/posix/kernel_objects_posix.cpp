@@ -170,10 +170,6 @@ timespec MonotonicIn(std::uint32_t ms) {
   return t;
 }
 
-bool Before(const timespec& a, const timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
 bool InitRobustMutex(pthread_mutex_t* m, bool recursive) {
   pthread_mutexattr_t attr;
   if (pthread_mutexattr_init(&attr) != 0) return false;
@@ -631,7 +627,9 @@ class PosixEvent : public Event {
     if (timeoutMs == 0) return WaitResult::kTimeout;
     const bool infinite = timeoutMs == kInfinite;
     const bool watchCreator = infinite && !object_->CreatedBySelf();
-    const timespec deadline = MonotonicIn(infinite ? 0 : timeoutMs);
+    // The end of this step, absolute: a wake-up that finds the event taken waits on to the same
+    // end without reading the clock again.
+    timespec until = MonotonicIn(infinite ? kCreatorCheckStepMs : timeoutMs);
     payload_->waiters.fetch_add(1);
     WaitResult result = WaitResult::kTimeout;
     for (;;) {
@@ -639,18 +637,21 @@ class PosixEvent : public Event {
         result = WaitResult::kSignalled;
         break;
       }
-      const timespec until = infinite ? MonotonicIn(kCreatorCheckStepMs) : deadline;
-      if (!infinite && !Before(MonotonicIn(0), deadline)) break;
       if (FutexWait(&payload_->signalled, 0, until) == 0) continue;
       if (errno == EAGAIN || errno == EINTR) continue;  // set meanwhile, or a signal handler ran
       if (errno != ETIMEDOUT) {
         result = WaitResult::kFailed;
         break;
       }
+      if (!infinite) {
+        if (TryTake()) result = WaitResult::kSignalled;
+        break;
+      }
       if (watchCreator && !object_->CreatorAlive()) {
         result = TryTake() ? WaitResult::kSignalled : WaitResult::kFailed;
         break;
       }
+      until = MonotonicIn(kCreatorCheckStepMs);
     }
     payload_->waiters.fetch_sub(1);
     return result;
@@ -681,8 +682,13 @@ class PosixMutex : public Mutex {
     if (timeoutMs == kInfinite) {
       r = pthread_mutex_lock(mutex_);
     } else {
-      timespec deadline = MonotonicIn(timeoutMs);
-      r = pthread_mutex_clocklock(mutex_, CLOCK_MONOTONIC, &deadline);
+      // A free mutex is taken without reading the clock for a deadline.
+      r = pthread_mutex_trylock(mutex_);
+      if (r == EBUSY && timeoutMs == 0) r = ETIMEDOUT;
+      if (r == EBUSY) {
+        timespec deadline = MonotonicIn(timeoutMs);
+        r = pthread_mutex_clocklock(mutex_, CLOCK_MONOTONIC, &deadline);
+      }
     }
     switch (r) {
       case 0: return WaitResult::kSignalled;
