@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 
 #include "db/engine_text.h"
@@ -854,6 +855,13 @@ bool SqliteCursor::Next() {
   errors.Raise(ErrorInfo{number, text, kSource, "HY000", 0});
 }
 
+// One helper thread per core beyond the first, at most three: more runs in flight only cost
+// memory once the cores are busy.
+int SorterHelperThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 ? static_cast<int>(std::min(cores - 1, 3u)) : 0;
+}
+
 // Paths that SQLite would read as URIs ("file:...") are made plain relative paths.
 std::string PlainPath(const std::string& path) {
   if (path.size() >= 5 && runtime::EqualsIgnoreCase(path.substr(0, 5), "file:")) return "./" + path;
@@ -880,6 +888,11 @@ std::unique_ptr<Provider> OpenSqlite(const ConnectionTarget& target, ErrorSink& 
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 5000);
+  // Large sorts (ORDER BY, GROUP BY, DISTINCT without a fitting index) sort their runs on
+  // helper threads of the engine while this thread goes on reading, one per further core.
+  // Each helper holds at most one run (the size of the page cache) in memory; the statements
+  // and their results stay on the caller's thread.
+  sqlite3_limit(raw, SQLITE_LIMIT_WORKER_THREADS, SorterHelperThreads());
   if (sqlite::RegisterFunctions(raw) != SQLITE_OK)
     RaiseOpen(
         errors, platform::E_FAIL,
