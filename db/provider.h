@@ -117,6 +117,12 @@ class Provider {
                                const std::vector<runtime::Variant>* params) = 0;
   virtual std::unique_ptr<Cursor> Query(const std::string& sql,
                                         const std::vector<runtime::Variant>* params) = 0;
+  // The same for a result the caller reads whole into memory at once (a materialised
+  // recordset), which a provider may fetch in one piece instead of streaming it.
+  virtual std::unique_ptr<Cursor> QueryWhole(const std::string& sql,
+                                             const std::vector<runtime::Variant>* params) {
+    return Query(sql, params);
+  }
   // A result set whose rows can be changed; `plan.table` stays empty when they cannot.
   virtual std::unique_ptr<Cursor> QueryUpdatable(const std::string& sql, UpdatePlan& plan) = 0;
 
