@@ -35,6 +35,10 @@ class Cursor {
   virtual const std::vector<ColumnInfo>& Columns() const = 0;
   virtual bool Next() = 0;
   virtual void ReadRow(std::vector<runtime::Variant>& row) = 0;
+  // Whether ReadCell may read single cells of the current row, in any order and more than once
+  // (then a forward-only recordset reads a cell only when a field asks for it).
+  virtual bool ReadsSingleCells() const { return false; }
+  virtual void ReadCell(int /*column*/, runtime::Variant& /*cell*/) {}
 };
 
 // Rows held in memory (schema rowsets).

@@ -94,7 +94,7 @@ std::string GuidText(const unsigned char* b) {
 
 // One cell by the column's declared kind; values that do not fit the kind come by storage
 // class. The cell is read through one protected value per column (one call into the engine).
-inline void ReadCell(sqlite3_stmt* st, int i, ValueKind kind, Variant& v) {
+inline void ReadValue(sqlite3_stmt* st, int i, ValueKind kind, Variant& v) {
   sqlite3_value* val = sqlite3_column_value(st, i);
   const int type = sqlite3_value_type(val);
   if (type == SQLITE_NULL) {
@@ -216,7 +216,11 @@ class SqliteCursor : public Cursor {
     sqlite3_stmt* st = stmt_.get();
     const int n = static_cast<int>(kinds_.size());
     for (int i = 0; i < n; ++i)
-      ReadCell(st, i, kinds_[static_cast<size_t>(i)], row[static_cast<size_t>(i)]);
+      ReadValue(st, i, kinds_[static_cast<size_t>(i)], row[static_cast<size_t>(i)]);
+  }
+  bool ReadsSingleCells() const override { return true; }
+  void ReadCell(int column, Variant& cell) override {
+    ReadValue(stmt_.get(), column, kinds_[static_cast<size_t>(column)], cell);
   }
 
  private:
