@@ -59,8 +59,14 @@ std::int32_t clsTestReportGeneral::RunTest() {
     const Variant real = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000");
     const Variant shifts = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr=90000");
     const Variant other = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr>90000");
-    const Variant past =
-        count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum<" + today);
+    // Most appointments lie in the past: the file database counts them in one pass over the
+    // table rather than through the day index, which would fetch nearly every row at random.
+    // The unary plus only keeps the index out; the comparison is the same (the column's
+    // affinity changes nothing about a number).
+    const char* const pastDay = cn->Target().IsFileDatabase() ? "+datum<" : "datum<";
+    const Variant past = count(
+        std::string("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND ") +
+        pastDay + today);
     const Variant future =
         count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum>=" + today);
     const Variant lastShift =
