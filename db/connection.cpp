@@ -331,8 +331,9 @@ std::shared_ptr<Recordset> Connection::OpenRows(const std::string& sql, bool mat
   detail::RecordsetMode mode =
       materialise ? detail::RecordsetMode::Static : detail::RecordsetMode::ForwardOnly;
   detail::UpdatePlan plan;
-  std::unique_ptr<detail::Cursor> rows =
-      writable ? p.QueryUpdatable(sql, plan) : p.Query(sql, nullptr);
+  std::unique_ptr<detail::Cursor> rows = writable      ? p.QueryUpdatable(sql, plan)
+                                         : materialise ? p.QueryWhole(sql, nullptr)
+                                                       : p.Query(sql, nullptr);
   return detail::MakeRecordset(std::move(self), std::move(rows), mode, std::move(plan), writable);
 }
 

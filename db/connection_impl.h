@@ -39,11 +39,20 @@ struct Connection::Impl {
 
 namespace detail {
 
+// The cells of a current row that are read from the engine only when a field asks for them.
+class PendingCells {
+ public:
+  virtual ~PendingCells() = default;
+  // Makes `cell` (a cell of the current row) hold its value.
+  virtual void Read(const runtime::Variant* cell) = 0;
+};
+
 // Position state of a recordset that its fields consult before handing out a value.
 struct RecordState {
   enum Status : int { kCurrent = 0, kNoRecord = 1, kDeleted = 2, kClosed = 3 };
   int status = kClosed;
   ErrorSink* errors = nullptr;
+  PendingCells* pending = nullptr;  // set while the current row has unread cells
 };
 
 struct FieldBinder {

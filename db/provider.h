@@ -35,6 +35,10 @@ class Cursor {
   virtual const std::vector<ColumnInfo>& Columns() const = 0;
   virtual bool Next() = 0;
   virtual void ReadRow(std::vector<runtime::Variant>& row) = 0;
+  // Whether ReadCell may read single cells of the current row, in any order and more than once
+  // (then a forward-only recordset reads a cell only when a field asks for it).
+  virtual bool ReadsSingleCells() const { return false; }
+  virtual void ReadCell(int /*column*/, runtime::Variant& /*cell*/) {}
 };
 
 // Rows held in memory (schema rowsets).
@@ -113,6 +117,12 @@ class Provider {
                                const std::vector<runtime::Variant>* params) = 0;
   virtual std::unique_ptr<Cursor> Query(const std::string& sql,
                                         const std::vector<runtime::Variant>* params) = 0;
+  // The same for a result the caller reads whole into memory at once (a materialised
+  // recordset), which a provider may fetch in one piece instead of streaming it.
+  virtual std::unique_ptr<Cursor> QueryWhole(const std::string& sql,
+                                             const std::vector<runtime::Variant>* params) {
+    return Query(sql, params);
+  }
   // A result set whose rows can be changed; `plan.table` stays empty when they cannot.
   virtual std::unique_ptr<Cursor> QueryUpdatable(const std::string& sql, UpdatePlan& plan) = 0;
 

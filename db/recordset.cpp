@@ -127,7 +127,7 @@ int TypeOfValue(const Variant& v, int current) {
 
 }  // namespace
 
-struct Recordset::Impl {
+struct Recordset::Impl : detail::PendingCells {
   std::shared_ptr<Connection> cn;
   bool detached = false;
   bool writableLock = false;
@@ -139,8 +139,12 @@ struct Recordset::Impl {
   std::vector<int> storageFields;
   bool forwardOnly = true;
 
-  // Forward-only: the engine's cursor, read row by row.
+  // Forward-only: the engine's cursor, read row by row. When the cursor reads single cells,
+  // a cell of the current row is read when its field first asks (most checks look at a few
+  // columns of most rows); `unread` marks the cells not read yet.
   std::unique_ptr<detail::Cursor> cursor;
+  bool singleCells = false;
+  std::vector<char> unread;
   bool moved = false;
   bool atEnd = false;
   bool empty = false;
@@ -192,14 +196,29 @@ struct Recordset::Impl {
 
   void Fetch() {
     if (cursor->Next()) {
-      cursor->ReadRow(row);
+      if (singleCells) {
+        std::fill(unread.begin(), unread.end(), 1);
+        state.pending = this;
+        // The type of these fields follows their value.
+        for (int f : storageFields) Read(&row[static_cast<std::size_t>(hidden + f)]);
+      } else {
+        cursor->ReadRow(row);
+      }
       TrackStorageTypes();
       state.status = detail::RecordState::kCurrent;
     } else {
       atEnd = true;
+      state.pending = nullptr;
       cursor.reset();  // releases the engine's statement at once
       state.status = detail::RecordState::kNoRecord;
     }
+  }
+
+  void Read(const Variant* cell) override {
+    const auto i = static_cast<std::size_t>(cell - row.data());
+    if (i >= unread.size() || !unread[i]) return;
+    cursor->ReadCell(static_cast<int>(i), row[i]);
+    unread[i] = 0;
   }
 
   // Names compare ignoring case; the exact spelling, the usual case, is checked first.
@@ -396,6 +415,8 @@ std::shared_ptr<Recordset> MakeRecordset(std::shared_ptr<Connection> cn,
   if (mode == RecordsetMode::ForwardOnly && r.plan.table.empty() && !writableLock) {
     r.forwardOnly = true;
     r.cursor = std::move(cursor);
+    r.singleCells = r.cursor->ReadsSingleCells();
+    if (r.singleCells) r.unread.assign(r.row.size(), 0);
     r.Fetch();
     r.empty = r.atEnd;
   } else {
@@ -425,7 +446,9 @@ const runtime::Variant& Field::Value() const {
     if (state_->errors) state_->errors->RaiseOwn(number, kSourceField);
     throw runtime::AppError(number, LayerErrorText(number), kSourceField);
   }
-  return row_ ? *row_ : value_;
+  if (!row_) return value_;
+  if (state_ && state_->pending) state_->pending->Read(row_);
+  return *row_;
 }
 
 Recordset::Recordset(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -579,6 +602,7 @@ void Recordset::Close() {
   if (r.editing)
     r.errors().RaiseOwn(kErrIllegalOperation, kSourceRecordset,
                         "ungespeicherte Änderungen: erst Update oder CancelUpdate aufrufen");
+  r.state.pending = nullptr;
   r.cursor.reset();
   r.store.Clear();
   r.deleted.clear();

@@ -127,6 +127,35 @@ TEST_F(RecordsetTest, ForwardOnlyRecordsetsStream) {
   EXPECT_EQ(ErrorOf([&] { rs->IsEOF(); }), kErrObjectClosed);
 }
 
+TEST_F(RecordsetTest, ForwardOnlyFieldsShowTheCurrentRowWhicheverTheyReadAndWhen) {
+  // The file database reads a cell only when its field asks: a field skipped on one row, or
+  // asked twice, still shows the current row, and a column without a declared type still
+  // takes its type from each row's value.
+  Fixture("CREATE TABLE t(a LONG, b TEXT(10), c); "
+          "INSERT INTO t VALUES(1, 'eins', 10), (2, 'zwei', 'x'), (3, NULL, 2.5);");
+  auto cn = Open();
+  auto rs = cn->OpenForwardOnly("SELECT a, b, c FROM t ORDER BY a");
+  const Field& a = rs->Fields("a");
+  const Field& b = rs->Fields("b");
+  const Field& c = rs->Fields("c");
+  EXPECT_EQ(a.Value(), Variant(std::int32_t{1}));
+  EXPECT_EQ(c.Type(), adInteger);
+  rs->MoveNext();  // b of the first row is never read
+  EXPECT_EQ(b.Value(), Variant("zwei"));
+  EXPECT_EQ(b.Value(), Variant("zwei"));
+  EXPECT_EQ(c.Type(), adVarWChar);
+  rs->MoveNext();
+  EXPECT_EQ(c.Type(), adDouble);
+  EXPECT_TRUE(b.Value().IsNull());
+  EXPECT_EQ(a.Value(), Variant(std::int32_t{3}));
+  EXPECT_EQ(c.Value(), Variant(2.5));
+  rs->MoveNext();
+  EXPECT_TRUE(rs->IsEOF());
+  EXPECT_EQ(ErrorOf([&] { b.Value(); }), kErrNoCurrentRecord);
+  rs->Close();
+  EXPECT_EQ(ErrorOf([&] { a.Value(); }), kErrObjectClosed);
+}
+
 TEST_F(RecordsetTest, OpenForwardOnlyStepsTheStatementAlsoOnAClientConnection) {
   Fixture("CREATE TABLE t(a LONG); INSERT INTO t VALUES(1),(2),(3);");
   auto cn = Open(CursorLocation::Client);

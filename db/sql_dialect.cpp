@@ -751,6 +751,16 @@ void RewriteFunctionsForPostgres(Rewrite& r) {
   }
 }
 
+// A text literal without letters ('__:__%'): matching it ignoring case is matching it as it
+// stands, and PostgreSQL's LIKE does that many times faster than ILIKE, which lowers every
+// text it compares.
+bool IsCaselessText(const Token& t) {
+  if (t.kind != TokenKind::String) return false;
+  for (unsigned char c : t.text)
+    if (std::isalpha(c) || c >= 0x80) return false;
+  return true;
+}
+
 // Quoted names become double-quoted lower-case names; LIKE ignores case; "&" joins texts;
 // "DELETE * FROM" and "DELETE t.* FROM" lose the star.
 void RewriteNamesAndOperatorsForPostgres(Rewrite& r) {
@@ -762,7 +772,7 @@ void RewriteNamesAndOperatorsForPostgres(Rewrite& r) {
       for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
       r.Drop(k);
       r.replace[r.sig[k].index] = quoted + "\"";
-    } else if (IsWord(t, "LIKE")) {
+    } else if (IsWord(t, "LIKE") && !(k + 1 < r.sig.size() && IsCaselessText(r.At(k + 1)))) {
       r.Drop(k);
       r.replace[r.sig[k].index] = "ILIKE";
     } else if (t.kind == TokenKind::Operator && t.text == "&") {

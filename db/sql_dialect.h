@@ -76,7 +76,8 @@ std::string TranslateForSqlite(std::string_view sql, const std::vector<runtime::
 //   [name], `name`, "Name"     -> "name" (unquoted names of the schema are folded to lower case)
 //   #2006-01-31 12:00#         -> TIMESTAMP '2006-01-31 12:00:00'
 //   text comparisons           -> the literal or parameter gets COLLATE kalivo_nocase
-//   a LIKE b                   -> a ILIKE b (case ignored as on the file database)
+//   a LIKE b                   -> a ILIKE b (case ignored as on the file database; a pattern
+//                                 literal without letters stays LIKE, where case cannot matter)
 //   a & b                      -> a || b
 //   LEN, MID, INSTR, UCASE, LCASE, NZ(a[,b]), IIF(c,a,b), ISNULL(a), NOW(), DATE()
 //                              -> length, substr, strpos, upper, lower, COALESCE(a, b|''),

@@ -64,14 +64,17 @@ TEST(SqlDialect, TranslatesToPostgres) {
       {"SELECT TOP 1 patientname FROM termine", "SELECT patientname FROM termine LIMIT 1"},
       {"SELECT DISTINCTROW [Name], `fkChain` FROM [Alte Tabelle]",
        "SELECT \"name\", \"fkchain\" FROM \"alte tabelle\""},
-      // Text comparisons ignore case through the collation; LIKE becomes ILIKE.
+      // Text comparisons ignore case through the collation; LIKE becomes ILIKE, except for a
+      // pattern without letters, where case cannot matter.
       {"SELECT * FROM termine WHERE (status='w') AND NOT (komm LIKE '__:__%')",
-       "SELECT * FROM termine WHERE (status='w' COLLATE kalivo_nocase) AND NOT (komm ILIKE "
+       "SELECT * FROM termine WHERE (status='w' COLLATE kalivo_nocase) AND NOT (komm LIKE "
        "'__:__%')"},
+      {"SELECT * FROM t WHERE a LIKE 'x%' OR b LIKE '%ä' OR c LIKE ? OR d LIKE e",
+       "SELECT * FROM t WHERE a ILIKE 'x%' OR b ILIKE '%ä' OR c ILIKE ? OR d ILIKE e"},
       {"SELECT * FROM termine WHERE patientname <> Name",
        "SELECT * FROM termine WHERE patientname COLLATE kalivo_nocase <> Name"},
       {"SELECT COUNT(*) AS cnt FROM termine WHERE LEN(patientname)=5 AND patientname LIKE '% '",
-       "SELECT COUNT(*) AS cnt FROM termine WHERE length(patientname)=5 AND patientname ILIKE "
+       "SELECT COUNT(*) AS cnt FROM termine WHERE length(patientname)=5 AND patientname LIKE "
        "'% '"},
       {"SELECT NZ(a), NZ(b, 0), UCASE(c), LCASE(d), MID(e, 2, 3), INSTR(f, 'x') FROM t",
        "SELECT COALESCE(a, ''), COALESCE(b, 0), upper(c), lower(d), substr(e, 2, 3), strpos(f, "
@@ -86,7 +89,8 @@ TEST(SqlDialect, TranslatesToPostgres) {
       {"DELETE termine.* FROM termine WHERE nr = 1", "DELETE FROM termine WHERE nr = 1"},
       // A column named like a function is no call; definitions stay as written.
       {"SELECT len, date FROM t", "SELECT len, date FROM t"},
-      {"CREATE TABLE [T] (a VARCHAR(5) DEFAULT 'x')", "CREATE TABLE [T] (a VARCHAR(5) DEFAULT 'x')"},
+      {"CREATE TABLE [T] (a VARCHAR(5) DEFAULT 'x')",
+       "CREATE TABLE [T] (a VARCHAR(5) DEFAULT 'x')"},
   };
   for (const TranslateCase& c : cases)
     EXPECT_EQ(TranslateForPostgres(c.in, nullptr), c.out) << c.in;

@@ -282,13 +282,33 @@ class OdbcProvider : public Provider {
         connected_ = false;
         DriverConnect(odbcString + ";UseDeclareFetch=1;Fetch=" + std::to_string(kRowsPerFetch));
       }
+      declareFetch_ = IsPsqlOdbc() && DeclareFetch();
       EnsureNoCaseCollation();
+      // The programs read every row of what they open; a cursor planned for its first tenth
+      // (the server's default) takes index walks that cost far more over the whole result.
+      RunAsIs("SET cursor_tuple_fraction = 1", nullptr);
     }
     SQLCHAR esc[8] = {};
     SQLSMALLINT elen = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_SEARCH_PATTERN_ESCAPE, esc, sizeof esc, &elen)) &&
         elen > 0)
       escape_ = std::string(reinterpret_cast<const char*>(esc), static_cast<std::size_t>(elen));
+  }
+
+  // Whether the driver is psqlODBC, whose own connection attributes this provider sets.
+  bool IsPsqlOdbc() {
+    SQLCHAR driver[256] = {};
+    SQLSMALLINT len = 0;
+    return SQL_SUCCEEDED(SQLGetInfo(dbc_.get(), SQL_DRIVER_NAME, driver, sizeof driver, &len)) &&
+           runtime::StartsWithIgnoreCase(reinterpret_cast<const char*>(driver), "psqlodbc");
+  }
+
+  // psqlODBC: whether SELECTs run through a server cursor (UseDeclareFetch).
+  bool DeclareFetch() {
+    SQLINTEGER on = 0;
+    return SQL_SUCCEEDED(
+               SQLGetConnectAttr(dbc_.get(), kPsqlOdbcDeclareFetch, &on, sizeof on, nullptr)) &&
+           on != 0;
   }
 
   void DriverConnect(const std::string& odbcString) {
@@ -445,7 +465,9 @@ class OdbcProvider : public Provider {
     return n;
   }
 
-  std::unique_ptr<OdbcCursor> Describe(Handle st) {
+  // `baseColumns`: also ask the driver for each column's base table column, which only an
+  // updatable result set needs (psqlODBC answers it with catalogue queries of its own).
+  std::unique_ptr<OdbcCursor> Describe(Handle st, bool baseColumns) {
     SQLSMALLINT count = 0;
     Check(SQLNumResultCols(st.get(), &count), st);
     std::vector<ColumnInfo> cols;
@@ -465,7 +487,8 @@ class OdbcProvider : public Provider {
       c.definedSize = m.text || m.kind == ValueKind::Binary ? static_cast<std::int64_t>(size) : 0;
       SQLCHAR base[512] = {};
       SQLSMALLINT baseLen = 0;
-      if (SQL_SUCCEEDED(SQLColAttribute(st.get(), i, SQL_DESC_BASE_COLUMN_NAME, base, sizeof base,
+      if (baseColumns &&
+          SQL_SUCCEEDED(SQLColAttribute(st.get(), i, SQL_DESC_BASE_COLUMN_NAME, base, sizeof base,
                                         &baseLen, nullptr)) &&
           baseLen > 0)
         c.baseColumn = reinterpret_cast<const char*>(base);
@@ -479,12 +502,49 @@ class OdbcProvider : public Provider {
 
   std::unique_ptr<Cursor> Query(const std::string& sql,
                                 const std::vector<Variant>* params) override {
-    if (!observer_) return Describe(Run(sql, params));
+    return Open(sql, params, false);
+  }
+
+  std::unique_ptr<Cursor> QueryWhole(const std::string& sql,
+                                     const std::vector<Variant>* params) override {
+    WholeResult whole(*this);
+    return Open(sql, params, false);
+  }
+
+  std::unique_ptr<Cursor> Open(const std::string& sql, const std::vector<Variant>* params,
+                               bool baseColumns) {
+    if (!observer_) return Describe(Run(sql, params), baseColumns);
     std::string translated = Translate(sql, params);
-    std::unique_ptr<OdbcCursor> cursor = Describe(RunAsIs(translated, params));
+    std::unique_ptr<OdbcCursor> cursor = Describe(RunAsIs(translated, params), baseColumns);
     cursor->observedSql = std::move(translated);
     cursor->observedNs = lastRunNs_;
     return cursor;
+  }
+
+  // While it lives, psqlODBC runs SELECTs without a server cursor: the server sends the whole
+  // result at once. A cursor holds few rows in memory but is planned for its first rows and
+  // never runs in parallel; a result that is read whole into memory anyway does better
+  // without one.
+  class WholeResult {
+   public:
+    explicit WholeResult(OdbcProvider& p) : p_(p.declareFetch_ ? &p : nullptr) {
+      if (p_) p_->SetDeclareFetch(false);
+    }
+    ~WholeResult() {
+      if (p_) p_->SetDeclareFetch(true);
+    }
+    WholeResult(const WholeResult&) = delete;
+    WholeResult& operator=(const WholeResult&) = delete;
+
+   private:
+    OdbcProvider* p_;
+  };
+
+  // psqlODBC's own connection attribute for UseDeclareFetch, read when a statement runs.
+  static constexpr SQLINTEGER kPsqlOdbcDeclareFetch = 65539;
+  void SetDeclareFetch(bool on) {
+    SQLSetConnectAttr(dbc_.get(), kPsqlOdbcDeclareFetch,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? 1 : 0)), 0);
   }
 
   bool ObserveStatements(StatementObserver observer) override {
@@ -514,7 +574,8 @@ class OdbcProvider : public Provider {
   std::unique_ptr<Cursor> QueryUpdatable(const std::string& sql, UpdatePlan& plan) override {
     plan = UpdatePlan{};
     auto single = sql::AnalyzeSingleTable(sql);
-    std::unique_ptr<Cursor> cursor = Query(sql, nullptr);
+    WholeResult whole(*this);
+    std::unique_ptr<Cursor> cursor = Open(sql, nullptr, single.has_value());
     if (!single) return cursor;
     const std::vector<ColumnInfo>& cols = cursor->Columns();
     plan.table = single->table;
@@ -969,6 +1030,7 @@ class OdbcProvider : public Provider {
   bool inTransaction_ = false;
   std::string dbmsName_;  // SQLGetInfo(SQL_DBMS_NAME); empty when the driver does not say
   sql::Dialect dialect_ = sql::Dialect::SqlServer;
+  bool declareFetch_ = false;  // psqlODBC with UseDeclareFetch: see WholeResult
   std::string quote_ = "\"";
   std::string escape_ = "\\";
   StatementObserver observer_;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 
 #include "db/engine_text.h"
@@ -93,7 +94,7 @@ std::string GuidText(const unsigned char* b) {
 
 // One cell by the column's declared kind; values that do not fit the kind come by storage
 // class. The cell is read through one protected value per column (one call into the engine).
-inline void ReadCell(sqlite3_stmt* st, int i, ValueKind kind, Variant& v) {
+inline void ReadValue(sqlite3_stmt* st, int i, ValueKind kind, Variant& v) {
   sqlite3_value* val = sqlite3_column_value(st, i);
   const int type = sqlite3_value_type(val);
   if (type == SQLITE_NULL) {
@@ -215,7 +216,11 @@ class SqliteCursor : public Cursor {
     sqlite3_stmt* st = stmt_.get();
     const int n = static_cast<int>(kinds_.size());
     for (int i = 0; i < n; ++i)
-      ReadCell(st, i, kinds_[static_cast<size_t>(i)], row[static_cast<size_t>(i)]);
+      ReadValue(st, i, kinds_[static_cast<size_t>(i)], row[static_cast<size_t>(i)]);
+  }
+  bool ReadsSingleCells() const override { return true; }
+  void ReadCell(int column, Variant& cell) override {
+    ReadValue(stmt_.get(), column, kinds_[static_cast<size_t>(column)], cell);
   }
 
  private:
@@ -854,6 +859,13 @@ bool SqliteCursor::Next() {
   errors.Raise(ErrorInfo{number, text, kSource, "HY000", 0});
 }
 
+// One helper thread per core beyond the first, at most three: more runs in flight only cost
+// memory once the cores are busy.
+int SorterHelperThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 ? static_cast<int>(std::min(cores - 1, 3u)) : 0;
+}
+
 // Paths that SQLite would read as URIs ("file:...") are made plain relative paths.
 std::string PlainPath(const std::string& path) {
   if (path.size() >= 5 && runtime::EqualsIgnoreCase(path.substr(0, 5), "file:")) return "./" + path;
@@ -880,6 +892,11 @@ std::unique_ptr<Provider> OpenSqlite(const ConnectionTarget& target, ErrorSink& 
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 5000);
+  // Large sorts (ORDER BY, GROUP BY, DISTINCT without a fitting index) sort their runs on
+  // helper threads of the engine while this thread goes on reading, one per further core.
+  // Each helper holds at most one run (the size of the page cache) in memory; the statements
+  // and their results stay on the caller's thread.
+  sqlite3_limit(raw, SQLITE_LIMIT_WORKER_THREADS, SorterHelperThreads());
   if (sqlite::RegisterFunctions(raw) != SQLITE_OK)
     RaiseOpen(
         errors, platform::E_FAIL,

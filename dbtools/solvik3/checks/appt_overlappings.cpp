@@ -1,9 +1,12 @@
 #include "dbtools/solvik3/checks/appt_overlappings.h"
 
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/checks/appointment_common.h"
+#include "dbtools/solvik3/checks/server_queries.h"
 #include "dbtools/solvik3/environment.h"
 #include "runtime/app_error.h"
 
@@ -17,6 +20,17 @@ namespace {
 
 // Time positions of one day, 0 to 300 inclusive.
 constexpr std::int32_t kLastPosition = 300;
+
+// One line of the listing.
+std::string Entry(std::int32_t nr, std::int32_t datum, std::int32_t zimmer, std::int32_t von,
+                  std::int32_t bis, const Variant& patientvorname, const Variant& patientname,
+                  std::int32_t partner) {
+  return FillPlaceholders(
+      "         nr=[*]; datum=[*] ([*]) zimmer=[*], von=[*], bis=[*]; '[*] [*]' "
+      "überlappung mit TerminNr [*]",
+      {nr, datum, appointment::DateOfDay(datum), zimmer, von, bis, NzText(patientvorname),
+       NzText(patientname), partner});
+}
 
 }  // namespace
 
@@ -35,12 +49,34 @@ bool clsTestApptOverlappings::UsableForDBVersion(std::int32_t nDBVersion) const 
 
 // No error handler of its own: an error reaches the caller unrecorded.
 std::int32_t clsTestApptOverlappings::RunTest() {
+  std::int64_t count = 0;
+  std::string listing;
+  // A server finds the overlaps itself; only a row that stops the walk sends it there.
+  std::optional<std::vector<server::Overlap>> onServer;
+  if (server::IsPostgres(*env_->cn)) onServer = server::Overlaps(*env_->cn);
+  if (onServer) {
+    for (const server::Overlap& o : *onServer) {
+      ++count;
+      listing += kLineBreak;
+      listing +=
+          Entry(o.nr, o.datum, o.zimmer, o.von, o.bis, o.patientvorname, o.patientname, o.partner);
+    }
+  } else {
+    count = Walk(listing);
+  }
+  if (count == 0) return trOk;
+  env_->Log(FillPlaceholders("[*] Terminüberlappung(en) gefunden.", {count}));
+  env_->Log(listing);
+  return trSevere;
+}
+
+// The walk over every appointment; the number of overlaps, their lines added to `listing`.
+std::int64_t clsTestApptOverlappings::Walk(std::string& listing) {
   // Occupancy of one day and room: the appointment number per position, below 1 = free.
   std::array<std::int32_t, kLastPosition + 1> grid{};
   std::int32_t day = -1;
   std::int32_t room = -1;
   std::int64_t count = 0;
-  std::string listing;
 
   // Read once, forward: only the occupancy of the current day and room is kept.
   auto rs = env_->cn->OpenForwardOnly(
@@ -85,17 +121,10 @@ std::int32_t clsTestApptOverlappings::RunTest() {
 
     ++count;
     listing += kLineBreak;
-    listing += FillPlaceholders(
-        "         nr=[*]; datum=[*] ([*]) zimmer=[*], von=[*], bis=[*]; '[*] [*]' "
-        "überlappung mit TerminNr [*]",
-        {nr, datum, appointment::DateOfDay(datum), zimmer, von, bis,
-         NzText(fPatientvorname.Value()), NzText(fPatientname.Value()), partner});
+    listing +=
+        Entry(nr, datum, zimmer, von, bis, fPatientvorname.Value(), fPatientname.Value(), partner);
   }
-
-  if (count == 0) return trOk;
-  env_->Log(FillPlaceholders("[*] Terminüberlappung(en) gefunden.", {count}));
-  env_->Log(listing);
-  return trSevere;
+  return count;
 }
 
 }  // namespace solvik3

@@ -10,6 +10,9 @@ class clsTestApptOverlappings : public CheckBase {
   std::string Description() const override;
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
   std::int32_t RunTest() override;
+
+ private:
+  std::int64_t Walk(std::string& listing);
 };
 
 }  // namespace solvik3

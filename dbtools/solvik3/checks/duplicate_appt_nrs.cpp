@@ -5,6 +5,7 @@
 
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/checks/appointment_common.h"
+#include "dbtools/solvik3/checks/server_queries.h"
 #include "dbtools/solvik3/environment.h"
 
 namespace solvik3 {
@@ -37,7 +38,9 @@ std::int32_t clsTestDuplicateApptNrs::TheTest(bool blRepair) {
   try {
     // A number that occurs k times stands k - 1 times in the list.
     std::vector<std::int32_t> duplicates;
-    {
+    if (server::IsPostgres(*env_->cn)) {
+      duplicates = server::RepeatedNumbers(*env_->cn, "termine", "nr");
+    } else {
       // Read once, forward, from the index on nr; only the repeated numbers are kept.
       auto rs = env_->cn->OpenForwardOnly("SELECT nr FROM termine ORDER BY nr");
       std::optional<std::int32_t> previous;

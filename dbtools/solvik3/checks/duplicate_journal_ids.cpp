@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dbtools/common/string_tools.h"
+#include "dbtools/solvik3/checks/server_queries.h"
 #include "dbtools/solvik3/environment.h"
 
 namespace solvik3 {
@@ -33,15 +34,19 @@ std::int32_t clsTestDuplicateJournalIDs::TheTest(bool blRepair) {
   try {
     // An id that occurs k times stands k - 1 times in the list.
     std::vector<std::int32_t> duplicates;
-    std::optional<std::int32_t> previous;
-    // Read once, forward; only the repeated ids are kept. The check was written with
-    // "SELECT * FROM journal ORDER BY id"; it reads nothing but the id, and sorting the ids alone
-    // keeps the engine's sort small.
-    auto rs = env_->cn->OpenForwardOnly("SELECT id FROM journal ORDER BY id");
-    for (const db::Recordset& row : Rows(rs)) {
-      const std::int32_t id = row["id"].ToLong();
-      if (previous == id) duplicates.push_back(id);
-      previous = id;
+    if (server::IsPostgres(*env_->cn)) {
+      duplicates = server::RepeatedNumbers(*env_->cn, "journal", "id");
+    } else {
+      std::optional<std::int32_t> previous;
+      // Read once, forward; only the repeated ids are kept. The check was written with
+      // "SELECT * FROM journal ORDER BY id"; it reads nothing but the id, and sorting the ids
+      // alone keeps the engine's sort small.
+      auto rs = env_->cn->OpenForwardOnly("SELECT id FROM journal ORDER BY id");
+      for (const db::Recordset& row : Rows(rs)) {
+        const std::int32_t id = row["id"].ToLong();
+        if (previous == id) duplicates.push_back(id);
+        previous = id;
+      }
     }
 
     const runtime::Variant zero(0);

@@ -18,6 +18,24 @@ constexpr const char* kDayEntryKinds[] = {
 
 }  // namespace
 
+// Per person and day, the entry with the highest number comes first and stays; every later one
+// of the same person and day is the surplus.
+//
+// As written, the engine serves the order from the appointments' day index and fetches every
+// appointment row from it, in the order of that index, to find the few day entries among them.
+// The file database reads the table in storage order instead and sorts only the day entries.
+// Equal keys arrive from the day index in the order of its further columns (room, start,
+// position), and the engine's sort keeps that order among rows it cannot tell apart; the
+// further keys give it again, so the rows and their order stay the same.
+const char* const clsTestHolidays::kOrderAsWritten = "ORDER BY datum, behandler, nr DESC";
+const char* const clsTestHolidays::kOrderFileDatabase =
+    "ORDER BY +datum, behandler, nr DESC, zimmer, von, _rowid_";
+
+std::string clsTestHolidays::Sql(const char* where, bool fileDatabase) {
+  return std::string("SELECT nr,datum,behandler,leistungsnr FROM termine ") + where +
+         (fileDatabase ? kOrderFileDatabase : kOrderAsWritten);
+}
+
 std::string clsTestHolidays::Name() const { return "Mehrfachgezählte Urlaube/I/K-Tage"; }
 
 std::string clsTestHolidays::Description() const {
@@ -43,15 +61,11 @@ std::int32_t clsTestHolidays::TheTest(bool blRepair) {
   try {
     std::int32_t count = 0;
     std::string listing;
+    const bool fileDatabase = env_->cn->Target().IsFileDatabase();
     for (const char* where : kDayEntryKinds) {
-      // Sorted so that, per person and day, the entry with the highest number comes first and
-      // stays; every later one of the same person and day is the surplus.
       // The check reads forward; the repair deletes as it reads and so needs rows it can
       // change (only the day entries of this kind are held).
-      const std::string sql = std::string(
-                                  "SELECT nr,datum,behandler,leistungsnr "
-                                  "FROM termine ") +
-                              where + "ORDER BY datum, behandler, nr DESC";
+      const std::string sql = Sql(where, fileDatabase);
       auto rs = blRepair
                     ? env_->cn->OpenRecordset(sql, db::CursorType::Keyset, db::LockType::Optimistic)
                     : env_->cn->OpenForwardOnly(sql);

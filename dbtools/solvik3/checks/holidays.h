@@ -13,6 +13,13 @@ class clsTestHolidays : public RepairableCheck {
   bool UsableForDBVersion(std::int32_t nDBVersion) const override;
   std::string GetRepairQuestionPrompt() const override;
 
+  // The order the check was written with, which it uses on server databases, and the order it
+  // uses on the file database: the same rows in the same order (see holidays.cpp).
+  static const char* const kOrderAsWritten;
+  static const char* const kOrderFileDatabase;
+  // The statement for the day entries that `where` selects.
+  static std::string Sql(const char* where, bool fileDatabase);
+
  protected:
   std::int32_t TheTest(bool blRepair) override;
 };

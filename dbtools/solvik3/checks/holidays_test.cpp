@@ -58,6 +58,28 @@ TEST(Holidays, TheEntryWithTheHighestNumberStays) {
   EXPECT_EQ(h.Run(t), trOk);
 }
 
+TEST(Holidays, FileDatabaseOrderGivesTheRowsOfTheWrittenOrder) {
+  CheckHarness h(35);
+  // Inserted out of day order, with ties the written order cannot tell apart: the same number,
+  // day and person twice, in other rooms and at other starts, and rows equal in all of these.
+  const char* const rows[] = {
+      "(7, 45370, 2, 100000, 1, 10)",  "(7, 45370, 2, 100002, 0, 30)",
+      "(7, 45370, 2, 100003, 0, 20)",  "(7, 45370, 2, 100000, 0, 20)",
+      "(8, 45365, 1, 100002, 3, 5)",   "(9, 45365, 1, 100000, NULL, 5)",
+      "(8, 45365, 1, 100003, 2, 5)",   "(NULL, 45365, 1, 100000, 2, 5)",
+      "(5, NULL, 4, 100002, 1, 1)",    "(6, 45365, NULL, 100003, 1, 1)",
+      "(6, 45365, NULL, 100000, 1, 0)", "(4, 45366, 2, 5, 1, 1)",
+  };
+  for (const char* values : rows)
+    h.db().Exec(std::string("INSERT INTO termine (nr, datum, behandler, leistungsnr, zimmer, von) "
+                            "VALUES ") +
+                values);
+  const char* where = "WHERE leistungsnr IN (100000,100002,100003) ";
+  const std::vector<std::string> asWritten = h.AllRows(clsTestHolidays::Sql(where, false));
+  EXPECT_EQ(h.AllRows(clsTestHolidays::Sql(where, true)), asWritten);
+  EXPECT_EQ(asWritten.size(), 11u);
+}
+
 TEST(Holidays, NullDayIsAnError) {
   CheckHarness h(35);
   h.db().Exec(

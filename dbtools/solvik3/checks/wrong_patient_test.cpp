@@ -56,22 +56,6 @@ TEST(WrongPatientNames, MatchingNamesAreFine) {
   EXPECT_TRUE(h.ReportLines().empty());
 }
 
-// Every row of a statement, each cell as its type and text, in the order read.
-std::vector<std::string> AllRows(CheckHarness& h, const char* sql) {
-  std::vector<std::string> rows;
-  auto rs = h.env().cn->OpenRecordset(sql, db::CursorType::Static, db::LockType::ReadOnly);
-  for (const db::Recordset& row : Rows(rs)) {
-    std::string line;
-    for (int f = 0; f < row.FieldCount(); ++f) {
-      const Variant& v = row.Fields(f).Value();
-      line += std::to_string(static_cast<int>(v.Type())) + ":" +
-              (v.IsNull() ? std::string("Null") : v.ToString()) + "|";
-    }
-    rows.push_back(line);
-  }
-  return rows;
-}
-
 TEST(WrongPatientNames, RunFormGivesTheRowsOfTheWrittenStatementInItsOrder) {
   CheckHarness h;
   AddPatient(h, 1, 100, "Muster");
@@ -114,8 +98,8 @@ TEST(WrongPatientNames, RunFormGivesTheRowsOfTheWrittenStatementInItsOrder) {
                           {"patientname", "X"},
                           {"datum", Variant::Null()}});  // day Null sorts first
 
-  const std::vector<std::string> asWritten = AllRows(h, clsTestWrongPatient::kSqlAsWritten);
-  EXPECT_EQ(AllRows(h, clsTestWrongPatient::kSqlFileDatabase), asWritten);
+  const std::vector<std::string> asWritten = h.AllRows(clsTestWrongPatient::kSqlAsWritten);
+  EXPECT_EQ(h.AllRows(clsTestWrongPatient::kSqlFileDatabase), asWritten);
   EXPECT_EQ(asWritten.size(), 12u);
 }
 

@@ -5,6 +5,7 @@
 
 #include "db/ado.h"
 #include "dbtools/common/errmgr.h"
+#include "dbtools/solvik3/checks/check_base.h"
 #include "platform/dialogs.h"
 #include "runtime/day_number.h"
 
@@ -78,6 +79,21 @@ std::vector<std::string> CheckHarness::ReportLines() const {
     lines.push_back(HasStamp(line) ? line.substr(9) : line);
   }
   return lines;
+}
+
+std::vector<std::string> CheckHarness::AllRows(const std::string& sql) {
+  std::vector<std::string> rows;
+  auto rs = env_.cn->OpenRecordset(sql, db::CursorType::Static, db::LockType::ReadOnly);
+  for (const db::Recordset& row : Rows(rs)) {
+    std::string line;
+    for (int f = 0; f < row.FieldCount(); ++f) {
+      const runtime::Variant& v = row.Fields(f).Value();
+      line += std::to_string(static_cast<int>(v.Type())) + ":" +
+              (v.IsNull() ? std::string("Null") : v.ToString()) + "|";
+    }
+    rows.push_back(line);
+  }
+  return rows;
 }
 
 void CheckHarness::SetToday(int year, int month, int day) { clock_->Set(Serial(year, month, day)); }

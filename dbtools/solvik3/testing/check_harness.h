@@ -64,6 +64,9 @@ class CheckHarness {
   // with indentation 0 starts right after the stamp's blank) and without CR. Continuation lines
   // of a text with embedded line breaks carry no stamp and come as written.
   std::vector<std::string> ReportLines() const;
+  // Every row of a statement on the harness's connection, each cell as its type and text
+  // ("3:42|8:Muster|1:Null|"), in the order read: two statements compare row for row.
+  std::vector<std::string> AllRows(const std::string& sql);
   // The raw report file content (stamps and CR LF included).
   std::string ReportText() const;
   const std::string& ReportPath() const { return reportPath_; }

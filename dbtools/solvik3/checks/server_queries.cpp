@@ -1,0 +1,76 @@
+#include "dbtools/solvik3/checks/server_queries.h"
+
+#include "dbtools/solvik3/checks/check_base.h"
+#include "runtime/text.h"
+
+namespace solvik3::server {
+
+bool IsPostgres(const db::Connection& cn) {
+  return runtime::StartsWithIgnoreCase(cn.Target().dbmsName, "PostgreSQL");
+}
+
+std::vector<std::int32_t> RepeatedNumbers(db::Connection& cn, const std::string& table,
+                                          const std::string& column) {
+  // The Null group comes back too, so that reading it fails as in the walk.
+  auto rs = cn.OpenRecordset("SELECT " + column + " AS v, COUNT(*) AS n FROM " + table +
+                             " GROUP BY " + column + " HAVING COUNT(*) > 1 OR " + column +
+                             " IS NULL ORDER BY " + column);
+  std::vector<std::int32_t> repeated;
+  for (const db::Recordset& row : Rows(rs)) {
+    const std::int32_t value = row["v"].ToLong();
+    for (std::int64_t k = row["n"].ToLongLong(); k > 1; --k) repeated.push_back(value);
+  }
+  return repeated;
+}
+
+namespace {
+
+// The walk of the overlap check marks, per day and room, the positions von to bis of each
+// appointment with its number where they are still free (a number below 1 marks nothing), and
+// reports an appointment when one of its positions is taken, naming the owner of the last taken
+// one. The rows come sorted by von, so every earlier appointment starts at or before this one:
+// its taken positions from von on are exactly von up to the highest bis of the earlier
+// appointments that mark (belegt_bis). The last taken position is then the smaller of bis and
+// belegt_bis, and its owner the first earlier marking appointment that reaches it. Ties in
+// datum, zimmer and von keep storage order (ctid), as the walk over the index on these columns
+// meets them.
+constexpr const char* kOverlapsSql =
+    "SELECT o.nr, o.datum, o.zimmer, o.von, o.bis, o.patientname, o.patientvorname, "
+    "  (SELECT p.nr FROM termine p "
+    "   WHERE p.datum = o.datum AND p.zimmer = o.zimmer AND p.leistungsnr < 90000 AND p.nr >= 1 "
+    "     AND p.bis >= LEAST(o.bis, o.belegt_bis) "
+    "     AND (p.von < o.von OR (p.von = o.von AND p.ctid < o.pos)) "
+    "   ORDER BY p.von, p.ctid LIMIT 1) AS partner "
+    "FROM (SELECT ctid AS pos, nr, datum, zimmer, von, bis, patientname, patientvorname, "
+    "        MAX(CASE WHEN nr >= 1 AND von <= bis THEN bis END) OVER (PARTITION BY datum, zimmer "
+    "          ORDER BY von, ctid ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS belegt_bis "
+    "      FROM termine WHERE leistungsnr < 90000) o "
+    "WHERE (o.von <= o.bis AND o.belegt_bis >= o.von) "
+    "   OR o.nr IS NULL OR o.datum IS NULL OR o.zimmer IS NULL OR o.von IS NULL OR o.bis IS NULL "
+    "   OR o.von < 0 OR o.von > 300 OR o.bis < 0 OR o.bis > 300 "
+    "ORDER BY o.datum, o.zimmer, o.von, o.pos";
+
+}  // namespace
+
+std::optional<std::vector<Overlap>> Overlaps(db::Connection& cn) {
+  auto rs = cn.OpenRecordset(kOverlapsSql);
+  std::vector<Overlap> found;
+  for (const db::Recordset& row : Rows(rs)) {
+    for (const char* column : {"nr", "datum", "zimmer", "von", "bis", "partner"})
+      if (row[column].IsNull()) return std::nullopt;
+    Overlap o;
+    o.nr = row["nr"].ToLong();
+    o.datum = row["datum"].ToLong();
+    o.zimmer = row["zimmer"].ToLong();
+    o.von = row["von"].ToLong();
+    o.bis = row["bis"].ToLong();
+    if (o.von < 0 || o.von > 300 || o.bis < 0 || o.bis > 300) return std::nullopt;
+    o.patientname = row["patientname"];
+    o.patientvorname = row["patientvorname"];
+    o.partner = row["partner"].ToLong();
+    found.push_back(std::move(o));
+  }
+  return found;
+}
+
+}  // namespace solvik3::server

@@ -1,0 +1,189 @@
+// The checks whose work a PostgreSQL server does itself (server_queries.h) find on the server
+// exactly what they find in the file: the same rows, in the same order, the same failures. Each
+// case is written into a file fixture, copied row by row in the same order into a database of a
+// private server, and checked on both.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "db/ado.h"
+#include "dbtools/solvik3/checks/appt_overlappings.h"
+#include "dbtools/solvik3/checks/duplicate_appt_nrs.h"
+#include "dbtools/solvik3/testing/check_fixtures.h"
+#include "dbtools/solvik3/testing/check_harness.h"
+#include "platform/testing/private_postgres.h"
+#include "tools/dbgen/schema.h"
+#include "tools/dbgen/server.h"
+
+namespace solvik3 {
+namespace {
+
+using appointment_test::AddAppointment;
+using appointment_test::kToday;
+using platform::testing::PrivatePostgres;
+using runtime::Variant;
+using testing::CatchAppError;
+using testing::CheckHarness;
+
+// What one run of a check gave: its level and report, or the error that stopped it.
+struct Outcome {
+  std::int32_t level = -1;
+  std::int32_t error = 0;
+  std::vector<std::string> report;
+};
+
+bool operator==(const Outcome& a, const Outcome& b) {
+  return a.level == b.level && a.error == b.error && a.report == b.report;
+}
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  out << "level " << o.level << ", error " << o.error << "\n";
+  for (const std::string& line : o.report) out << "  " << line << "\n";
+  return out;
+}
+
+class ServerQueries : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string why;
+    server_ = PrivatePostgres::Shared(&why);
+    ASSERT_NE(server_, nullptr) << why;
+    ASSERT_TRUE(server_->CreateDatabase("checks", &why)) << why;
+    server_cn_ = std::make_shared<db::Connection>();
+    server_cn_->SetCursorLocation(db::CursorLocation::Client);
+    server_cn_->Open(server_->OdbcString("checks"));
+    for (const dbgen::detail::TableDef& table : dbgen::detail::Tables(35))
+      if (table.name == "termine")
+        for (const std::string& sql : dbgen::detail::ServerTableStatements({table}))
+          server_cn_->Execute(sql);
+  }
+  static void TearDownTestSuite() { server_cn_.reset(); }
+
+  // The appointments of the file, in storage order, as the only ones of the server.
+  void CopyToServer() {
+    server_cn_->Execute("DELETE FROM termine");
+    auto rows = h_.env().cn->OpenRecordset("SELECT * FROM termine ORDER BY rowid");
+    std::string columns, marks;
+    for (int f = 0; f < rows->FieldCount(); ++f) {
+      columns += (f ? ", " : "") + rows->Fields(f).Name();
+      marks += f ? ", ?" : "?";
+    }
+    for (; !rows->IsEOF(); rows->MoveNext()) {
+      std::vector<Variant> values;
+      for (int f = 0; f < rows->FieldCount(); ++f) values.push_back(rows->Fields(f).Value());
+      server_cn_->Execute("INSERT INTO termine (" + columns + ") VALUES (" + marks + ")", values);
+    }
+  }
+
+  Outcome Run(ISolvikTest& check) {
+    Outcome out;
+    const auto caught = CatchAppError([&] { out.level = h_.Run(check); });
+    out.error = caught.number;
+    out.report = h_.ReportLines();
+    return out;
+  }
+
+  // The check on the file and on the server.
+  template <class Check>
+  void ExpectSameOnBoth() {
+    CopyToServer();
+    Check onFile;
+    const Outcome file = Run(onFile);
+    std::shared_ptr<db::Connection> fileCn = h_.env().cn;
+    h_.env().cn = server_cn_;
+    Check onServer;
+    const Outcome server = Run(onServer);
+    h_.env().cn = fileCn;
+    EXPECT_EQ(server, file);
+  }
+
+  void Add(std::int32_t nr, std::int32_t von, std::int32_t bis, std::int32_t zimmer = 0,
+           std::int32_t datum = kToday) {
+    AddAppointment(h_.db(), {{"nr", nr},
+                             {"von", von},
+                             {"bis", bis},
+                             {"zimmer", zimmer},
+                             {"datum", datum},
+                             {"patientname", "N" + std::to_string(nr)}});
+  }
+
+  static PrivatePostgres* server_;
+  static std::shared_ptr<db::Connection> server_cn_;
+  CheckHarness h_;
+};
+
+PrivatePostgres* ServerQueries::server_ = nullptr;
+std::shared_ptr<db::Connection> ServerQueries::server_cn_;
+
+struct Appt {
+  std::int32_t nr, von, bis, zimmer = 0;
+};
+
+TEST_F(ServerQueries, OverlapsOfHandPickedDays) {
+  const std::vector<std::vector<Appt>> days = {
+      {},
+      {{1, 10, 20}, {2, 20, 25}},
+      {{1, 10, 19}, {2, 20, 25}},
+      {{1, 10, 30}, {2, 15, 20}, {3, 18, 40}, {4, 31, 35}},
+      // The partner is the owner of the last taken position, not the first.
+      {{1, 10, 12}, {2, 11, 16}, {3, 12, 14}},
+      // Equal starts keep storage order; a number below 1 takes no position.
+      {{5, 10, 20}, {3, 10, 15}, {0, 10, 30}, {-4, 12, 14}, {7, 25, 28}, {8, 5, 5}},
+      // A reversed range takes nothing and clashes with nothing; the whole day.
+      {{1, 10, 20}, {2, 15, 12}, {3, 0, 300}, {4, 300, 300, 1}, {5, 0, 300, 1}},
+      // The same number twice.
+      {{6, 10, 20}, {6, 15, 25}, {6, 20, 20}},
+  };
+  for (const auto& day : days) {
+    h_.db().Exec("DELETE FROM termine");
+    for (const Appt& a : day) Add(a.nr, a.von, a.bis, a.zimmer);
+    SCOPED_TRACE(::testing::PrintToString(day.size()) + " appointments");
+    ExpectSameOnBoth<clsTestApptOverlappings>();
+  }
+}
+
+TEST_F(ServerQueries, OverlapsOfRandomDays) {
+  std::mt19937 random(7);
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (int round = 0; round < 4; ++round) {
+    h_.db().Exec("DELETE FROM termine");
+    for (int i = 0; i < 400; ++i) {
+      const int von = pick(0, 290);
+      Add(pick(-2, 150), von, pick(0, 10) == 0 ? von - 1 : von + pick(0, 12), pick(0, 2),
+          kToday + pick(0, 3));
+    }
+    ExpectSameOnBoth<clsTestApptOverlappings>();
+  }
+}
+
+TEST_F(ServerQueries, OverlapRowsThatStopTheWalkStopItOnBoth) {
+  const std::vector<std::pair<const char*, Variant>> bad = {{"von", Variant(-1)},
+                                                            {"bis", Variant(301)},
+                                                            {"von", Variant::Null()},
+                                                            {"nr", Variant::Null()},
+                                                            {"zimmer", Variant::Null()}};
+  for (const auto& [column, value] : bad) {
+    SCOPED_TRACE(column);
+    h_.db().Exec("DELETE FROM termine");
+    Add(1, 10, 20);
+    Add(2, 15, 25);
+    AddAppointment(h_.db(), {{"nr", 3}, {"von", 30}, {"bis", 40}, {column, value}});
+    ExpectSameOnBoth<clsTestApptOverlappings>();
+  }
+}
+
+TEST_F(ServerQueries, RepeatedAppointmentNumbers) {
+  for (std::int32_t nr : {4, 1, 9, 4, 4, 2, 9, 7}) Add(nr, 10, 20, nr);
+  ExpectSameOnBoth<clsTestDuplicateApptNrs>();
+  AddAppointment(h_.db(), {{"nr", Variant::Null()}});
+  ExpectSameOnBoth<clsTestDuplicateApptNrs>();
+}
+
+}  // namespace
+}  // namespace solvik3
