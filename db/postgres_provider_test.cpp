@@ -119,5 +119,26 @@ TEST_F(PostgresProvider, CatalogueShowsTypesLengthsNullabilityAndIndexes) {
   EXPECT_EQ(indexes, "person_typ(typ) PrimaryKey(id) ");
 }
 
+TEST_F(PostgresProvider, CatalogueFollowsTheConnectionsOwnChanges) {
+  // The catalogue is read once and kept; every change through the connection reads it anew.
+  auto columns = [&] {
+    std::string names;
+    for (const CatalogColumn& c : Catalog(cn_).Columns("person")) names += c.name + " ";
+    return names;
+  };
+  EXPECT_EQ(columns(), "id name kuerzel geboren typ ");
+  EXPECT_EQ(Catalog(cn_).Tables(), std::vector<std::string>{"person"});
+  cn_->Execute("ALTER TABLE person ADD COLUMN nr serial");
+  cn_->Execute("CREATE TABLE raum (id integer)");
+  EXPECT_EQ(columns(), "id name kuerzel geboren typ nr ");
+  EXPECT_EQ(Catalog(cn_).Tables(), (std::vector<std::string>{"person", "raum"}));
+  EXPECT_EQ(Catalog(cn_).GetColumnProperty("person", "nr", "Autoincrement").ToString(), "Wahr");
+  cn_->BeginTrans();
+  cn_->Execute("ALTER TABLE person DROP COLUMN nr");
+  EXPECT_EQ(columns(), "id name kuerzel geboren typ ");
+  cn_->RollbackTrans();
+  EXPECT_EQ(columns(), "id name kuerzel geboren typ nr ");
+}
+
 }  // namespace
 }  // namespace db

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <type_traits>
 
 #include "db/engine_text.h"
@@ -286,7 +287,10 @@ class OdbcProvider : public Provider {
       EnsureNoCaseCollation();
       // The programs read every row of what they open; a cursor planned for its first tenth
       // (the server's default) takes index walks that cost far more over the whole result.
+      // Their statements are single passes that end within seconds: compiling them (in every
+      // parallel worker again) costs more than it saves.
       RunAsIs("SET cursor_tuple_fraction = 1", nullptr);
+      RunAsIs("SET jit = off", nullptr);
     }
     SQLCHAR esc[8] = {};
     SQLSMALLINT elen = 0;
@@ -447,6 +451,7 @@ class OdbcProvider : public Provider {
   }
 
   std::int64_t Execute(const std::string& sql, const std::vector<Variant>* params) override {
+    catalogue_ = {};
     if (observer_) {
       const std::string translated = Translate(sql, params);
       Handle st = RunAsIs(translated, params);
@@ -596,6 +601,7 @@ class OdbcProvider : public Provider {
   }
 
   void Begin(int level) override {
+    catalogue_ = {};
     if (level > 1)
       errors_.Raise(ErrorInfo{kErrFeatureNotAvailable,
                               "Geschachtelte Transaktionen werden nicht unterstützt.", name_,
@@ -606,6 +612,7 @@ class OdbcProvider : public Provider {
     inTransaction_ = true;
   }
   void End(SQLSMALLINT completion) {
+    catalogue_ = {};
     SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), completion);
     if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_DBC, dbc_.get());
     inTransaction_ = false;
@@ -670,13 +677,22 @@ class OdbcProvider : public Provider {
   }
 
   std::vector<SchemaTable> Tables(const std::optional<std::string>& name) override {
+    if (!catalogue_.tables) catalogue_.tables = ReadTables();
+    if (!name) return *catalogue_.tables;
+    std::vector<SchemaTable> out;
+    for (const SchemaTable& t : *catalogue_.tables)
+      if (sqlite::CompareNoCase(t.name, *name) == 0) out.push_back(t);
+    return out;
+  }
+
+  // Every table and view, ordered by name.
+  std::vector<SchemaTable> ReadTables() {
     Handle st = NewStatement();
     SQLCHAR types[] = "TABLE,VIEW,SYSTEM TABLE";
     Check(SQLTables(st.get(), nullptr, 0, nullptr, 0, nullptr, 0, types, SQL_NTS), st);
     std::vector<SchemaTable> out;
     while (Fetch(st)) {
       SchemaTable t{Text(st, 3), Text(st, 4)};
-      if (name && sqlite::CompareNoCase(t.name, *name) != 0) continue;
       // SQLite keeps its own tables and the layer's column properties beside the user's, as
       // the file database does.
       if (dialect_ == sql::Dialect::SqliteOdbc && t.type == "TABLE" &&
@@ -735,34 +751,40 @@ class OdbcProvider : public Provider {
   std::vector<SchemaColumn> Columns(const std::optional<std::string>& table) override {
     std::vector<SchemaColumn> out;
     for (const SchemaTable& t : Tables(table)) {
-      if (dialect_ == sql::Dialect::SqliteOdbc) {
-        for (SchemaColumn& c : SqliteColumns(t)) out.push_back(std::move(c));
-        continue;
-      }
-      Handle st = NewStatement();
-      std::string pattern = Pattern(t.name);
-      std::vector<SQLCHAR> p(pattern.begin(), pattern.end());
-      p.push_back(0);
-      Check(SQLColumns(st.get(), nullptr, 0, nullptr, 0, p.data(), SQL_NTS, nullptr, 0), st);
-      while (Fetch(st)) {
-        if (Text(st, 3) != t.name) continue;
-        SchemaColumn c;
-        c.table = t.name;
-        c.name = Text(st, 4);
-        SQLSMALLINT sqlType = static_cast<SQLSMALLINT>(Int(st, 5));
-        std::optional<std::int64_t> size = OptInt(st, 7);
-        SQLSMALLINT digits = static_cast<SQLSMALLINT>(Int(st, 9));
-        c.nullable = Int(st, 11) != SQL_NO_NULLS;
-        std::string def = Text(st, 13);
-        c.defaultValue = def.empty() ? Variant::Null() : Variant(def);
-        c.ordinal = static_cast<std::int32_t>(Int(st, 17));
-        TypeMap m = MapSqlType(sqlType, static_cast<SQLULEN>(size.value_or(0)), digits);
-        c.schemaType = m.schemaType;
-        c.catalogType = m.fieldType;
-        if (m.text) c.maxLength = size.value_or(0);
-        c.definedSize = m.text ? size.value_or(0) : 0;
-        out.push_back(std::move(c));
-      }
+      auto known = catalogue_.columns.find(t.name);
+      if (known == catalogue_.columns.end())
+        known = catalogue_.columns.emplace(t.name, ReadColumns(t)).first;
+      out.insert(out.end(), known->second.begin(), known->second.end());
+    }
+    return out;
+  }
+
+  std::vector<SchemaColumn> ReadColumns(const SchemaTable& t) {
+    if (dialect_ == sql::Dialect::SqliteOdbc) return SqliteColumns(t);
+    std::vector<SchemaColumn> out;
+    Handle st = NewStatement();
+    std::string pattern = Pattern(t.name);
+    std::vector<SQLCHAR> p(pattern.begin(), pattern.end());
+    p.push_back(0);
+    Check(SQLColumns(st.get(), nullptr, 0, nullptr, 0, p.data(), SQL_NTS, nullptr, 0), st);
+    while (Fetch(st)) {
+      if (Text(st, 3) != t.name) continue;
+      SchemaColumn c;
+      c.table = t.name;
+      c.name = Text(st, 4);
+      SQLSMALLINT sqlType = static_cast<SQLSMALLINT>(Int(st, 5));
+      std::optional<std::int64_t> size = OptInt(st, 7);
+      SQLSMALLINT digits = static_cast<SQLSMALLINT>(Int(st, 9));
+      c.nullable = Int(st, 11) != SQL_NO_NULLS;
+      std::string def = Text(st, 13);
+      c.defaultValue = def.empty() ? Variant::Null() : Variant(def);
+      c.ordinal = static_cast<std::int32_t>(Int(st, 17));
+      TypeMap m = MapSqlType(sqlType, static_cast<SQLULEN>(size.value_or(0)), digits);
+      c.schemaType = m.schemaType;
+      c.catalogType = m.fieldType;
+      if (m.text) c.maxLength = size.value_or(0);
+      c.definedSize = m.text ? size.value_or(0) : 0;
+      out.push_back(std::move(c));
     }
     return out;
   }
@@ -771,65 +793,71 @@ class OdbcProvider : public Provider {
     std::vector<SchemaIndexColumn> out;
     for (const SchemaTable& t : Tables(table)) {
       if (t.type != "TABLE") continue;
-      std::string pkName;
-      std::vector<std::string> pk = PrimaryKey(t.name, &pkName);
-      Handle st = NewStatement();
-      std::vector<SQLCHAR> name(t.name.begin(), t.name.end());
-      name.push_back(0);
-      Check(SQLStatistics(st.get(), nullptr, 0, nullptr, 0, name.data(), SQL_NTS, SQL_INDEX_ALL,
-                          SQL_QUICK),
-            st);
-      std::vector<SchemaIndexColumn> rows;
-      while (Fetch(st)) {
-        if (Int(st, 7) == SQL_TABLE_STAT) continue;
-        SchemaIndexColumn c;
-        c.table = t.name;
-        c.index = Text(st, 6);
-        c.column = Text(st, 9);
-        c.ordinal = static_cast<std::int32_t>(Int(st, 8));
-        c.unique = Int(st, 4) == SQL_FALSE;
-        rows.push_back(std::move(c));
-      }
-      bool pkFound = false;
-      for (SchemaIndexColumn& r : rows) {
-        if (!pkName.empty() && r.index == pkName) r.primaryKey = true;
-      }
-      if (pkName.empty() && !pk.empty()) {
-        // No name for the key: the unique index over exactly its columns is it.
-        std::vector<std::string> names;
-        for (const SchemaIndexColumn& r : rows) names.push_back(r.index);
-        for (const std::string& n : names) {
-          std::vector<std::string> cols;
-          bool unique = true;
-          for (const SchemaIndexColumn& r : rows)
-            if (r.index == n) {
-              cols.push_back(r.column);
-              unique = unique && r.unique;
-            }
-          if (unique && cols == pk)
-            for (SchemaIndexColumn& r : rows)
-              if (r.index == n) r.primaryKey = true;
-        }
-      }
-      // The key is listed as "PrimaryKey" whatever the server named it (often a generated
-      // name that differs from database to database), as the file database lists it.
-      for (SchemaIndexColumn& r : rows)
-        if (r.primaryKey) {
-          r.index = "PrimaryKey";
-          pkFound = true;
-        }
-      if (!pkFound)
-        for (std::size_t i = 0; i < pk.size(); ++i)
-          rows.push_back(
-              {t.name, "PrimaryKey", pk[i], static_cast<std::int32_t>(i + 1), true, true});
-      std::stable_sort(rows.begin(), rows.end(),
-                       [](const SchemaIndexColumn& a, const SchemaIndexColumn& b) {
-                         int c = sqlite::CompareNoCase(a.index, b.index);
-                         return c != 0 ? c < 0 : a.ordinal < b.ordinal;
-                       });
-      out.insert(out.end(), rows.begin(), rows.end());
+      auto known = catalogue_.indexes.find(t.name);
+      if (known == catalogue_.indexes.end())
+        known = catalogue_.indexes.emplace(t.name, ReadIndexes(t)).first;
+      out.insert(out.end(), known->second.begin(), known->second.end());
     }
     return out;
+  }
+
+  std::vector<SchemaIndexColumn> ReadIndexes(const SchemaTable& t) {
+    std::string pkName;
+    std::vector<std::string> pk = PrimaryKey(t.name, &pkName);
+    Handle st = NewStatement();
+    std::vector<SQLCHAR> name(t.name.begin(), t.name.end());
+    name.push_back(0);
+    Check(SQLStatistics(st.get(), nullptr, 0, nullptr, 0, name.data(), SQL_NTS, SQL_INDEX_ALL,
+                        SQL_QUICK),
+          st);
+    std::vector<SchemaIndexColumn> rows;
+    while (Fetch(st)) {
+      if (Int(st, 7) == SQL_TABLE_STAT) continue;
+      SchemaIndexColumn c;
+      c.table = t.name;
+      c.index = Text(st, 6);
+      c.column = Text(st, 9);
+      c.ordinal = static_cast<std::int32_t>(Int(st, 8));
+      c.unique = Int(st, 4) == SQL_FALSE;
+      rows.push_back(std::move(c));
+    }
+    bool pkFound = false;
+    for (SchemaIndexColumn& r : rows) {
+      if (!pkName.empty() && r.index == pkName) r.primaryKey = true;
+    }
+    if (pkName.empty() && !pk.empty()) {
+      // No name for the key: the unique index over exactly its columns is it.
+      std::vector<std::string> names;
+      for (const SchemaIndexColumn& r : rows) names.push_back(r.index);
+      for (const std::string& n : names) {
+        std::vector<std::string> cols;
+        bool unique = true;
+        for (const SchemaIndexColumn& r : rows)
+          if (r.index == n) {
+            cols.push_back(r.column);
+            unique = unique && r.unique;
+          }
+        if (unique && cols == pk)
+          for (SchemaIndexColumn& r : rows)
+            if (r.index == n) r.primaryKey = true;
+      }
+    }
+    // The key is listed as "PrimaryKey" whatever the server named it (often a generated name
+    // that differs from database to database), as the file database lists it.
+    for (SchemaIndexColumn& r : rows)
+      if (r.primaryKey) {
+        r.index = "PrimaryKey";
+        pkFound = true;
+      }
+    if (!pkFound)
+      for (std::size_t i = 0; i < pk.size(); ++i)
+        rows.push_back({t.name, "PrimaryKey", pk[i], static_cast<std::int32_t>(i + 1), true, true});
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const SchemaIndexColumn& a, const SchemaIndexColumn& b) {
+                       int c = sqlite::CompareNoCase(a.index, b.index);
+                       return c != 0 ? c < 0 : a.ordinal < b.ordinal;
+                     });
+    return rows;
   }
 
   // The column `column` of `table` as the catalogue names it; error 3265 when there is none.
@@ -845,21 +873,31 @@ class OdbcProvider : public Provider {
 
   // Whether the driver reports the column as a counter (SQL_DESC_AUTO_UNIQUE_VALUE).
   bool IsAutoincrement(const SchemaColumn& col) {
-    Handle st = Run("SELECT * FROM " + QuoteName(col.table) + " WHERE 1=0", nullptr);
+    auto known = catalogue_.counters.find(col.table);
+    if (known == catalogue_.counters.end())
+      known = catalogue_.counters.emplace(col.table, ReadCounters(col.table)).first;
+    return std::any_of(known->second.begin(), known->second.end(), [&](const std::string& c) {
+      return sqlite::CompareNoCase(c, col.name) == 0;
+    });
+  }
+
+  // The counter columns of `table`.
+  std::vector<std::string> ReadCounters(const std::string& table) {
+    Handle st = Run("SELECT * FROM " + QuoteName(table) + " WHERE 1=0", nullptr);
     SQLSMALLINT count = 0;
     Check(SQLNumResultCols(st.get(), &count), st);
+    std::vector<std::string> out;
     for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
       SQLCHAR name[512] = {};
       SQLSMALLINT len = 0;
       SQLLEN autoUnique = 0;
       Check(SQLColAttribute(st.get(), i, SQL_DESC_NAME, name, sizeof name, &len, nullptr), st);
-      if (sqlite::CompareNoCase(reinterpret_cast<const char*>(name), col.name) != 0) continue;
       Check(SQLColAttribute(st.get(), i, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr,
                             &autoUnique),
             st);
-      return autoUnique == SQL_TRUE;
+      if (autoUnique == SQL_TRUE) out.emplace_back(reinterpret_cast<const char*>(name));
     }
-    return false;
+    return out;
   }
 
   // PostgreSQL: the sequence that feeds a counter column, as a name to put into a statement
@@ -961,6 +999,7 @@ class OdbcProvider : public Provider {
   void SetColumnProperty(const std::string& table, const std::string& column,
                          const std::string& property, const Variant& value) override {
     const SchemaColumn col = FindColumn(table, column);
+    catalogue_ = {};
     auto convert = [&](auto conv) {
       try {
         return (value.*conv)();
@@ -1031,6 +1070,16 @@ class OdbcProvider : public Provider {
   std::string dbmsName_;  // SQLGetInfo(SQL_DBMS_NAME); empty when the driver does not say
   sql::Dialect dialect_ = sql::Dialect::SqlServer;
   bool declareFetch_ = false;  // psqlODBC with UseDeclareFetch: see WholeResult
+  // The catalogue as read last, kept until this connection changes anything (Execute, the end of
+  // a transaction, a column property): the checks ask for the same tables and columns again and
+  // again, and psqlODBC answers every ask with catalogue queries that the server plans anew. A
+  // change that another connection makes meanwhile shows after this connection's next change.
+  struct Catalogue {
+    std::optional<std::vector<SchemaTable>> tables;
+    std::map<std::string, std::vector<SchemaColumn>> columns;  // by table name as listed
+    std::map<std::string, std::vector<SchemaIndexColumn>> indexes;  // by table name as listed
+    std::map<std::string, std::vector<std::string>> counters;        // counter columns by table
+  } catalogue_;
   std::string quote_ = "\"";
   std::string escape_ = "\\";
   StatementObserver observer_;
