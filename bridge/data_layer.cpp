@@ -1,5 +1,7 @@
 #include "bridge/data_layer.h"
 
+#include <iterator>
+
 #include "platform/code_page.h"
 #include "runtime/app_error.h"
 #include "runtime/day_number.h"
@@ -173,6 +175,8 @@ std::shared_ptr<runtime::Dictionary> clsVlPrivat::GetPatientData(std::int32_t pn
 
 std::shared_ptr<runtime::Dictionary> clsVlPrivat::BuildRecord(std::int32_t pnr, std::int32_t prx) {
   auto record = std::make_shared<runtime::Dictionary>();
+  // The eight keys besides the two tables.
+  record->Reserve(8 + std::size(kTextFields) + std::size(kTrailingFields));
   auto field = [&](const char* id) { return transport_.FeldLaden(id); };
   record->Add("patnum", runtime::Variant(pnr));
   record->Add("prxnum", runtime::Variant(prx));

@@ -1,5 +1,8 @@
 #include "runtime/dictionary.h"
 
+#include <functional>
+#include <string_view>
+
 #include "runtime/app_error.h"
 #include "runtime/text.h"
 
@@ -10,8 +13,15 @@ void Dictionary::SetCompareMode(CompareMode mode) {
   mode_ = mode;
 }
 
-std::ptrdiff_t Dictionary::Find(const std::string& key) const {
+std::size_t Dictionary::KeyHash(const std::string& key) const {
+  // Text keys compare as ToLowerText of both sides (EqualsIgnoreCase), so they hash that way.
+  if (mode_ == CompareMode::Binary) return std::hash<std::string_view>{}(key);
+  return std::hash<std::string>{}(ToLowerText(key));
+}
+
+std::ptrdiff_t Dictionary::Find(const std::string& key, std::size_t hash) const {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].hash != hash) continue;
     bool same = mode_ == CompareMode::Binary ? entries_[i].key == key
                                              : EqualsIgnoreCase(entries_[i].key, key);
     if (same) return static_cast<std::ptrdiff_t>(i);
@@ -20,16 +30,18 @@ std::ptrdiff_t Dictionary::Find(const std::string& key) const {
 }
 
 void Dictionary::Add(const std::string& key, Variant value) {
-  if (Find(key) >= 0) throw AppError(kErrKeyExists);
-  entries_.push_back({key, std::move(value)});
+  const std::size_t hash = KeyHash(key);
+  if (Find(key, hash) >= 0) throw AppError(kErrKeyExists);
+  entries_.push_back({key, std::move(value), hash});
 }
 
 bool Dictionary::Exists(const std::string& key) const { return Find(key) >= 0; }
 
 const Variant& Dictionary::Item(const std::string& key) {
-  auto i = Find(key);
+  const std::size_t hash = KeyHash(key);
+  auto i = Find(key, hash);
   if (i < 0) {
-    entries_.push_back({key, Variant()});
+    entries_.push_back({key, Variant(), hash});
     return entries_.back().value;
   }
   return entries_[static_cast<std::size_t>(i)].value;
@@ -42,9 +54,10 @@ const Variant& Dictionary::At(const std::string& key) const {
 }
 
 void Dictionary::SetItem(const std::string& key, Variant value) {
-  auto i = Find(key);
+  const std::size_t hash = KeyHash(key);
+  auto i = Find(key, hash);
   if (i < 0)
-    entries_.push_back({key, std::move(value)});
+    entries_.push_back({key, std::move(value), hash});
   else
     entries_[static_cast<std::size_t>(i)].value = std::move(value);
 }

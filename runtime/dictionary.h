@@ -32,6 +32,8 @@ class Dictionary : public Object {
   void Remove(const std::string& key);                  // error 32811 when missing
   void RemoveAll() { entries_.clear(); }
   std::size_t Count() const { return entries_.size(); }
+  // Room for `count` keys, for a caller that knows how many it adds.
+  void Reserve(std::size_t count) { entries_.reserve(count); }
   std::vector<std::string> Keys() const;
   std::vector<Variant> Items() const;
 
@@ -39,8 +41,12 @@ class Dictionary : public Object {
   struct Entry {
     std::string key;
     Variant value;
+    std::size_t hash;  // KeyHash(key): a lookup compares whole keys only where hashes agree
   };
-  std::ptrdiff_t Find(const std::string& key) const;
+  // Equal keys under the compare mode have equal hashes.
+  std::size_t KeyHash(const std::string& key) const;
+  std::ptrdiff_t Find(const std::string& key, std::size_t hash) const;
+  std::ptrdiff_t Find(const std::string& key) const { return Find(key, KeyHash(key)); }
 
   CompareMode mode_ = CompareMode::Binary;
   std::vector<Entry> entries_;

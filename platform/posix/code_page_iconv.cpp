@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/code_page.h"
@@ -105,10 +106,25 @@ std::string IconvCodePage::FromUtf8(std::string_view utf8, int codePage) {
   return out;
 }
 
+namespace {
+
+// The length of the ASCII run at the start of `text`, copied to `out` unit by unit: text is
+// mostly ASCII, which takes one unit in UTF-8 and UTF-16 alike.
+template <typename In, typename Out>
+std::size_t CopyAsciiPrefix(std::basic_string_view<In> text, std::basic_string<Out>& out) {
+  out.resize(text.size());
+  std::size_t n = 0;
+  for (; n < text.size() && static_cast<std::make_unsigned_t<In>>(text[n]) < 0x80; ++n)
+    out[n] = static_cast<Out>(text[n]);
+  out.resize(n);
+  return n;
+}
+
+}  // namespace
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
+  for (size_t i = CopyAsciiPrefix(utf8, out); i < utf8.size();) {
     if (static_cast<unsigned char>(utf8[i]) < 0x80) {  // ASCII: one byte, one unit
       out += static_cast<char16_t>(utf8[i++]);
       continue;
@@ -133,8 +149,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
-  out.reserve(utf16.size());
-  for (size_t i = 0; i < utf16.size(); ++i) {
+  for (size_t i = CopyAsciiPrefix(utf16, out); i < utf16.size(); ++i) {
     char32_t u = utf16[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
         utf16[i + 1] <= 0xDFFF) {

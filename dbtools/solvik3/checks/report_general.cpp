@@ -64,8 +64,12 @@ std::int32_t clsTestReportGeneral::RunTest() {
           "SELECT COUNT(nr) FILTER (WHERE leistungsnr<90000) AS echt, "
           "COUNT(nr) FILTER (WHERE leistungsnr=90000) AS schicht, "
           "COUNT(nr) FILTER (WHERE leistungsnr>90000) AS andere, "
-          "COUNT(nr) FILTER (WHERE leistungsnr<90000 AND datum<" + today + ") AS vergangen, "
-          "COUNT(nr) FILTER (WHERE leistungsnr<90000 AND datum>=" + today + ") AS zukuenftig, "
+          "COUNT(nr) FILTER (WHERE leistungsnr<90000 AND datum<" +
+          today +
+          ") AS vergangen, "
+          "COUNT(nr) FILTER (WHERE leistungsnr<90000 AND datum>=" +
+          today +
+          ") AS zukuenftig, "
           "MAX(datum) FILTER (WHERE leistungsnr=90000) AS letzte FROM termine");
       real = r->Fields("echt").Value();
       shifts = r->Fields("schicht").Value();
@@ -77,8 +81,14 @@ std::int32_t clsTestReportGeneral::RunTest() {
       real = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000");
       shifts = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr=90000");
       other = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr>90000");
+      // Most appointments lie in the past: the file database counts them in one pass over the
+      // table rather than through the day index, which would fetch nearly every row at random.
+      // The unary plus only keeps the index out; the comparison is the same (the column's
+      // affinity changes nothing about a number).
+      const char* const pastDay = cn->Target().IsFileDatabase() ? "+datum<" : "datum<";
       past =
-          count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum<" + today);
+          count(std::string("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND ") +
+                pastDay + today);
       future = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum>=" +
                      today);
       lastShift =
