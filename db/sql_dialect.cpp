@@ -850,6 +850,24 @@ Dialect DialectForDbms(std::string_view dbmsName) {
   return Dialect::SqlServer;
 }
 
+std::optional<std::string> WithRowLimit(std::string_view sql, int rows) {
+  std::vector<Token> toks = Tokenize(sql);
+  std::vector<Sig> sig = Significant(toks);
+  if (sig.empty() || !IsWord(toks[sig[0].index], "SELECT")) return std::nullopt;
+  for (const Sig& s : sig) {
+    const Token& t = toks[s.index];
+    if (t.kind == TokenKind::Semicolon) return std::nullopt;
+    if (s.depth != 0 || t.kind != TokenKind::Word) continue;
+    for (const char* word : {"LIMIT", "OFFSET", "FETCH", "FOR", "INTO"})
+      if (IsWord(t, word)) return std::nullopt;
+  }
+  // After the last significant token, so that a trailing comment cannot swallow the limit.
+  const Token& last = toks[sig.back().index];
+  const std::size_t end = static_cast<std::size_t>(last.text.data() - sql.data()) + last.text.size();
+  return std::string(sql.substr(0, end)) + " LIMIT " + std::to_string(rows) +
+         std::string(sql.substr(end));
+}
+
 std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql) {
   std::vector<Token> toks = Tokenize(sql);
   std::vector<Sig> sig = Significant(toks);

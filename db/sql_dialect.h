@@ -91,6 +91,11 @@ std::string TranslateForPostgres(std::string_view sql,
 std::string Translate(std::string_view sql, const std::vector<runtime::Variant>* params,
                       Dialect dialect);
 
+// The SELECT `sql` limited to its first `rows` rows: a LIMIT after its last clause, when it is
+// one statement that begins with SELECT and has no LIMIT, OFFSET, FETCH, FOR or INTO outside
+// brackets. std::nullopt for any other statement.
+std::optional<std::string> WithRowLimit(std::string_view sql, int rows);
+
 // A SELECT that reads exactly one table without grouping, so that its rows can be changed.
 struct SingleTableSelect {
   std::string table;      // as written, without quotes

@@ -228,5 +228,32 @@ TEST(SqlDialect, ReadsDates) {
   }
 }
 
+TEST(SqlDialect, LimitsTheRowsOfASelect) {
+  struct Case {
+    const char* in;
+    const char* out;  // nullptr: no limit can be added
+  };
+  const Case cases[] = {
+      {"SELECT * FROM t WHERE a = 1", "SELECT * FROM t WHERE a = 1 LIMIT 11"},
+      {"SELECT a FROM t ORDER BY a -- last\n", "SELECT a FROM t ORDER BY a LIMIT 11 -- last\n"},
+      {"SELECT a FROM t WHERE b IN (SELECT b FROM u LIMIT 2) UNION SELECT c FROM v",
+       "SELECT a FROM t WHERE b IN (SELECT b FROM u LIMIT 2) UNION SELECT c FROM v LIMIT 11"},
+      {"SELECT a FROM t LIMIT 5", nullptr},
+      {"SELECT a FROM t OFFSET 5", nullptr},
+      {"SELECT a FROM t FOR UPDATE", nullptr},
+      {"SELECT a INTO u FROM t", nullptr},
+      {"SELECT a FROM t; DELETE FROM t", nullptr},
+      {"DELETE FROM t", nullptr},
+      {"WITH x AS (SELECT 1) SELECT * FROM x", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> limited = WithRowLimit(c.in, 11);
+    if (c.out)
+      EXPECT_EQ(limited.value_or("(none)"), c.out) << c.in;
+    else
+      EXPECT_FALSE(limited) << c.in;
+  }
+}
+
 }  // namespace
 }  // namespace db::sql

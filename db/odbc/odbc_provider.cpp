@@ -201,6 +201,8 @@ std::int64_t NowNs() {
 
 // Rows a PostgreSQL cursor hands over at a time: memory stays small, round trips few.
 constexpr int kRowsPerFetch = 2000;
+// Rows of a streamed result that psqlODBC may hold whole (a few MB at most; see Query).
+constexpr int kWholeRows = 10000;
 
 class OdbcCursor : public Cursor {
  public:
@@ -209,6 +211,7 @@ class OdbcCursor : public Cursor {
       : p_(p), stmt_(std::move(stmt)), cols_(std::move(cols)), sqlTypes_(std::move(sqlTypes)) {}
   ~OdbcCursor() override;
   const std::vector<ColumnInfo>& Columns() const override { return cols_; }
+  SQLHSTMT Statement() const { return stmt_.get(); }
   bool Next() override;
   void ReadRow(std::vector<Variant>& row) override;
 
@@ -472,7 +475,10 @@ class OdbcProvider : public Provider {
 
   // `baseColumns`: also ask the driver for each column's base table column, which only an
   // updatable result set needs (psqlODBC answers it with catalogue queries of its own).
-  std::unique_ptr<OdbcCursor> Describe(Handle st, bool baseColumns) {
+  // `translated` is the statement that ran, for the statement observer (the time of its run
+  // is lastRunNs_).
+  std::unique_ptr<OdbcCursor> Describe(Handle st, bool baseColumns,
+                                       const std::string& translated) {
     SQLSMALLINT count = 0;
     Check(SQLNumResultCols(st.get(), &count), st);
     std::vector<ColumnInfo> cols;
@@ -502,11 +508,36 @@ class OdbcProvider : public Provider {
       cols.push_back(std::move(c));
       types.push_back(sqlType);
     }
-    return std::make_unique<OdbcCursor>(*this, std::move(st), std::move(cols), std::move(types));
+    auto cursor =
+        std::make_unique<OdbcCursor>(*this, std::move(st), std::move(cols), std::move(types));
+    if (observer_) {
+      cursor->observedSql = translated;
+      cursor->observedNs = lastRunNs_;
+    }
+    return cursor;
   }
 
   std::unique_ptr<Cursor> Query(const std::string& sql,
                                 const std::vector<Variant>* params) override {
+    if (declareFetch_) {
+      // Most results a check streams are a few rows; the server finds them faster without a
+      // cursor (planned for all rows, in parallel). So the first rows come whole, with a limit
+      // that keeps the driver's memory small; only a result that reaches the limit runs again
+      // through the cursor. The programs' SELECTs read and change nothing.
+      const std::string translated = Translate(sql, params);
+      if (auto limited = sql::WithRowLimit(translated, kWholeRows + 1)) {
+        std::unique_ptr<OdbcCursor> few;
+        {
+          WholeResult whole(*this);
+          few = Describe(RunAsIs(*limited, params), false, *limited);
+        }
+        SQLLEN rows = -1;
+        if (SQL_SUCCEEDED(SQLRowCount(few->Statement(), &rows)) && rows >= 0 &&
+            rows <= kWholeRows)
+          return few;
+      }
+      return Describe(RunAsIs(translated, params), false, translated);
+    }
     return Open(sql, params, false);
   }
 
@@ -518,12 +549,8 @@ class OdbcProvider : public Provider {
 
   std::unique_ptr<Cursor> Open(const std::string& sql, const std::vector<Variant>* params,
                                bool baseColumns) {
-    if (!observer_) return Describe(Run(sql, params), baseColumns);
-    std::string translated = Translate(sql, params);
-    std::unique_ptr<OdbcCursor> cursor = Describe(RunAsIs(translated, params), baseColumns);
-    cursor->observedSql = std::move(translated);
-    cursor->observedNs = lastRunNs_;
-    return cursor;
+    const std::string translated = Translate(sql, params);
+    return Describe(RunAsIs(translated, params), baseColumns, translated);
   }
 
   // While it lives, psqlODBC runs SELECTs without a server cursor: the server sends the whole

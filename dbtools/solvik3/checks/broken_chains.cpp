@@ -157,10 +157,13 @@ std::int32_t clsTestBrokenChains::TheTestCalendarChains() {
     std::vector<std::pair<std::int32_t, ChainNeighbours>> ordered;
     ChainLookup chained;
     bool ascending = true;  // the numbers come strictly ascending, each once
-    // Read forward: the lookup is all the check keeps of the rows.
+    // Read forward: the lookup is all the check keeps of the rows. The file database sorts the
+    // chained appointments it finds in storage order instead of walking the number index and
+    // fetching every appointment from it; ties come in position order either way.
     auto rs = env_->cn->OpenForwardOnly(
-        "SELECT nr,tkvor,tknach FROM termine WHERE (leistungsnr<90000) AND NOT (tknr IS NULL) "
-        "ORDER BY nr");
+        std::string(
+            "SELECT nr,tkvor,tknach FROM termine WHERE (leistungsnr<90000) AND NOT (tknr IS NULL) ") +
+        (env_->cn->Target().IsFileDatabase() ? "ORDER BY +nr,_rowid_" : "ORDER BY nr"));
     const runtime::Variant zero(0);
     for (const db::Recordset& row : Rows(rs)) {
       const std::int32_t nr = row["nr"].ToLong();

@@ -1,6 +1,7 @@
 #include "dbtools/solvik3/checks/report_general.h"
 
 #include "dbtools/common/string_tools.h"
+#include "dbtools/solvik3/checks/server_queries.h"
 #include "dbtools/solvik3/environment.h"
 #include "platform/clock.h"
 
@@ -56,15 +57,43 @@ std::int32_t clsTestReportGeneral::RunTest() {
       return r->Fields("zahl").Value();
     };
     const std::string today = std::to_string(static_cast<std::int64_t>(env_->clock().Today()));
-    const Variant real = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000");
-    const Variant shifts = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr=90000");
-    const Variant other = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr>90000");
-    const Variant past =
-        count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum<" + today);
-    const Variant future =
-        count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum>=" + today);
-    const Variant lastShift =
-        NzValue(count("SELECT MAX(datum) AS zahl FROM termine WHERE leistungsnr=90000"), -1);
+    Variant real, shifts, other, past, future, lastShift;
+    if (server::IsPostgres(*cn)) {
+      // The same figures from one pass of the server over the appointments.
+      auto r = cn->OpenRecordset(
+          "SELECT COUNT(nr) FILTER (WHERE leistungsnr<90000) AS echt, "
+          "COUNT(nr) FILTER (WHERE leistungsnr=90000) AS schicht, "
+          "COUNT(nr) FILTER (WHERE leistungsnr>90000) AS andere, "
+          "COUNT(nr) FILTER (WHERE leistungsnr<90000 AND datum<" +
+          today +
+          ") AS vergangen, "
+          "COUNT(nr) FILTER (WHERE leistungsnr<90000 AND datum>=" +
+          today +
+          ") AS zukuenftig, "
+          "MAX(datum) FILTER (WHERE leistungsnr=90000) AS letzte FROM termine");
+      real = r->Fields("echt").Value();
+      shifts = r->Fields("schicht").Value();
+      other = r->Fields("andere").Value();
+      past = r->Fields("vergangen").Value();
+      future = r->Fields("zukuenftig").Value();
+      lastShift = NzValue(r->Fields("letzte").Value(), -1);
+    } else {
+      real = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000");
+      shifts = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr=90000");
+      other = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr>90000");
+      // Most appointments lie in the past: the file database counts them in one pass over the
+      // table rather than through the day index, which would fetch nearly every row at random.
+      // The unary plus only keeps the index out; the comparison is the same (the column's
+      // affinity changes nothing about a number).
+      const char* const pastDay = cn->Target().IsFileDatabase() ? "+datum<" : "datum<";
+      past =
+          count(std::string("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND ") +
+                pastDay + today);
+      future = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum>=" +
+                     today);
+      lastShift =
+          NzValue(count("SELECT MAX(datum) AS zahl FROM termine WHERE leistungsnr=90000"), -1);
+    }
 
     env_->Log("");
     env_->Log("Termine und Schichten:");
