@@ -330,7 +330,10 @@ std::int16_t Variant::ToInteger() const {
 }
 
 std::int32_t Variant::ToLong() const {
+  // Whole numbers that always fit take no detour over rounding a double (checks read millions).
   if (auto* p = std::get_if<std::int32_t>(&v_)) return *p;
+  if (auto* p = std::get_if<std::int16_t>(&v_)) return *p;
+  if (auto* p = std::get_if<std::uint8_t>(&v_)) return *p;
   if (auto* p = std::get_if<std::int64_t>(&v_)) {
     if (*p < std::numeric_limits<std::int32_t>::min() ||
         *p > std::numeric_limits<std::int32_t>::max())

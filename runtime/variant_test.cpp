@@ -33,6 +33,8 @@ TEST(VariantConversion, ToLongTable) {
       {Variant(false), 0, 0},
       {Variant(), 0, 0},
       {Variant(std::int16_t{-7}), -7, 0},
+      {Variant(std::int16_t{-32768}), -32768, 0},
+      {Variant(std::uint8_t{255}), 255, 0},
       {Variant(2147483647.4), 2147483647, 0},
       {Variant(2147483647.5), 0, kErrOverflow},
       {Variant(-2147483648.5), static_cast<std::int32_t>(-2147483648LL), 0},

@@ -78,17 +78,28 @@ std::int32_t clsTestReportGeneral::RunTest() {
       future = r->Fields("zukuenftig").Value();
       lastShift = NzValue(r->Fields("letzte").Value(), -1);
     } else {
-      real = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000");
-      shifts = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr=90000");
-      other = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr>90000");
-      // Most appointments lie in the past: the file database counts them in one pass over the
-      // table rather than through the day index, which would fetch nearly every row at random.
-      // The unary plus only keeps the index out; the comparison is the same (the column's
-      // affinity changes nothing about a number).
-      const char* const pastDay = cn->Target().IsFileDatabase() ? "+datum<" : "datum<";
-      past =
-          count(std::string("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND ") +
-                pastDay + today);
+      if (cn->Target().IsFileDatabase()) {
+        // The four counts that read every appointment come from one pass over the table (the
+        // past ones among them, most of the table, no longer through the day index). COUNT of a
+        // CASE without ELSE counts exactly the rows of the WHERE form: a condition that is
+        // false or Null counts neither way, and a Null number is not counted.
+        auto r = cn->OpenRecordset(
+            "SELECT COUNT(CASE WHEN leistungsnr<90000 THEN nr END) AS echt, "
+            "COUNT(CASE WHEN leistungsnr=90000 THEN nr END) AS schicht, "
+            "COUNT(CASE WHEN leistungsnr>90000 THEN nr END) AS andere, "
+            "COUNT(CASE WHEN leistungsnr<90000 AND datum<" +
+            today + " THEN nr END) AS vergangen FROM termine");
+        real = r->Fields("echt").Value();
+        shifts = r->Fields("schicht").Value();
+        other = r->Fields("andere").Value();
+        past = r->Fields("vergangen").Value();
+      } else {
+        real = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000");
+        shifts = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr=90000");
+        other = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr>90000");
+        past = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum<" +
+                     today);
+      }
       future = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum>=" +
                      today);
       lastShift =

@@ -33,6 +33,11 @@ TEST(ReportGeneral, OverviewLinesWithShifts) {
   AddAppointment(h, 4, today - 3, 90000);
   AddAppointment(h, 5, today + 2, 90000);
   AddAppointment(h, 6, today, 600001);
+  // Nulls: no number counts nowhere, no day counts only as a real appointment, no service
+  // number counts nowhere.
+  h.db().Exec("INSERT INTO termine (nr, datum, leistungsnr) VALUES (NULL, " +
+              std::to_string(today - 5) + ", 100), (8, NULL, 100), (9, " +
+              std::to_string(today - 5) + ", NULL)");
   h.db().Insert("leistung", {{"leistungsnr", 1}, {"typ", 0}});
   h.db().Insert("leistung", {{"leistungsnr", 2}, {"typ", 0}});
   h.db().Insert("leistung", {{"leistungsnr", 3}, {"typ", 1}});
@@ -49,7 +54,7 @@ TEST(ReportGeneral, OverviewLinesWithShifts) {
                                  "",
                                  "Termine und Schichten:",
                                  "----------------------",
-                                 "Echte Termine:                3",
+                                 "Echte Termine:                4",
                                  "  (davon vergangene):         1",
                                  "  (davon zukünftige):         2",
                                  "Schichteinträge               2",
