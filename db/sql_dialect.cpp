@@ -850,6 +850,40 @@ Dialect DialectForDbms(std::string_view dbmsName) {
   return Dialect::SqlServer;
 }
 
+bool HasDefinedOrder(std::string_view sql) {
+  std::vector<Token> toks = Tokenize(sql);
+  std::vector<Sig> sig = Significant(toks);
+  if (sig.empty() || !IsWord(toks[sig[0].index], "SELECT")) return false;
+  auto at = [&](size_t k) -> const Token& { return toks[sig[k].index]; };
+  bool grouped = false;
+  size_t from = sig.size();
+  for (size_t k = 0; k < sig.size(); ++k) {
+    if (sig[k].depth != 0) continue;
+    if (k + 1 < sig.size() && IsWord(at(k), "ORDER") && IsWord(at(k + 1), "BY")) return true;
+    if (IsWord(at(k), "GROUP")) grouped = true;
+    if (IsWord(at(k), "FROM") && from == sig.size()) from = k;
+  }
+  if (grouped) return false;
+  // One row: every item of the select list is an aggregate.
+  static const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
+  bool itemStart = true;
+  for (size_t k = 1; k < from; ++k) {
+    if (sig[k].depth != 0) continue;
+    if (at(k).kind == TokenKind::Comma) {
+      itemStart = true;
+      continue;
+    }
+    if (!itemStart) continue;
+    itemStart = false;
+    bool aggregate = false;
+    for (const char* a : kAggregates)
+      aggregate = aggregate || (IsWord(at(k), a) && k + 1 < sig.size() &&
+                                at(k + 1).kind == TokenKind::Open);
+    if (!aggregate) return false;
+  }
+  return from < sig.size() && from > 1;
+}
+
 std::optional<std::string> WithRowLimit(std::string_view sql, int rows) {
   std::vector<Token> toks = Tokenize(sql);
   std::vector<Sig> sig = Significant(toks);

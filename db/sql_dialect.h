@@ -91,6 +91,11 @@ std::string TranslateForPostgres(std::string_view sql,
 std::string Translate(std::string_view sql, const std::vector<runtime::Variant>* params,
                       Dialect dialect);
 
+// Whether the order of the SELECT's rows is fixed by the statement itself: it sorts them
+// (ORDER BY outside brackets), or it gives one row (every item of its select list an aggregate,
+// without GROUP BY). Other results come in the order the engine reads them.
+bool HasDefinedOrder(std::string_view sql);
+
 // The SELECT `sql` limited to its first `rows` rows: a LIMIT after its last clause, when it is
 // one statement that begins with SELECT and has no LIMIT, OFFSET, FETCH, FOR or INTO outside
 // brackets. std::nullopt for any other statement.

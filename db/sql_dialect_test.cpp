@@ -228,6 +228,16 @@ TEST(SqlDialect, ReadsDates) {
   }
 }
 
+TEST(SqlDialect, KnowsWhenTheStatementFixesTheOrder) {
+  EXPECT_TRUE(HasDefinedOrder("SELECT a FROM t WHERE b IN (SELECT c FROM u) ORDER BY a"));
+  EXPECT_TRUE(HasDefinedOrder("SELECT COUNT(nr) AS n, MAX(datum) FROM termine WHERE x = 1"));
+  EXPECT_FALSE(HasDefinedOrder("SELECT * FROM termine WHERE behandler < 0"));
+  EXPECT_FALSE(HasDefinedOrder("SELECT a, COUNT(*) FROM t GROUP BY a"));
+  EXPECT_FALSE(HasDefinedOrder("SELECT COUNT(*) FROM t GROUP BY a"));
+  EXPECT_FALSE(HasDefinedOrder("SELECT a FROM t WHERE b IN (SELECT c FROM u ORDER BY c)"));
+  EXPECT_FALSE(HasDefinedOrder("SELECT COUNT(*) + 1, a FROM t"));
+}
+
 TEST(SqlDialect, LimitsTheRowsOfASelect) {
   struct Case {
     const char* in;

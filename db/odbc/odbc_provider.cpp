@@ -529,6 +529,7 @@ class OdbcProvider : public Provider {
         std::unique_ptr<OdbcCursor> few;
         {
           WholeResult whole(*this);
+          AllowParallel(sql::HasDefinedOrder(translated));
           few = Describe(RunAsIs(*limited, params), false, *limited);
         }
         SQLLEN rows = -1;
@@ -550,7 +551,21 @@ class OdbcProvider : public Provider {
   std::unique_ptr<Cursor> Open(const std::string& sql, const std::vector<Variant>* params,
                                bool baseColumns) {
     const std::string translated = Translate(sql, params);
+    if (wholeResult_) AllowParallel(sql::HasDefinedOrder(translated));
     return Describe(RunAsIs(translated, params), baseColumns, translated);
+  }
+
+  // A result without a server cursor may come from parallel workers, whose rows interleave in
+  // no fixed order. The file database lists the rows of an unsorted result in storage order,
+  // as a single scan of the server does: parallel scans only serve results whose order the
+  // statement fixes (sql::HasDefinedOrder). Set only when it changes; a transaction's end
+  // forgets it, as a rollback takes a SET back.
+  void AllowParallel(bool on) {
+    if (parallel_ == on) return;
+    RunAsIs(on ? "RESET max_parallel_workers_per_gather"
+               : "SET max_parallel_workers_per_gather = 0",
+            nullptr);
+    parallel_ = on;
   }
 
   // While it lives, psqlODBC runs SELECTs without a server cursor: the server sends the whole
@@ -560,10 +575,14 @@ class OdbcProvider : public Provider {
   class WholeResult {
    public:
     explicit WholeResult(OdbcProvider& p) : p_(p.declareFetch_ ? &p : nullptr) {
-      if (p_) p_->SetDeclareFetch(false);
+      if (!p_) return;
+      p_->SetDeclareFetch(false);
+      p_->wholeResult_ = true;
     }
     ~WholeResult() {
-      if (p_) p_->SetDeclareFetch(true);
+      if (!p_) return;
+      p_->SetDeclareFetch(true);
+      p_->wholeResult_ = false;
     }
     WholeResult(const WholeResult&) = delete;
     WholeResult& operator=(const WholeResult&) = delete;
@@ -640,6 +659,7 @@ class OdbcProvider : public Provider {
   }
   void End(SQLSMALLINT completion) {
     catalogue_ = {};
+    parallel_.reset();
     SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), completion);
     if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_DBC, dbc_.get());
     inTransaction_ = false;
@@ -1097,6 +1117,8 @@ class OdbcProvider : public Provider {
   std::string dbmsName_;  // SQLGetInfo(SQL_DBMS_NAME); empty when the driver does not say
   sql::Dialect dialect_ = sql::Dialect::SqlServer;
   bool declareFetch_ = false;  // psqlODBC with UseDeclareFetch: see WholeResult
+  bool wholeResult_ = false;   // a WholeResult lives
+  std::optional<bool> parallel_ = true;  // see AllowParallel; unknown after a transaction
   // The catalogue as read last, kept until this connection changes anything (Execute, the end of
   // a transaction, a column property): the checks ask for the same tables and columns again and
   // again, and psqlODBC answers every ask with catalogue queries that the server plans anew. A
