@@ -119,6 +119,25 @@ TEST_F(PostgresProvider, CatalogueShowsTypesLengthsNullabilityAndIndexes) {
   EXPECT_EQ(indexes, "person_typ(typ) PrimaryKey(id) ");
 }
 
+TEST_F(PostgresProvider, StreamedResultsOfAnySizeComeWhole) {
+  // Up to 10000 rows come in one piece, larger results through the server cursor.
+  cn_->Execute("CREATE TABLE zahl (n integer)");
+  cn_->Execute("INSERT INTO zahl SELECT generate_series(1, 12000)");
+  for (int limit : {0, 1, 9999, 10000, 10001, 12000}) {
+    SCOPED_TRACE(limit);
+    auto rs = cn_->OpenForwardOnly("SELECT n FROM zahl WHERE n <= " + std::to_string(limit) +
+                                   " ORDER BY n DESC");
+    std::int64_t rows = 0, sum = 0, first = 0;
+    for (; !rs->IsEOF(); rs->MoveNext(), ++rows) {
+      if (rows == 0) first = rs->Fields(0).Value().ToLongLong();
+      sum += rs->Fields(0).Value().ToLongLong();
+    }
+    EXPECT_EQ(rows, limit);
+    EXPECT_EQ(first, limit);
+    EXPECT_EQ(sum, std::int64_t{limit} * (limit + 1) / 2);
+  }
+}
+
 TEST_F(PostgresProvider, CatalogueFollowsTheConnectionsOwnChanges) {
   // The catalogue is read once and kept; every change through the connection reads it anew.
   auto columns = [&] {
