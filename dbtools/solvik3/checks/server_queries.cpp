@@ -33,15 +33,18 @@ namespace {
 // appointments that mark (belegt_bis). The last taken position is then the smaller of bis and
 // belegt_bis, and its owner the first earlier marking appointment that reaches it. Ties in
 // datum, zimmer and von keep storage order (ctid), as the walk over the index on these columns
-// meets them.
+// meets them. The names come only for the rows found (by ctid), so that the sort under the
+// window carries the numbers alone.
 constexpr const char* kOverlapsSql =
-    "SELECT o.nr, o.datum, o.zimmer, o.von, o.bis, o.patientname, o.patientvorname, "
+    "SELECT o.nr, o.datum, o.zimmer, o.von, o.bis, "
+    "  (SELECT patientname FROM termine t WHERE t.ctid = o.pos) AS patientname, "
+    "  (SELECT patientvorname FROM termine t WHERE t.ctid = o.pos) AS patientvorname, "
     "  (SELECT p.nr FROM termine p "
     "   WHERE p.datum = o.datum AND p.zimmer = o.zimmer AND p.leistungsnr < 90000 AND p.nr >= 1 "
     "     AND p.bis >= LEAST(o.bis, o.belegt_bis) "
     "     AND (p.von < o.von OR (p.von = o.von AND p.ctid < o.pos)) "
     "   ORDER BY p.von, p.ctid LIMIT 1) AS partner "
-    "FROM (SELECT ctid AS pos, nr, datum, zimmer, von, bis, patientname, patientvorname, "
+    "FROM (SELECT ctid AS pos, nr, datum, zimmer, von, bis, "
     "        MAX(CASE WHEN nr >= 1 AND von <= bis THEN bis END) OVER (PARTITION BY datum, zimmer "
     "          ORDER BY von, ctid ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS belegt_bis "
     "      FROM termine WHERE leistungsnr < 90000) o "
