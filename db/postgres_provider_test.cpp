@@ -33,9 +33,8 @@ class PostgresProvider : public ::testing::Test {
     cn_->Execute(
         "CREATE TABLE person (id serial PRIMARY KEY, name varchar(50), kuerzel varchar(10), "
         "geboren timestamp, typ smallint)");
-    for (const char* row :
-         {"('Müller', 'MÜ', '1970-05-01 08:30', 0)", "('müller', 'mü', NULL, 1)",
-          "('Ärztin', 'ÄR', '1980-01-31', 0)", "('Zahn', NULL, NULL, 1)"})
+    for (const char* row : {"('Müller', 'MÜ', '1970-05-01 08:30', 0)", "('müller', 'mü', NULL, 1)",
+                            "('Ärztin', 'ÄR', '1980-01-31', 0)", "('Zahn', NULL, NULL, 1)"})
       cn_->Execute(std::string("INSERT INTO person (name, kuerzel, geboren, typ) VALUES ") + row);
   }
 
@@ -66,8 +65,7 @@ TEST_F(PostgresProvider, StatementsOfTheFileDatabaseGiveItsAnswers) {
       {"SELECT COUNT(*) FROM person WHERE upper(name) <> name", "4"},
       {"SELECT TOP 1 name FROM person ORDER BY id DESC", "Zahn"},
       {"SELECT [Name] FROM [Person] WHERE id = 3", "Ärztin"},
-      {"SELECT COUNT(*) FROM person WHERE geboren >= #1975-01-01# AND geboren < #2/1/1980#",
-       "1"},
+      {"SELECT COUNT(*) FROM person WHERE geboren >= #1975-01-01# AND geboren < #2/1/1980#", "1"},
       {"SELECT NZ(kuerzel) & '|' FROM person WHERE id = 4", "|"},
       {"SELECT IIF(ISNULL(geboren), 'offen', 'bekannt') FROM person WHERE id = 2", "offen"},
       {"SELECT LEN(name) FROM person WHERE id = 3", "6"},
@@ -102,7 +100,8 @@ TEST_F(PostgresProvider, ChangesAndTheirCountsGoThroughTheSameTranslation) {
 
 TEST_F(PostgresProvider, CatalogueShowsTypesLengthsNullabilityAndIndexes) {
   cn_->Execute("CREATE INDEX person_typ ON person (typ)");
-  auto cols = cn_->OpenSchema(Schema::Columns, {Variant::Null(), Variant::Null(), Variant("person")});
+  auto cols =
+      cn_->OpenSchema(Schema::Columns, {Variant::Null(), Variant::Null(), Variant("person")});
   auto text = [](const Variant& v) { return v.IsNull() ? std::string() : v.ToString(); };
   std::string seen;
   for (; !cols->IsEOF(); cols->MoveNext())
@@ -110,9 +109,8 @@ TEST_F(PostgresProvider, CatalogueShowsTypesLengthsNullabilityAndIndexes) {
             text((*cols)["CHARACTER_MAXIMUM_LENGTH"]) + ":" + text((*cols)["IS_NULLABLE"]) + " ";
   EXPECT_EQ(seen,
             "id:3::Falsch name:129:50:Wahr kuerzel:129:10:Wahr geboren:135::Wahr typ:2::Wahr ");
-  auto ix = cn_->OpenSchema(Schema::Indexes,
-                            {Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
-                             Variant("person")});
+  auto ix = cn_->OpenSchema(Schema::Indexes, {Variant::Null(), Variant::Null(), Variant::Null(),
+                                              Variant::Null(), Variant("person")});
   std::string indexes;
   for (; !ix->IsEOF(); ix->MoveNext())
     indexes += (*ix)["INDEX_NAME"].ToString() + "(" + (*ix)["COLUMN_NAME"].ToString() + ") ";
@@ -135,6 +133,28 @@ TEST_F(PostgresProvider, StreamedResultsOfAnySizeComeWhole) {
     EXPECT_EQ(rows, limit);
     EXPECT_EQ(first, limit);
     EXPECT_EQ(sum, std::int64_t{limit} * (limit + 1) / 2);
+  }
+}
+
+TEST_F(PostgresProvider, UnsortedResultsComeInStorageOrderAlsoWhereTheServerWouldSplitTheScan) {
+  cn_->Execute("CREATE TABLE zahl (n integer)");
+  cn_->Execute("INSERT INTO zahl SELECT generate_series(1, 200000)");
+  // A server that splits even this table's scan among parallel workers.
+  for (const char* setting :
+       {"parallel_setup_cost = 0", "parallel_tuple_cost = 0", "min_parallel_table_scan_size = 0",
+        "max_parallel_workers_per_gather = 2"})
+    cn_->Execute(std::string("SET ") + setting);
+  for (const char* sql :
+       {"SELECT n FROM zahl WHERE n % 3 = 0", "SELECT n FROM zahl WHERE n % 30000 = 0"}) {
+    SCOPED_TRACE(sql);
+    auto rs = cn_->OpenRecordset(sql, CursorType::Static, LockType::ReadOnly);
+    std::int64_t previous = 0, rows = 0;
+    for (; !rs->IsEOF(); rs->MoveNext(), ++rows) {
+      const std::int64_t n = rs->Fields(0).Value().ToLongLong();
+      ASSERT_GT(n, previous);
+      previous = n;
+    }
+    EXPECT_GT(rows, 0);
   }
 }
 
