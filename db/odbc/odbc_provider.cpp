@@ -477,8 +477,7 @@ class OdbcProvider : public Provider {
   // updatable result set needs (psqlODBC answers it with catalogue queries of its own).
   // `translated` is the statement that ran, for the statement observer (the time of its run
   // is lastRunNs_).
-  std::unique_ptr<OdbcCursor> Describe(Handle st, bool baseColumns,
-                                       const std::string& translated) {
+  std::unique_ptr<OdbcCursor> Describe(Handle st, bool baseColumns, const std::string& translated) {
     SQLSMALLINT count = 0;
     Check(SQLNumResultCols(st.get(), &count), st);
     std::vector<ColumnInfo> cols;
@@ -533,8 +532,7 @@ class OdbcProvider : public Provider {
           few = Describe(RunAsIs(*limited, params), false, *limited);
         }
         SQLLEN rows = -1;
-        if (SQL_SUCCEEDED(SQLRowCount(few->Statement(), &rows)) && rows >= 0 &&
-            rows <= kWholeRows)
+        if (SQL_SUCCEEDED(SQLRowCount(few->Statement(), &rows)) && rows >= 0 && rows <= kWholeRows)
           return few;
       }
       return Describe(RunAsIs(translated, params), false, translated);
@@ -562,9 +560,9 @@ class OdbcProvider : public Provider {
   // forgets it, as a rollback takes a SET back.
   void AllowParallel(bool on) {
     if (parallel_ == on) return;
-    RunAsIs(on ? "RESET max_parallel_workers_per_gather"
-               : "SET max_parallel_workers_per_gather = 0",
-            nullptr);
+    RunAsIs(
+        on ? "RESET max_parallel_workers_per_gather" : "SET max_parallel_workers_per_gather = 0",
+        nullptr);
     parallel_ = on;
   }
 
@@ -798,10 +796,8 @@ class OdbcProvider : public Provider {
   std::vector<SchemaColumn> Columns(const std::optional<std::string>& table) override {
     std::vector<SchemaColumn> out;
     for (const SchemaTable& t : Tables(table)) {
-      auto known = catalogue_.columns.find(t.name);
-      if (known == catalogue_.columns.end())
-        known = catalogue_.columns.emplace(t.name, ReadColumns(t)).first;
-      out.insert(out.end(), known->second.begin(), known->second.end());
+      const auto& cols = Cached(catalogue_.columns, t.name, [&] { return ReadColumns(t); });
+      out.insert(out.end(), cols.begin(), cols.end());
     }
     return out;
   }
@@ -840,10 +836,8 @@ class OdbcProvider : public Provider {
     std::vector<SchemaIndexColumn> out;
     for (const SchemaTable& t : Tables(table)) {
       if (t.type != "TABLE") continue;
-      auto known = catalogue_.indexes.find(t.name);
-      if (known == catalogue_.indexes.end())
-        known = catalogue_.indexes.emplace(t.name, ReadIndexes(t)).first;
-      out.insert(out.end(), known->second.begin(), known->second.end());
+      const auto& rows = Cached(catalogue_.indexes, t.name, [&] { return ReadIndexes(t); });
+      out.insert(out.end(), rows.begin(), rows.end());
     }
     return out;
   }
@@ -920,10 +914,9 @@ class OdbcProvider : public Provider {
 
   // Whether the driver reports the column as a counter (SQL_DESC_AUTO_UNIQUE_VALUE).
   bool IsAutoincrement(const SchemaColumn& col) {
-    auto known = catalogue_.counters.find(col.table);
-    if (known == catalogue_.counters.end())
-      known = catalogue_.counters.emplace(col.table, ReadCounters(col.table)).first;
-    return std::any_of(known->second.begin(), known->second.end(), [&](const std::string& c) {
+    const std::vector<std::string>& counters =
+        Cached(catalogue_.counters, col.table, [&] { return ReadCounters(col.table); });
+    return std::any_of(counters.begin(), counters.end(), [&](const std::string& c) {
       return sqlite::CompareNoCase(c, col.name) == 0;
     });
   }
@@ -1116,8 +1109,8 @@ class OdbcProvider : public Provider {
   bool inTransaction_ = false;
   std::string dbmsName_;  // SQLGetInfo(SQL_DBMS_NAME); empty when the driver does not say
   sql::Dialect dialect_ = sql::Dialect::SqlServer;
-  bool declareFetch_ = false;  // psqlODBC with UseDeclareFetch: see WholeResult
-  bool wholeResult_ = false;   // a WholeResult lives
+  bool declareFetch_ = false;            // psqlODBC with UseDeclareFetch: see WholeResult
+  bool wholeResult_ = false;             // a WholeResult lives
   std::optional<bool> parallel_ = true;  // see AllowParallel; unknown after a transaction
   // The catalogue as read last, kept until this connection changes anything (Execute, the end of
   // a transaction, a column property): the checks ask for the same tables and columns again and
@@ -1125,10 +1118,17 @@ class OdbcProvider : public Provider {
   // change that another connection makes meanwhile shows after this connection's next change.
   struct Catalogue {
     std::optional<std::vector<SchemaTable>> tables;
-    std::map<std::string, std::vector<SchemaColumn>> columns;  // by table name as listed
+    std::map<std::string, std::vector<SchemaColumn>> columns;       // by table name as listed
     std::map<std::string, std::vector<SchemaIndexColumn>> indexes;  // by table name as listed
-    std::map<std::string, std::vector<std::string>> counters;        // counter columns by table
+    std::map<std::string, std::vector<std::string>> counters;       // counter columns by table
   } catalogue_;
+  // The entry of `table` in one of the catalogue's maps, read with `read` when first asked for.
+  template <typename T, typename Read>
+  static const T& Cached(std::map<std::string, T>& cache, const std::string& table, Read read) {
+    auto known = cache.find(table);
+    if (known == cache.end()) known = cache.emplace(table, read()).first;
+    return known->second;
+  }
   std::string quote_ = "\"";
   std::string escape_ = "\\";
   StatementObserver observer_;
