@@ -28,8 +28,9 @@ class PostgresProvider : public ::testing::Test {
     std::string lowered;
     for (char c : name) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     ASSERT_TRUE(server_->CreateDatabase(lowered, &why)) << why;
+    database_ = lowered;
     cn_ = std::make_shared<Connection>();
-    cn_->Open(server_->OdbcString(lowered));
+    cn_->Open(server_->OdbcString(database_));
     cn_->Execute(
         "CREATE TABLE person (id serial PRIMARY KEY, name varchar(50), kuerzel varchar(10), "
         "geboren timestamp, typ smallint)");
@@ -45,6 +46,7 @@ class PostgresProvider : public ::testing::Test {
   }
 
   PrivatePostgres* server_ = nullptr;
+  std::string database_;  // this test's own database on the shared server
   std::shared_ptr<Connection> cn_;
 };
 
@@ -139,22 +141,32 @@ TEST_F(PostgresProvider, StreamedResultsOfAnySizeComeWhole) {
 TEST_F(PostgresProvider, UnsortedResultsComeInStorageOrderAlsoWhereTheServerWouldSplitTheScan) {
   cn_->Execute("CREATE TABLE zahl (n integer)");
   cn_->Execute("INSERT INTO zahl SELECT generate_series(1, 200000)");
-  // A server that splits even this table's scan among parallel workers.
-  for (const char* setting :
-       {"parallel_setup_cost = 0", "parallel_tuple_cost = 0", "min_parallel_table_scan_size = 0",
-        "max_parallel_workers_per_gather = 2"})
-    cn_->Execute(std::string("SET ") + setting);
-  for (const char* sql :
-       {"SELECT n FROM zahl WHERE n % 3 = 0", "SELECT n FROM zahl WHERE n % 30000 = 0"}) {
-    SCOPED_TRACE(sql);
-    auto rs = cn_->OpenRecordset(sql, CursorType::Static, LockType::ReadOnly);
-    std::int64_t previous = 0, rows = 0;
-    for (; !rs->IsEOF(); rs->MoveNext(), ++rows) {
-      const std::int64_t n = rs->Fields(0).Value().ToLongLong();
-      ASSERT_GT(n, previous);
-      previous = n;
+  // Through the cursor the programs use by default, and without it where the connection string
+  // says so (then every result comes whole).
+  for (const std::string& odbc :
+       {server_->OdbcString(database_), server_->OdbcString(database_) + ";UseDeclareFetch=0"}) {
+    SCOPED_TRACE(odbc);
+    auto cn = std::make_shared<Connection>();
+    cn->Open(odbc);
+    // A server that splits even this table's scan among parallel workers.
+    for (const char* setting :
+         {"parallel_setup_cost = 0", "parallel_tuple_cost = 0", "min_parallel_table_scan_size = 0",
+          "max_parallel_workers_per_gather = 2"})
+      cn->Execute(std::string("SET ") + setting);
+    for (const char* sql :
+         {"SELECT n FROM zahl WHERE n % 3 = 0", "SELECT n FROM zahl WHERE n % 30000 = 0"}) {
+      SCOPED_TRACE(sql);
+      for (auto rs : {cn->OpenRecordset(sql, CursorType::Static, LockType::ReadOnly),
+                      cn->OpenForwardOnly(sql)}) {
+        std::int64_t previous = 0, rows = 0;
+        for (; !rs->IsEOF(); rs->MoveNext(), ++rows) {
+          const std::int64_t n = rs->Fields(0).Value().ToLongLong();
+          ASSERT_GT(n, previous);
+          previous = n;
+        }
+        EXPECT_GT(rows, 0);
+      }
     }
-    EXPECT_GT(rows, 0);
   }
 }
 

@@ -549,8 +549,14 @@ class OdbcProvider : public Provider {
   std::unique_ptr<Cursor> Open(const std::string& sql, const std::vector<Variant>* params,
                                bool baseColumns) {
     const std::string translated = Translate(sql, params);
-    if (wholeResult_) AllowParallel(sql::HasDefinedOrder(translated));
+    if (WithoutServerCursor()) AllowParallel(sql::HasDefinedOrder(translated));
     return Describe(RunAsIs(translated, params), baseColumns, translated);
+  }
+
+  // Whether a SELECT now runs on a PostgreSQL server without a server cursor: inside a
+  // WholeResult, or always where the connection string turned the cursor off.
+  bool WithoutServerCursor() const {
+    return dialect_ == sql::Dialect::PostgreSql && (wholeResult_ || !declareFetch_);
   }
 
   // A result without a server cursor may come from parallel workers, whose rows interleave in
