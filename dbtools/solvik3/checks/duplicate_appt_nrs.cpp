@@ -37,19 +37,8 @@ std::string clsTestDuplicateApptNrs::GetRepairQuestionPrompt() const {
 std::int32_t clsTestDuplicateApptNrs::TheTest(bool blRepair) {
   try {
     // A number that occurs k times stands k - 1 times in the list.
-    std::vector<std::int32_t> duplicates;
-    if (server::IsPostgres(*env_->cn)) {
-      duplicates = server::RepeatedNumbers(*env_->cn, "termine", "nr");
-    } else {
-      // Read once, forward, from the index on nr; only the repeated numbers are kept.
-      auto rs = env_->cn->OpenForwardOnly("SELECT nr FROM termine ORDER BY nr");
-      std::optional<std::int32_t> previous;
-      for (const db::Recordset& row : Rows(rs)) {
-        const std::int32_t nr = row["nr"].ToLong();
-        if (previous && *previous == nr) duplicates.push_back(nr);
-        previous = nr;
-      }
-    }
+    const std::vector<std::int32_t> duplicates =
+        server::RepeatedNumbers(*env_->cn, "termine", "nr");
 
     std::string listing;
     for (const std::int32_t nr : duplicates) {

@@ -33,21 +33,10 @@ std::string clsTestDuplicateJournalIDs::GetRepairQuestionPrompt() const {
 std::int32_t clsTestDuplicateJournalIDs::TheTest(bool blRepair) {
   try {
     // An id that occurs k times stands k - 1 times in the list.
-    std::vector<std::int32_t> duplicates;
-    if (server::IsPostgres(*env_->cn)) {
-      duplicates = server::RepeatedNumbers(*env_->cn, "journal", "id");
-    } else {
-      std::optional<std::int32_t> previous;
-      // Read once, forward; only the repeated ids are kept. The check was written with
-      // "SELECT * FROM journal ORDER BY id"; it reads nothing but the id, and sorting the ids
-      // alone keeps the engine's sort small.
-      auto rs = env_->cn->OpenForwardOnly("SELECT id FROM journal ORDER BY id");
-      for (const db::Recordset& row : Rows(rs)) {
-        const std::int32_t id = row["id"].ToLong();
-        if (previous == id) duplicates.push_back(id);
-        previous = id;
-      }
-    }
+    // The check was written with "SELECT * FROM journal ORDER BY id"; it reads nothing but the
+    // id, and sorting the ids alone keeps the engine's sort small.
+    const std::vector<std::int32_t> duplicates =
+        server::RepeatedNumbers(*env_->cn, "journal", "id");
 
     const runtime::Variant zero(0);
     std::string listing;

@@ -1,5 +1,7 @@
 #include "dbtools/solvik3/checks/server_queries.h"
 
+#include <optional>
+
 #include "dbtools/solvik3/checks/check_base.h"
 #include "runtime/text.h"
 
@@ -11,11 +13,23 @@ bool IsPostgres(const db::Connection& cn) {
 
 std::vector<std::int32_t> RepeatedNumbers(db::Connection& cn, const std::string& table,
                                           const std::string& column) {
-  // The Null group comes back too, so that reading it fails as in the walk.
+  std::vector<std::int32_t> repeated;
+  if (!IsPostgres(cn)) {
+    // Read once, forward, in ascending order; only the repeated values are kept.
+    auto rs = cn.OpenForwardOnly("SELECT " + column + " FROM " + table + " ORDER BY " + column);
+    std::optional<std::int32_t> previous;
+    for (const db::Recordset& row : Rows(rs)) {
+      const std::int32_t value = row[column].ToLong();
+      if (previous == value) repeated.push_back(value);
+      previous = value;
+    }
+    return repeated;
+  }
+  // The server groups them. The Null group comes back too, so that reading it fails as in the
+  // walk.
   auto rs = cn.OpenRecordset("SELECT " + column + " AS v, COUNT(*) AS n FROM " + table +
                              " GROUP BY " + column + " HAVING COUNT(*) > 1 OR " + column +
                              " IS NULL ORDER BY " + column);
-  std::vector<std::int32_t> repeated;
   for (const db::Recordset& row : Rows(rs)) {
     const std::int32_t value = row["v"].ToLong();
     for (std::int64_t k = row["n"].ToLongLong(); k > 1; --k) repeated.push_back(value);

@@ -17,10 +17,11 @@ namespace solvik3::server {
 // Whether `cn` reaches a PostgreSQL server.
 bool IsPostgres(const db::Connection& cn);
 
-// PostgreSQL: the values of the number column `column` of `table` that occur more than once,
-// ascending, each as often as it repeats (a value found k times stands k - 1 times), as reading
-// the column in ascending order and keeping each value equal to the one before gives them. A
-// Null value raises error 94 as reading it would. `table` and `column` are names of the schema.
+// The values of the number column `column` of `table` that occur more than once, ascending,
+// each as often as it repeats (a value found k times stands k - 1 times): the column read once
+// in ascending order, keeping each value equal to the one before; on PostgreSQL the server
+// groups them, with the same result. A Null value raises error 94 as reading it does. `table`
+// and `column` are names of the schema.
 std::vector<std::int32_t> RepeatedNumbers(db::Connection& cn, const std::string& table,
                                           const std::string& column);
 
