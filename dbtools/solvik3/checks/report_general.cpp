@@ -57,54 +57,36 @@ std::int32_t clsTestReportGeneral::RunTest() {
       return r->Fields("zahl").Value();
     };
     const std::string today = std::to_string(static_cast<std::int64_t>(env_->clock().Today()));
-    Variant real, shifts, other, past, future, lastShift;
-    if (server::IsPostgres(*cn)) {
-      // The same figures from one pass of the server over the appointments.
-      auto r = cn->OpenRecordset(
-          "SELECT COUNT(nr) FILTER (WHERE leistungsnr<90000) AS echt, "
-          "COUNT(nr) FILTER (WHERE leistungsnr=90000) AS schicht, "
-          "COUNT(nr) FILTER (WHERE leistungsnr>90000) AS andere, "
-          "COUNT(nr) FILTER (WHERE leistungsnr<90000 AND datum<" +
-          today +
-          ") AS vergangen, "
-          "COUNT(nr) FILTER (WHERE leistungsnr<90000 AND datum>=" +
-          today +
-          ") AS zukuenftig, "
-          "MAX(datum) FILTER (WHERE leistungsnr=90000) AS letzte FROM termine");
-      real = r->Fields("echt").Value();
-      shifts = r->Fields("schicht").Value();
-      other = r->Fields("andere").Value();
-      past = r->Fields("vergangen").Value();
-      future = r->Fields("zukuenftig").Value();
-      lastShift = NzValue(r->Fields("letzte").Value(), -1);
-    } else {
-      if (cn->Target().IsFileDatabase()) {
-        // The four counts that read every appointment come from one pass over the table (the
-        // past ones among them, most of the table, no longer through the day index). COUNT of a
-        // CASE without ELSE counts exactly the rows of the WHERE form: a condition that is
-        // false or Null counts neither way, and a Null number is not counted.
-        auto r = cn->OpenRecordset(
-            "SELECT COUNT(CASE WHEN leistungsnr<90000 THEN nr END) AS echt, "
-            "COUNT(CASE WHEN leistungsnr=90000 THEN nr END) AS schicht, "
-            "COUNT(CASE WHEN leistungsnr>90000 THEN nr END) AS andere, "
-            "COUNT(CASE WHEN leistungsnr<90000 AND datum<" +
-            today + " THEN nr END) AS vergangen FROM termine");
-        real = r->Fields("echt").Value();
-        shifts = r->Fields("schicht").Value();
-        other = r->Fields("andere").Value();
-        past = r->Fields("vergangen").Value();
-      } else {
-        real = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000");
-        shifts = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr=90000");
-        other = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr>90000");
-        past = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum<" +
-                     today);
-      }
-      future = count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum>=" +
-                     today);
-      lastShift =
-          NzValue(count("SELECT MAX(datum) AS zahl FROM termine WHERE leistungsnr=90000"), -1);
-    }
+    // The counts that read every appointment come from one pass over the table. COUNT of a
+    // CASE without ELSE counts exactly the rows of the WHERE form: a condition that is false or
+    // Null counts neither way, and a Null number is not counted. A server takes the future
+    // appointments and the last shift into the same pass; the file database finds those few
+    // rows faster through the day index.
+    const bool onePass = server::IsPostgres(*cn);
+    std::string sql =
+        "SELECT COUNT(CASE WHEN leistungsnr<90000 THEN nr END) AS echt, "
+        "COUNT(CASE WHEN leistungsnr=90000 THEN nr END) AS schicht, "
+        "COUNT(CASE WHEN leistungsnr>90000 THEN nr END) AS andere, "
+        "COUNT(CASE WHEN leistungsnr<90000 AND datum<" +
+        today + " THEN nr END) AS vergangen";
+    if (onePass)
+      sql +=
+          ", COUNT(CASE WHEN leistungsnr<90000 AND datum>=" + today +
+          " THEN nr END) AS zukuenftig, MAX(CASE WHEN leistungsnr=90000 THEN datum END) AS letzte";
+    auto r = cn->OpenRecordset(sql + " FROM termine");
+    const Variant real = r->Fields("echt").Value();
+    const Variant shifts = r->Fields("schicht").Value();
+    const Variant other = r->Fields("andere").Value();
+    const Variant past = r->Fields("vergangen").Value();
+    const Variant future =
+        onePass
+            ? r->Fields("zukuenftig").Value()
+            : count("SELECT COUNT(nr) AS zahl FROM termine WHERE leistungsnr<90000 AND datum>=" +
+                    today);
+    const Variant lastShift =
+        NzValue(onePass ? r->Fields("letzte").Value()
+                        : count("SELECT MAX(datum) AS zahl FROM termine WHERE leistungsnr=90000"),
+                -1);
 
     env_->Log("");
     env_->Log("Termine und Schichten:");
