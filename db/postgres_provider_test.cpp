@@ -170,6 +170,30 @@ TEST_F(PostgresProvider, UnsortedResultsComeInStorageOrderAlsoWhereTheServerWoul
   }
 }
 
+TEST_F(PostgresProvider, FewUnsortedRowsComeInStorageOrderNotInTheOrderOfAKey) {
+  cn_->Execute("CREATE TABLE zahl (n integer)");
+  cn_->Execute("INSERT INTO zahl SELECT generate_series(1, 200000)");
+  // The changed rows move behind all others; a view has no positions of its own.
+  cn_->Execute("UPDATE zahl SET n = n WHERE n IN (30000, 90000)");
+  cn_->Execute("CREATE VIEW zahl_sicht AS SELECT n FROM zahl");
+  for (const char* setting :
+       {"parallel_setup_cost = 0", "parallel_tuple_cost = 0", "min_parallel_table_scan_size = 0"})
+    cn_->Execute(std::string("SET ") + setting);
+  const std::vector<std::int64_t> expected = {60000, 120000, 150000, 180000, 30000, 90000};
+  for (const char* sql : {"SELECT n FROM zahl WHERE n % 30000 = 0",
+                          "SELECT z.n FROM zahl AS z WHERE z.n % 30000 = 0 AND EXISTS "
+                          "(SELECT 1 FROM zahl_sicht s WHERE s.n = z.n)",
+                          "SELECT n FROM zahl_sicht WHERE n % 30000 = 0"}) {
+    SCOPED_TRACE(sql);
+    for (auto rs : {cn_->OpenRecordset(sql, CursorType::Static, LockType::ReadOnly),
+                    cn_->OpenForwardOnly(sql)}) {
+      std::vector<std::int64_t> seen;
+      for (; !rs->IsEOF(); rs->MoveNext()) seen.push_back(rs->Fields(0).Value().ToLongLong());
+      EXPECT_EQ(seen, expected);
+    }
+  }
+}
+
 TEST_F(PostgresProvider, CatalogueFollowsTheConnectionsOwnChanges) {
   // The catalogue is read once and kept; every change through the connection reads it anew.
   auto columns = [&] {

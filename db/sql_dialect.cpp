@@ -884,6 +884,20 @@ bool HasDefinedOrder(std::string_view sql) {
   return from < sig.size() && from > 1;
 }
 
+namespace {
+
+// `sql` with `clause` after its last significant token, so that a trailing comment cannot
+// swallow it.
+std::string AppendClause(std::string_view sql, const std::vector<Token>& toks,
+                         const std::vector<Sig>& sig, const std::string& clause) {
+  const Token& last = toks[sig.back().index];
+  const std::size_t end =
+      static_cast<std::size_t>(last.text.data() - sql.data()) + last.text.size();
+  return std::string(sql.substr(0, end)) + clause + std::string(sql.substr(end));
+}
+
+}  // namespace
+
 std::optional<std::string> WithRowLimit(std::string_view sql, int rows) {
   std::vector<Token> toks = Tokenize(sql);
   std::vector<Sig> sig = Significant(toks);
@@ -895,11 +909,17 @@ std::optional<std::string> WithRowLimit(std::string_view sql, int rows) {
     for (const char* word : {"LIMIT", "OFFSET", "FETCH", "FOR", "INTO"})
       if (IsWord(t, word)) return std::nullopt;
   }
-  // After the last significant token, so that a trailing comment cannot swallow the limit.
-  const Token& last = toks[sig.back().index];
-  const std::size_t end = static_cast<std::size_t>(last.text.data() - sql.data()) + last.text.size();
-  return std::string(sql.substr(0, end)) + " LIMIT " + std::to_string(rows) +
-         std::string(sql.substr(end));
+  return AppendClause(sql, toks, sig, " LIMIT " + std::to_string(rows));
+}
+
+std::optional<StorageOrderedSelect> InStorageOrder(std::string_view sql) {
+  if (HasDefinedOrder(sql) || !WithRowLimit(sql, 1)) return std::nullopt;
+  const std::optional<SingleTableSelect> single = AnalyzeSingleTable(sql);
+  if (!single) return std::nullopt;
+  std::vector<Token> toks = Tokenize(sql);
+  return StorageOrderedSelect{
+      single->tableName,
+      AppendClause(sql, toks, Significant(toks), " ORDER BY " + single->qualifier + ".ctid")};
 }
 
 std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql) {
@@ -936,6 +956,7 @@ std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql) {
   const Token& table = toks[sig[from + 1].index];
   if (table.kind != TokenKind::Word && table.kind != TokenKind::QuotedName) return std::nullopt;
   out.table = Unquote(table.text);
+  out.tableName = std::string(table.text);
   out.qualifier = std::string(table.text);
   static const char* const kClauses[] = {
       "WHERE",     "ORDER", "GROUP", "LIMIT",   "HAVING", "UNION", "JOIN",   "INNER",

@@ -104,10 +104,23 @@ std::optional<std::string> WithRowLimit(std::string_view sql, int rows);
 // A SELECT that reads exactly one table without grouping, so that its rows can be changed.
 struct SingleTableSelect {
   std::string table;      // as written, without quotes
+  std::string tableName;  // as written, with its quotes
   std::string qualifier;  // alias or table as written (with its quotes), for "qualifier.col"
   std::size_t selectListStart = 0;  // byte offset where the select list begins
 };
 std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql);
+
+// A SELECT of one table (AnalyzeSingleTable) whose rows come in the order the engine reads
+// them, made to come in storage order whatever plan the server takes: `sql` sorted by the
+// position of the rows (PostgreSQL's ctid), the order in which a single scan of the table meets
+// them. Only for one statement without ORDER BY, LIMIT, OFFSET, FETCH, FOR or INTO outside
+// brackets; std::nullopt for any other. The position exists only in a plain table, which the
+// caller must make sure `table` (as written, with its quotes) is.
+struct StorageOrderedSelect {
+  std::string tableName;
+  std::string sql;
+};
+std::optional<StorageOrderedSelect> InStorageOrder(std::string_view sql);
 
 // First keyword of the statement, upper case ("SELECT", "UPDATE", ...); empty when none.
 std::string StatementVerb(std::string_view sql);

@@ -265,5 +265,44 @@ TEST(SqlDialect, LimitsTheRowsOfASelect) {
   }
 }
 
+TEST(SqlDialect, SortsAnUnorderedSelectOfOneTableByPosition) {
+  struct Case {
+    const char* in;
+    const char* out;  // nullptr: left as it is
+    const char* table = "";
+  };
+  const Case cases[] = {
+      {"SELECT * FROM termine WHERE behandler < 0 -- last\n",
+       "SELECT * FROM termine WHERE behandler < 0 ORDER BY termine.ctid -- last\n", "termine"},
+      {"SELECT * FROM \"Termine\" AS t WHERE NOT EXISTS (SELECT id FROM person p WHERE "
+       "t.behandler = p.id)",
+       "SELECT * FROM \"Termine\" AS t WHERE NOT EXISTS (SELECT id FROM person p WHERE "
+       "t.behandler = p.id) ORDER BY t.ctid",
+       "\"Termine\""},
+      {"SELECT a FROM t ORDER BY a", nullptr},
+      {"SELECT COUNT(*) FROM t", nullptr},
+      {"SELECT a, COUNT(*) FROM t GROUP BY a", nullptr},
+      {"SELECT DISTINCT a FROM t", nullptr},
+      {"SELECT a, ROW_NUMBER() OVER (ORDER BY b) FROM t", nullptr},
+      {"SELECT a FROM t INNER JOIN u ON t.x = u.x", nullptr},
+      {"SELECT a FROM t, u", nullptr},
+      {"SELECT a FROM t UNION SELECT a FROM u", nullptr},
+      {"SELECT a FROM s.t", nullptr},
+      {"SELECT a FROM t LIMIT 5", nullptr},
+      {"SELECT a FROM t FOR UPDATE", nullptr},
+      {"SELECT a FROM t; SELECT b FROM u", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<StorageOrderedSelect> ordered = InStorageOrder(c.in);
+    if (!c.out) {
+      EXPECT_FALSE(ordered) << c.in;
+      continue;
+    }
+    ASSERT_TRUE(ordered) << c.in;
+    EXPECT_EQ(ordered->sql, c.out);
+    EXPECT_EQ(ordered->tableName, c.table);
+  }
+}
+
 }  // namespace
 }  // namespace db::sql

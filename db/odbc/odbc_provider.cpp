@@ -524,16 +524,11 @@ class OdbcProvider : public Provider {
       // that keeps the driver's memory small; only a result that reaches the limit runs again
       // through the cursor. The programs' SELECTs read and change nothing.
       const std::string translated = Translate(sql, params);
-      if (auto limited = sql::WithRowLimit(translated, kWholeRows + 1)) {
-        std::unique_ptr<OdbcCursor> few;
-        {
-          WholeResult whole(*this);
-          AllowParallel(sql::HasDefinedOrder(translated));
-          few = Describe(RunAsIs(*limited, params), false, *limited);
-        }
-        SQLLEN rows = -1;
-        if (SQL_SUCCEEDED(SQLRowCount(few->Statement(), &rows)) && rows >= 0 && rows <= kWholeRows)
-          return few;
+      const std::optional<std::string> ordered = InStorageOrder(translated);
+      if (auto limited = sql::WithRowLimit(ordered.value_or(translated), kWholeRows + 1)) {
+        WholeResult whole(*this);
+        AllowParallel(ordered || sql::HasDefinedOrder(translated));
+        if (auto few = AtMostWholeRows(*limited, params)) return few;
       }
       return Describe(RunAsIs(translated, params), false, translated);
     }
@@ -549,8 +544,49 @@ class OdbcProvider : public Provider {
   std::unique_ptr<Cursor> Open(const std::string& sql, const std::vector<Variant>* params,
                                bool baseColumns) {
     const std::string translated = Translate(sql, params);
-    if (WithoutServerCursor()) AllowParallel(sql::HasDefinedOrder(translated));
+    if (WithoutServerCursor()) {
+      if (!baseColumns)
+        if (auto ordered = InStorageOrder(translated)) {
+          AllowParallel(true);
+          if (auto few = AtMostWholeRows(*sql::WithRowLimit(*ordered, kWholeRows + 1), params))
+            return few;
+        }
+      AllowParallel(sql::HasDefinedOrder(translated));
+    }
     return Describe(RunAsIs(translated, params), baseColumns, translated);
+  }
+
+  // The SELECT `limited` (a statement limited to kWholeRows + 1 rows) run whole, when it gives
+  // at most kWholeRows rows; nullptr else.
+  std::unique_ptr<OdbcCursor> AtMostWholeRows(const std::string& limited,
+                                              const std::vector<Variant>* params) {
+    std::unique_ptr<OdbcCursor> few = Describe(RunAsIs(limited, params), false, limited);
+    SQLLEN rows = -1;
+    if (SQL_SUCCEEDED(SQLRowCount(few->Statement(), &rows)) && rows >= 0 && rows <= kWholeRows)
+      return few;
+    return nullptr;
+  }
+
+  // PostgreSQL: the SELECT `translated`, which reads a plain table in no order of its own,
+  // sorted on the position of the rows, so that they come in storage order as a single scan
+  // gives them even where parallel workers read the table (sql::InStorageOrder); std::nullopt for
+  // any other statement. Asked for the first kWholeRows + 1 rows only, so that the sort stays
+  // small: a result that is larger runs again as written, in one scan.
+  std::optional<std::string> InStorageOrder(const std::string& translated) {
+    if (dialect_ != sql::Dialect::PostgreSql) return std::nullopt;
+    std::optional<sql::StorageOrderedSelect> ordered = sql::InStorageOrder(translated);
+    if (!ordered || !IsPlainTable(ordered->tableName)) return std::nullopt;
+    return std::move(ordered->sql);
+  }
+
+  // Whether `table` (a name as a statement writes it, quotes included) is a plain table of the
+  // PostgreSQL server, whose rows have a position (no view, no partitioned table).
+  bool IsPlainTable(const std::string& table) {
+    return Cached(catalogue_.plainTables, table, [&] {
+      std::vector<Variant> p{Variant(table)};
+      Handle st = RunAsIs("SELECT relkind FROM pg_class WHERE oid = to_regclass(?)", &p);
+      return Fetch(st) && Text(st, 1) == "r";
+    });
   }
 
   // Whether a SELECT now runs on a PostgreSQL server without a server cursor: inside a
@@ -1127,6 +1163,7 @@ class OdbcProvider : public Provider {
     std::map<std::string, std::vector<SchemaColumn>> columns;       // by table name as listed
     std::map<std::string, std::vector<SchemaIndexColumn>> indexes;  // by table name as listed
     std::map<std::string, std::vector<std::string>> counters;       // counter columns by table
+    std::map<std::string, bool> plainTables;                        // PostgreSQL: see IsPlainTable
   } catalogue_;
   // The entry of `table` in one of the catalogue's maps, read with `read` when first asked for.
   template <typename T, typename Read>
