@@ -37,7 +37,8 @@ constexpr const char* kHelp =
     "simulierten VELMORA-Task in einem eigenen Prozess: ein Aufruf lädt den Patienten und\n"
     "liest 32 Felder (34 Austausche). Gemessen wird einmal mit beiden Prozessen auf der CPU C,\n"
     "einmal frei verteilt, jeweils neben einem Futex-Ping-Pong zweier Prozesse im selben Lauf;\n"
-    "ausgegeben werden Median, 90 %, schnellster Aufruf und der Median in Futex-Umläufen.\n"
+    "ausgegeben werden Median, 90 %, schnellster Aufruf und der Median in Futex-Umläufen,\n"
+    "dazu die Untergrenze, die Warteschritte von 200 ms wie im Transfer setzen.\n"
     "\n"
     "  --calls N   Aufrufe je Messung (Vorgabe 1000)\n"
     "  --cpu C     CPU für den gebundenen Lauf (Vorgabe 0)\n"
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
     }
     sim.Stop();
     const double futexUs = bench::FutexRoundTripMedianUs(static_cast<std::size_t>(calls) * 34);
+    const double boundedUs =
+        bench::FutexRoundTripMedianUs(static_cast<std::size_t>(calls) * 34, true);
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
     std::printf("%s\n", pinned ? ("Beide Prozesse auf CPU " + std::to_string(cpu) + ":").c_str()
@@ -143,11 +146,15 @@ int main(int argc, char** argv) {
     std::printf(
         "  GetPatientData, %d Aufrufe: Median %.3f ms, 90 %% %.3f ms, schnellster %.3f ms\n",
         calls, median, ms[ms.size() * 9 / 10], ms.front());
-    std::printf("  Futex-Ping-Pong: Median %.2f µs\n", futexUs);
+    std::printf("  Futex-Ping-Pong: Median %.2f µs, mit Warteschritten von 200 ms %.2f µs\n",
+                futexUs, boundedUs);
     std::printf(
         "  GetPatientData = %.1f Futex-Umläufe (Ziel: höchstens 40), je Austausch (34) %.2f x "
         "Futex\n",
         median * 1000.0 / futexUs, median * 1000.0 / 34.0 / futexUs);
+    std::printf("  Untergrenze durch die begrenzten Wartezeiten: 34 Austausche = %.1f "
+                "Futex-Umläufe\n",
+                34.0 * boundedUs / futexUs);
   }
   return 0;
 }

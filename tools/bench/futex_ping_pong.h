@@ -3,6 +3,13 @@
 // least a cross-process round trip can cost on this machine. Both benchmarks measure it in the
 // same run as their own figure and print the ratio, so that the goals hold as ratios on any
 // machine.
+//
+// The transfer's waits cannot be untimed: a client must read the host-active word at least every
+// 200 ms, and a host that clears it need not wake anybody. So both benchmarks also measure the
+// same ping-pong with every wait bounded by a 200 ms step, as those waits are. On a virtual
+// machine the kernel's timer for a bounded wait is dear (about an eighth of a round trip with
+// both processes on one CPU); the difference is a floor that the transfer's protocol sets
+// beneath the bare yardstick.
 
 #include <linux/futex.h>
 #include <sys/mman.h>
@@ -16,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace bench {
@@ -24,11 +32,31 @@ inline long Futex(std::atomic<std::uint32_t>* word, int op, std::uint32_t value)
   return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), op, value, nullptr, nullptr, 0);
 }
 
+// Waits while `*word == value`; bounded waits end each step after 200 ms (CLOCK_MONOTONIC,
+// absolute) and go on waiting, as the transfer's waits do.
+inline void FutexWaitWhile(std::atomic<std::uint32_t>* word, std::uint32_t value, bool bounded) {
+  while (word->load() == value) {
+    if (!bounded) {
+      Futex(word, FUTEX_WAIT, value);
+      continue;
+    }
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_nsec += 200'000'000L;
+    if (until.tv_nsec >= 1'000'000'000L) {
+      until.tv_sec += 1;
+      until.tv_nsec -= 1'000'000'000L;
+    }
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT_BITSET, value, &until,
+            nullptr, FUTEX_BITSET_MATCH_ANY);
+  }
+}
+
 // A partner process that answers every Exchange(); it inherits the caller's CPU binding and
 // ends with the object.
 class FutexPingPong {
  public:
-  FutexPingPong() {
+  explicit FutexPingPong(bool bounded = false) : bounded_(bounded) {
     void* page = mmap(nullptr, sizeof(std::uint32_t), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED) {
@@ -40,9 +68,8 @@ class FutexPingPong {
     child_ = fork();
     if (child_ == 0) {
       for (;;) {
-        std::uint32_t v;
-        while ((v = word_->load()) == 0) Futex(word_, FUTEX_WAIT, 0);
-        if (v == 2) break;
+        FutexWaitWhile(word_, 0, bounded_);
+        if (word_->load() == 2) break;
         word_->store(0);
         Futex(word_, FUTEX_WAKE, 1);
       }
@@ -62,17 +89,18 @@ class FutexPingPong {
   void Exchange() {
     word_->store(1);
     Futex(word_, FUTEX_WAKE, 1);
-    while (word_->load() == 1) Futex(word_, FUTEX_WAIT, 1);
+    FutexWaitWhile(word_, 1, bounded_);
   }
 
  private:
+  bool bounded_;
   std::atomic<std::uint32_t>* word_;
   pid_t child_;
 };
 
 // Median of `n` round trips in microseconds, after a warm-up.
-inline double FutexRoundTripMedianUs(std::size_t n) {
-  FutexPingPong partner;
+inline double FutexRoundTripMedianUs(std::size_t n, bool bounded = false) {
+  FutexPingPong partner(bounded);
   for (std::size_t i = 0; i < std::min<std::size_t>(n / 10, 1000); ++i) partner.Exchange();
   std::vector<double> us;
   us.reserve(n);

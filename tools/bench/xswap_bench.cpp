@@ -1,7 +1,7 @@
 // xswap_bench: round trips of the transfer library against a simulated host in another
 // process (SendCmd + host reply + GetRstData), beside two baselines between two processes: a
-// robust process-shared mutex with a condition variable, and a bare futex. Both ends pinned to
-// one CPU, then unpinned. Prints figures; asserts nothing.
+// robust process-shared mutex with a condition variable, and a bare futex, untimed and with
+// 200 ms wait steps. Both ends pinned to one CPU, then unpinned. Prints figures; asserts nothing.
 
 #include <linux/futex.h>
 #include <pthread.h>
@@ -37,8 +37,10 @@ constexpr const char* kHelp =
     "\n"
     "Misst die Umlaufzeit eines Befehls über den Transferbereich (SendCmd, Antwort des\n"
     "simulierten VELMORA-Tasks in einem eigenen Prozess, GetRstData) und zum Vergleich ein\n"
-    "Ping-Pong zweier Prozesse über Mutex und Bedingungsvariable sowie über einen Futex;\n"
-    "einmal mit beiden Prozessen auf einer CPU, einmal frei verteilt.\n"
+    "Ping-Pong zweier Prozesse über Mutex und Bedingungsvariable sowie über einen Futex,\n"
+    "dieses ohne und mit Warteschritten von 200 ms wie im Transfer (die Untergrenze, die die\n"
+    "begrenzten Wartezeiten setzen); einmal mit beiden Prozessen auf einer CPU, einmal frei\n"
+    "verteilt.\n"
     "\n"
     "  --exchanges N   Umläufe je Messung (Vorgabe 100000)\n"
     "  --task N        Tasknummer des simulierten Tasks (Vorgabe 9999)\n"
@@ -218,8 +220,8 @@ Figures MutexCondvarRoundTrips(std::size_t n) {
 
 // --- baseline: bare futex ---
 
-Figures FutexRoundTrips(std::size_t n) {
-  bench::FutexPingPong partner;
+Figures FutexRoundTrips(std::size_t n, bool bounded) {
+  bench::FutexPingPong partner(bounded);
   return Measure(n, [&] { partner.Exchange(); });
 }
 
@@ -267,13 +269,18 @@ int main(int argc, char** argv) {
     std::printf("%s\n", pinned ? "Beide Prozesse auf CPU 0:" : "Ohne CPU-Bindung:");
     Figures xswap = XswapRoundTrips(n, static_cast<std::int16_t>(task));
     Figures condvar = MutexCondvarRoundTrips(n);
-    Figures futex = FutexRoundTrips(n);
+    Figures futex = FutexRoundTrips(n, false);
+    Figures boundedFutex = FutexRoundTrips(n, true);
     Print("SendCmd + Antwort + GetRstData", xswap);
     Print("Mutex + Bedingungsvariable", condvar);
     Print("Futex", futex);
+    Print("Futex, Warteschritte von 200 ms", boundedFutex);
     std::printf("  Verhältnis der Mediane: %.2f x Mutex+Bedingungsvariable, %.2f x Futex "
                 "(Ziel: höchstens 1,25 x Futex)\n",
                 xswap.medianUs / condvar.medianUs, xswap.medianUs / futex.medianUs);
+    std::printf("  Untergrenze durch die begrenzten Wartezeiten: %.2f x Futex; Transfer = %.2f x "
+                "Futex mit Warteschritten\n",
+                boundedFutex.medianUs / futex.medianUs, xswap.medianUs / boundedFutex.medianUs);
   }
   return 0;
 }
