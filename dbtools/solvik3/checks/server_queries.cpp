@@ -69,6 +69,22 @@ constexpr const char* kOverlapsSql =
 
 }  // namespace
 
+// As written, the join compares each appointment's number with 10 * patientnr + 1, a value the
+// planner knows nothing about: it guesses that few patients share a great many values, and
+// sorts both tables for a merge join. Turned round, the condition names patient's own column,
+// so the server hashes the patients once and probes them while workers read the appointments.
+// It holds for the same pairs: t = 10 * p + 1 exactly when t - 1 is a multiple of ten and p is
+// (t - 1) / 10 (bigint, so that no number overflows). Names that are equal byte for byte are
+// equal ignoring case too, so the cheap comparison spares the collation's for most rows; both
+// are Null where a name is.
+const char* const kWrongPatientSql =
+    "SELECT t.nr, t.datum, t.leistungsname, p.patientnr, p.nr, t.patientname, p.name "
+    "FROM termine t INNER JOIN patient p "
+    "  ON p.patientnr = (CAST(t.patientnr AS BIGINT) - 1) / 10 "
+    " AND (CAST(t.patientnr AS BIGINT) - 1) % 10 = 0 "
+    "WHERE NOT (t.patientname = p.name) AND t.patientname <> p.name AND t.leistungsnr < 90000 "
+    "ORDER BY t.datum NULLS FIRST, p.ctid, t.ctid";
+
 std::optional<std::vector<Overlap>> Overlaps(db::Connection& cn) {
   auto rs = cn.OpenRecordset(kOverlapsSql);
   std::vector<Overlap> found;

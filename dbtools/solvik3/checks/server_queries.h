@@ -44,4 +44,10 @@ struct Overlap {
 // itself, so that it fails as it always did.
 std::optional<std::vector<Overlap>> Overlaps(db::Connection& cn);
 
+// PostgreSQL: the statement of the wrong-patient check (appointments whose name differs, case
+// ignored, from that of the patient numbered (patientnr - 1) / 10), with the columns of the
+// statement as written in the same positions, and its rows in the order of the file database:
+// by day (Null first), then storage order of patient, then of termine.
+extern const char* const kWrongPatientSql;
+
 }  // namespace solvik3::server

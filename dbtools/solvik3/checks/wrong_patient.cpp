@@ -3,6 +3,7 @@
 #include "db/ado.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/checks/appointment_common.h"
+#include "dbtools/solvik3/checks/server_queries.h"
 #include "dbtools/solvik3/environment.h"
 
 namespace solvik3 {
@@ -91,6 +92,7 @@ const char* const clsTestWrongPatient::kSqlFileDatabase =
     "ORDER BY +t.datum,p.pos,t._rowid_";
 
 const char* clsTestWrongPatient::SqlFor(const db::Connection& cn) {
+  if (server::IsPostgres(cn)) return server::kWrongPatientSql;
   return cn.Target().IsFileDatabase() ? kSqlFileDatabase : kSqlAsWritten;
 }
 
