@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "db/ado.h"
+#include "db/statement_observer.h"
 #include "dbtools/solvik3/checks/appt_overlappings.h"
 #include "dbtools/solvik3/checks/duplicate_appt_nrs.h"
 #include "dbtools/solvik3/checks/server_queries.h"
@@ -181,12 +183,49 @@ TEST_F(ServerQueries, OverlapsOfRandomDays) {
   }
 }
 
+TEST_F(ServerQueries, OverlapsOfTwoHalvesOfTheDaysReadAtOnceAreThoseOfAllDays) {
+  std::mt19937 random(11);
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const int von = pick(1, 288);
+    Add(pick(-1, 3000), von, pick(0, 20) == 0 ? von - 1 : von + pick(0, 12), pick(0, 2),
+        kToday + pick(0, 299));
+  }
+  CopyToServer();
+  server_cn_->Execute("ANALYZE termine");
+  auto text = [](const std::optional<std::vector<server::Overlap>>& found) {
+    std::vector<std::string> lines;
+    if (!found) lines.push_back("(stopped)");
+    for (const server::Overlap& o : found.value_or(std::vector<server::Overlap>{}))
+      lines.push_back(::testing::PrintToString(std::vector<std::int32_t>{o.nr, o.datum, o.zimmer,
+                                                                         o.von, o.bis, o.partner}) +
+                      o.patientname.ToString());
+    return lines;
+  };
+  const std::vector<std::string> whole =
+      text(server::Overlaps(*server_cn_, std::numeric_limits<std::int64_t>::max()));
+  // This connection reads the earlier days only; the later ones come from a second session.
+  std::vector<std::string> statements;
+  db::ObserveStatements(*server_cn_,
+                        [&](std::string_view sql, std::int64_t) { statements.emplace_back(sql); });
+  const std::vector<std::string> halves = text(server::Overlaps(*server_cn_, 0));
+  db::ObserveStatements(*server_cn_, {});
+  EXPECT_GT(whole.size(), 100u);
+  EXPECT_EQ(halves, whole);
+  EXPECT_TRUE(std::any_of(statements.begin(), statements.end(), [](const std::string& sql) {
+    return sql.find("AND datum < ") != std::string::npos;
+  }));
+  EXPECT_FALSE(std::any_of(statements.begin(), statements.end(), [](const std::string& sql) {
+    return sql.find("AND datum >= ") != std::string::npos;
+  }));
+}
+
 TEST_F(ServerQueries, OverlapRowsThatStopTheWalkStopItOnBoth) {
-  const std::vector<std::pair<const char*, Variant>> bad = {{"von", Variant(-1)},
-                                                            {"bis", Variant(301)},
-                                                            {"von", Variant::Null()},
-                                                            {"nr", Variant::Null()},
-                                                            {"zimmer", Variant::Null()}};
+  const std::vector<std::pair<const char*, Variant>> bad = {
+      {"von", Variant(-1)},    {"bis", Variant(301)},       {"von", Variant::Null()},
+      {"nr", Variant::Null()}, {"zimmer", Variant::Null()}, {"datum", Variant::Null()}};
   for (const auto& [column, value] : bad) {
     SCOPED_TRACE(column);
     h_.db().Exec("DELETE FROM termine");
