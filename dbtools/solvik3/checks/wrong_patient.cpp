@@ -1,10 +1,21 @@
 #include "dbtools/solvik3/checks/wrong_patient.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
 #include "db/ado.h"
+#include "db/sqlite/functions.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/checks/appointment_common.h"
 #include "dbtools/solvik3/checks/server_queries.h"
 #include "dbtools/solvik3/environment.h"
+#include "runtime/text.h"
 
 namespace solvik3 {
 
@@ -56,23 +67,44 @@ bool clsTestWrongPatient::UsableForDBVersion(std::int32_t nDBVersion) const {
 // that looks rows up in an index in an order unrelated to that index reads it at random, and
 // once the index outgrows the page cache every lookup is a read from disk.
 //
-// So the file database runs a sort-merge form. The appointments are read once in storage order
-// and sorted into their distinct pairs of patient number and name (g); the patients are sorted
-// by the number their appointments carry (p). Each pair then looks its patients up in a
-// temporary index of p in ascending order, so each page of that index is read once, and only
-// the pairs whose name differs fetch their appointments again through the patient-number index.
-// The sorts run in the engine's external sorter (GROUP BY), whose memory is bounded; a GROUP BY
-// on a unique position keeps every patient row. The unary plus keeps the sorts from reading the
-// tables through their indexes and the grouping from being dropped, and CROSS JOIN fixes the
-// order of the loops.
+// So the file database streams the join (ReadFileDatabaseRows): the patients are read once in
+// storage order into a table in memory, ordered by the number their appointments carry (the
+// engine computes patientnr * 10 + 1, so its arithmetic holds), and the appointments are read
+// once in storage order and looked up in it. The pairs whose names differ go into a table of
+// the temporary database, and one statement joins them back to their rows in the order of the
+// statement as written. Both tables are read once, whatever the size of the page cache.
 //
-// The rows are the same: a pair stands for every appointment with that number and that exact
-// name (the comparison is repeated per appointment), a Null patient number joins nothing in
-// both forms, the key comparison has no affinity on either side, and the name comparison is
-// unchanged. So is the order: as written, the engine's stable sort meets equal days in the
-// order of the patient walk (storage order of patient) and, within one patient, in the order of
-// the index entries, which is storage order of termine; the sort keys day, patient position and
-// appointment position give that order again.
+// The streamed join compares as the engine does:
+// - The key: termine.patientnr has numeric affinity and the key expression none, so whole
+//   numbers on both sides compare as numbers; Null joins nothing. Any other kind of value on
+//   either side (text, a fraction, a key too large for whole numbers) leaves the join to the
+//   statement.
+// - The names: the statement compares "patientname COLLATE NOCASE_DE <> Name" (the data layer
+//   adds the collation to a comparison of two columns for inequality; the explicit collation
+//   wins over any the columns are declared with). Two texts are compared by the function behind
+//   that collation, on the bytes the engine hands it (UTF-8; the streamed join requires the
+//   database's text to be UTF-8). Null on either side is no finding. A value that is no text
+//   (a blob, a number) or a column of numeric affinity (which would convert text that reads as
+//   a number) leaves the join to the statement, as soon as such a value meets a patient.
+// - Every patient with the key joins the appointment: equal keys stay in the table side by side.
+//
+// The order: as written, the engine's stable sort meets equal days in the order of the patient
+// walk (storage order of patient) and, within one patient, in the order of the index entries,
+// which is storage order of termine; the sort keys day, patient position and appointment
+// position give that order again.
+//
+// The statement form (kSqlFileDatabase) is a sort-merge join. The appointments are read once in
+// storage order and sorted into their distinct pairs of patient number and name (g); the
+// patients are sorted by the number their appointments carry (p). Each pair then looks its
+// patients up in a temporary index of p in ascending order, so each page of that index is read
+// once, and only the pairs whose name differs fetch their appointments again through the
+// patient-number index. The sorts run in the engine's external sorter (GROUP BY), whose memory is
+// bounded; a GROUP BY on a unique position keeps every patient row. The unary plus keeps the
+// sorts from reading the tables through their indexes and the grouping from being dropped, and
+// CROSS JOIN fixes the order of the loops. A pair stands for every appointment with that number
+// and that exact name (the comparison is repeated per appointment), a Null patient number joins
+// nothing in both forms, the key comparison has no affinity on either side, and the name
+// comparison is unchanged.
 const char* const clsTestWrongPatient::kSqlAsWritten =
     "SELECT termine.nr,datum,leistungsname,patient.patientnr,"
     "       patient.nr,patientname,name "
@@ -91,15 +123,367 @@ const char* const clsTestWrongPatient::kSqlFileDatabase =
     "  AND t.patientnr=g.patientnr AND t.patientname=g.patientname AND t.leistungsnr<90000 "
     "ORDER BY +t.datum,p.pos,t._rowid_";
 
-const char* clsTestWrongPatient::SqlFor(const db::Connection& cn) {
-  if (server::IsPostgres(cn)) return server::kWrongPatientSql;
-  return cn.Target().IsFileDatabase() ? kSqlFileDatabase : kSqlAsWritten;
+namespace {
+
+// Whether the database allows the streamed join: the patients' count, the bytes of a text
+// ("C3A4" in UTF-8), the declared types of the two name columns, and how many of the two tables
+// are ordinary tables whose rows are addressed by _rowid_ (no column of that name, not WITHOUT
+// ROWID, not a view).
+constexpr const char* kSqlPrerequisites =
+    "SELECT (SELECT count(*) FROM patient),hex(CAST('ä' AS BLOB)),"
+    "(SELECT type FROM pragma_table_info('termine') WHERE name='patientname'),"
+    "(SELECT type FROM pragma_table_info('patient') WHERE name='name'),"
+    "(SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('termine','patient') "
+    "   AND sql NOT LIKE '%rowid%')";
+
+// A name as the streamed join takes it: text as its stored bytes, Null, or 0 for a value of
+// any other kind.
+#define KALIVO_NAME_AS_READ(column)                       \
+  "CASE typeof(" column ") WHEN 'text' THEN CAST(" column \
+  " AS BLOB) WHEN 'null' "                                \
+  "THEN NULL ELSE 0 END"
+
+constexpr const char* kSqlPatients =
+    "SELECT patientnr * 10 + 1,_rowid_," KALIVO_NAME_AS_READ("name") " FROM patient";
+constexpr const char* kSqlAppointments =
+    "SELECT +patientnr,_rowid_," KALIVO_NAME_AS_READ("patientname") " FROM termine "
+    "WHERE leistungsnr<90000";
+#undef KALIVO_NAME_AS_READ
+
+// The table of the temporary database with the pairs found (appointment row t, patient row p),
+// and the statement that reads their rows.
+constexpr const char* kFoundTable = "temp.solvik3_wrong_patient";
+constexpr const char* kSqlFound =
+    "SELECT t.nr,t.datum,t.leistungsname,p.patientnr,p.nr,t.patientname,p.name "
+    "FROM temp.solvik3_wrong_patient AS w CROSS JOIN termine AS t CROSS JOIN patient AS p "
+    "WHERE t._rowid_=w.t AND p._rowid_=w.p "
+    "ORDER BY +t.datum,w.p,w.t";
+
+// Memory the patients may take in the streamed join; more and the statement runs instead.
+constexpr std::size_t kPatientBudget = std::size_t{48} << 20;
+
+// The value of a whole number; false for every other kind.
+bool WholeNumber(const Variant& v, std::int64_t& out) {
+  if (const auto* l = std::get_if<std::int32_t>(&v.Raw())) {
+    out = *l;
+    return true;
+  }
+  if (const auto* ll = std::get_if<std::int64_t>(&v.Raw())) {
+    out = *ll;
+    return true;
+  }
+  return false;
+}
+
+// Whether a column declared with `type` has numeric affinity, by the engine's rules in their
+// order: INT; CHAR, CLOB or TEXT; BLOB or no type; anything else is numeric (REAL included).
+bool NumericAffinity(std::string_view type) {
+  const std::string up = runtime::ToUpperAscii(type);
+  auto has = [&up](const char* part) { return up.find(part) != std::string::npos; };
+  if (has("INT")) return true;
+  if (has("CHAR") || has("CLOB") || has("TEXT")) return false;
+  return !(has("BLOB") || up.empty());
+}
+
+// Asks the processor to fetch the cache line at `p`. GCC 12 with optimisation left
+// __builtin_prefetch out of the loops below (none in its output), so x86 gets the instruction
+// itself.
+inline void Prefetch(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
+// The patients of the streamed join, ordered by key and then storage position, with a
+// directory of key ranges so that a lookup reads one or two cache lines of the table.
+class PatientTable {
+ public:
+  static constexpr std::uint32_t kNullName = 0xFFFFFFFF;
+  static constexpr std::uint32_t kOtherName = 0xFFFFFFFE;  // a value that is no text
+
+  struct Patient {
+    std::int64_t key;
+    std::uint32_t rowid;
+    std::uint32_t name;  // offset in the name store, or kNullName / kOtherName
+  };
+
+  void Reserve(std::size_t n) { patients_.reserve(n); }
+
+  // False when the table would outgrow kPatientBudget.
+  bool Add(std::int64_t key, std::uint32_t rowid, const Variant& name) {
+    std::uint32_t ref = kOtherName;
+    if (name.IsNull()) {
+      ref = kNullName;
+    } else if (const auto* text = std::get_if<std::string>(&name.Raw())) {
+      ref = StoreName(*text);
+    }
+    patients_.push_back({key, rowid, ref});
+    return Bytes() <= kPatientBudget;
+  }
+
+  // Sorts the patients and builds the directory; call once after the last Add.
+  void Finish() {
+    auto before = [](const Patient& a, const Patient& b) {
+      return a.key != b.key ? a.key < b.key : a.rowid < b.rowid;
+    };
+    // Patients are mostly stored in the order of their numbers: a short unsorted tail is sorted
+    // and merged into the sorted part, with a buffer of the tail's size.
+    const auto tail = std::is_sorted_until(patients_.begin(), patients_.end(), before);
+    if (static_cast<std::size_t>(patients_.end() - tail) <= patients_.size() / 16) {
+      std::sort(tail, patients_.end(), before);
+      std::inplace_merge(patients_.begin(), tail, patients_.end(), before);
+    } else {
+      std::sort(patients_.begin(), patients_.end(), before);
+    }
+    recent_.clear();
+    recent_.shrink_to_fit();
+    if (patients_.empty()) return;
+    min_ = patients_.front().key;
+    const std::uint64_t span = Offset(patients_.back().key);
+    // About two patients per directory entry.
+    const std::uint64_t entries = std::max<std::uint64_t>(1, patients_.size() / 2);
+    while (shift_ < 63 && (span >> shift_) >= entries) ++shift_;
+    first_.assign(static_cast<std::size_t>((span >> shift_) + 2), 0);
+    for (const Patient& p : patients_) ++first_[static_cast<std::size_t>(Bucket(p.key)) + 1];
+    for (std::size_t b = 1; b < first_.size(); ++b) first_[b] += first_[b - 1];
+  }
+
+  // Lookups in two steps ahead of WithKey, so that the reads of many lookups overlap: the
+  // directory entry of `key`, then (once that is read) the first patient it points to.
+  void PrefetchDirectory(std::int64_t key) const {
+    if (InRange(key)) Prefetch(first_.data() + Bucket(key));
+  }
+  void PrefetchPatients(std::int64_t key) const {
+    if (InRange(key)) Prefetch(patients_.data() + first_[Bucket(key)]);
+  }
+
+  // The patients with `key`, in storage order.
+  std::span<const Patient> WithKey(std::int64_t key) const {
+    if (!InRange(key)) return {};
+    const std::size_t b = static_cast<std::size_t>(Bucket(key));
+    const Patient* lo = patients_.data() + first_[b];
+    const Patient* hi = patients_.data() + first_[b + 1];
+    auto byKey = [](const Patient& p, std::int64_t k) { return p.key < k; };
+    lo = std::lower_bound(lo, hi, key, byKey);
+    const Patient* end = lo;
+    while (end != hi && end->key == key) ++end;
+    return {lo, end};
+  }
+
+  // The name of a patient whose name is text.
+  std::string_view Name(const Patient& p) const { return NameAt(p.name); }
+
+ private:
+  bool InRange(std::int64_t key) const {
+    return !patients_.empty() && key >= min_ && key <= patients_.back().key;
+  }
+
+  std::string_view NameAt(std::uint32_t offset) const {
+    const char* at = names_.data() + offset;
+    std::uint32_t length = 0;
+    std::memcpy(&length, at, sizeof length);
+    return {at + sizeof length, length};
+  }
+
+  std::uint64_t Offset(std::int64_t key) const {
+    return static_cast<std::uint64_t>(key) - static_cast<std::uint64_t>(min_);
+  }
+  std::uint64_t Bucket(std::int64_t key) const { return Offset(key) >> shift_; }
+
+  std::size_t Bytes() const {
+    return patients_.capacity() * sizeof(Patient) + names_.capacity() +
+           recent_.size() * sizeof(std::uint32_t);
+  }
+
+  // Each name once per run of repeats: the store keeps the last offset of each hash slot, and
+  // a name equal to the one there shares it.
+  std::uint32_t StoreName(std::string_view text) {
+    if (recent_.empty()) recent_.assign(kRecentSlots, kNullName);
+    std::uint32_t& slot = recent_[std::hash<std::string_view>{}(text) % kRecentSlots];
+    if (slot != kNullName && NameAt(slot) == text) return slot;
+    if (names_.size() + sizeof(std::uint32_t) + text.size() >= kOtherName) return kOtherName;
+    const auto offset = static_cast<std::uint32_t>(names_.size());
+    const auto length = static_cast<std::uint32_t>(text.size());
+    names_.append(reinterpret_cast<const char*>(&length), sizeof length);
+    names_.append(text);
+    slot = offset;
+    return offset;
+  }
+
+  static constexpr std::size_t kRecentSlots = 4096;
+  std::vector<Patient> patients_;
+  std::string names_;  // each name: its length (4 bytes) and its bytes
+  std::vector<std::uint32_t> recent_;
+  std::vector<std::uint32_t> first_;  // first patient of each directory entry, and the end
+  std::int64_t min_ = 0;
+  int shift_ = 0;
+};
+
+// Reads the patients; nullopt when the streamed join cannot be exact or would take too much
+// memory.
+std::optional<PatientTable> ReadPatients(db::Connection& cn) {
+  auto probe = cn.OpenForwardOnly(kSqlPrerequisites);
+  const std::int64_t count = probe->Fields(0).Value().ToLongLong();
+  const bool usable =
+      NzText(probe->Fields(1).Value()) == "C3A4" &&
+      !NumericAffinity(NzText(probe->Fields(2).Value())) &&
+      !NumericAffinity(NzText(probe->Fields(3).Value())) &&
+      probe->Fields(4).Value().ToLongLong() == 2 &&
+      static_cast<std::uint64_t>(count) <= kPatientBudget / sizeof(PatientTable::Patient);
+  probe->Close();
+  if (!usable) return std::nullopt;
+
+  PatientTable table;
+  table.Reserve(static_cast<std::size_t>(count));
+  auto rs = cn.OpenForwardOnly(kSqlPatients);
+  const db::Field& fKey = rs->Fields(0);
+  const db::Field& fRowid = rs->Fields(1);
+  const db::Field& fName = rs->Fields(2);
+  for ([[maybe_unused]] db::Recordset& row : Rows(rs)) {
+    if (fKey.Value().IsNull()) continue;  // joins nothing
+    std::int64_t key = 0;
+    std::int64_t rowid = 0;
+    if (!WholeNumber(fKey.Value(), key) || !WholeNumber(fRowid.Value(), rowid) || rowid < 0 ||
+        rowid > std::numeric_limits<std::uint32_t>::max())
+      return std::nullopt;
+    if (!table.Add(key, static_cast<std::uint32_t>(rowid), fName.Value())) return std::nullopt;
+  }
+  table.Finish();
+  return table;
+}
+
+// The table of the temporary database with the pairs found, made empty at the start and dropped
+// at the end. The pairs are written in batches of one statement each.
+class FoundPairs {
+ public:
+  explicit FoundPairs(db::Connection& cn) : cn_(cn) {
+    Drop();
+    cn_.Execute(std::string("CREATE TABLE ") + kFoundTable + " (t INTEGER, p INTEGER)");
+  }
+  ~FoundPairs() {
+    try {
+      Drop();
+    } catch (...) {  // a failing drop must not hide the error being handled
+    }
+  }
+  FoundPairs(const FoundPairs&) = delete;
+  FoundPairs& operator=(const FoundPairs&) = delete;
+
+  void Add(std::int64_t appointment, std::int64_t patient) {
+    batch_ += batch_.empty() ? std::string("INSERT INTO ") + kFoundTable + " VALUES " : ",";
+    batch_ += "(" + std::to_string(appointment) + "," + std::to_string(patient) + ")";
+    if (++batched_ == kBatch) Flush();
+  }
+  void Flush() {
+    if (batch_.empty()) return;
+    cn_.Execute(batch_);
+    batch_.clear();
+    batched_ = 0;
+  }
+
+ private:
+  void Drop() { cn_.Execute(std::string("DROP TABLE IF EXISTS ") + kFoundTable); }
+
+  static constexpr int kBatch = 500;
+  db::Connection& cn_;
+  std::string batch_;
+  int batched_ = 0;
+};
+
+// Streams the appointments against the patients and writes the pairs whose names differ.
+// False when a value meets the join that it does not compare exactly.
+//
+// The lookups read the patient table at random, and at this size nearly each read misses the
+// processor's caches. So the appointments go through in batches: while a batch is read, the
+// directory entries of its keys are fetched ahead; then the patients they point to; and a batch
+// is compared only after the next one has been read, when its patients have arrived. The order
+// in which pairs are found does not matter: the reading statement sorts them.
+bool StreamAppointments(db::Connection& cn, const PatientTable& patients, FoundPairs& found) {
+  struct Appointment {
+    std::int64_t key = 0;
+    std::int64_t rowid = 0;
+    bool text = false;  // otherwise a value that is no text
+    std::string name;
+  };
+  constexpr std::size_t kBatch = 64;
+  std::array<std::array<Appointment, kBatch>, 2> batches;
+  std::array<std::size_t, 2> sizes{0, 0};
+
+  auto compare = [&](const std::array<Appointment, kBatch>& batch, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const Appointment& a = batch[i];
+      for (const PatientTable::Patient& p : patients.WithKey(a.key)) {
+        if (p.name == PatientTable::kNullName) continue;  // Null is no finding
+        if (!a.text || p.name == PatientTable::kOtherName) return false;
+        if (db::sqlite::CompareNoCase(a.name, patients.Name(p)) != 0) found.Add(a.rowid, p.rowid);
+      }
+    }
+    return true;
+  };
+
+  auto rs = cn.OpenForwardOnly(kSqlAppointments);
+  const db::Field& fKey = rs->Fields(0);
+  const db::Field& fRowid = rs->Fields(1);
+  const db::Field& fName = rs->Fields(2);
+  std::size_t current = 0;
+  bool more = !rs->IsEOF();
+  while (more) {
+    auto& batch = batches[current];
+    std::size_t& size = sizes[current];
+    size = 0;
+    for (; size < kBatch && (more = !rs->IsEOF()); rs->MoveNext()) {
+      const Variant& keyValue = fKey.Value();
+      const Variant& name = fName.Value();
+      if (keyValue.IsNull() || name.IsNull()) continue;  // joins nothing, or no finding
+      Appointment& a = batch[size];
+      if (!WholeNumber(keyValue, a.key) || !WholeNumber(fRowid.Value(), a.rowid)) return false;
+      patients.PrefetchDirectory(a.key);
+      const auto* text = std::get_if<std::string>(&name.Raw());
+      a.text = text != nullptr;
+      if (text) a.name.assign(*text);
+      ++size;
+    }
+    for (std::size_t i = 0; i < size; ++i) patients.PrefetchPatients(batch[i].key);
+    current = 1 - current;
+    if (!compare(batches[current], sizes[current])) return false;
+    sizes[current] = 0;
+  }
+  if (!compare(batches[1 - current], sizes[1 - current])) return false;
+  found.Flush();
+  return true;
+}
+
+}  // namespace
+
+clsTestWrongPatient::FileForm clsTestWrongPatient::ReadFileDatabaseRows(
+    db::Connection& cn, const std::function<void(const std::string& sql)>& read) {
+  if (std::optional<PatientTable> patients = ReadPatients(cn)) {
+    FoundPairs found(cn);
+    const bool streamed = StreamAppointments(cn, *patients, found);
+    patients.reset();
+    if (streamed) {
+      read(kSqlFound);
+      return FileForm::Streamed;
+    }
+  }
+  read(kSqlFileDatabase);
+  return FileForm::Statement;
 }
 
 // No error handler of its own: an error reaches the caller unrecorded.
 std::int32_t clsTestWrongPatient::RunTest() {
-  const std::int64_t found =
-      appointment::ListFoundRows(*env_, SqlFor(*env_->cn), WrongPatientEntry);
+  db::Connection& cn = *env_->cn;
+  std::int64_t found = 0;
+  auto list = [&](const std::string& sql) {
+    found = appointment::ListFoundRows(*env_, sql, WrongPatientEntry);
+  };
+  if (cn.Target().IsFileDatabase()) {
+    ReadFileDatabaseRows(cn, list);
+  } else {
+    list(server::IsPostgres(cn) ? server::kWrongPatientSql : kSqlAsWritten);
+  }
   return found > 0 ? trWarning : trOk;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "dbtools/solvik3/checks/check_base.h"
 
 namespace solvik3 {
@@ -12,11 +15,20 @@ class clsTestWrongPatient : public CheckBase, public IOnlyForInternalDb {
   std::int32_t RunTest() override;
 
   // The statement the check was written with, which it runs on server databases, and the form
-  // it runs on the file database: the same rows in the same order (see wrong_patient.cpp).
+  // the file database runs when the streamed join cannot be exact: the same rows in the same
+  // order (see wrong_patient.cpp).
   static const char* const kSqlAsWritten;
   static const char* const kSqlFileDatabase;
-  // The statement for the database behind `cn`.
-  static const char* SqlFor(const db::Connection& cn);
+
+  // How the rows were found on the file database.
+  enum class FileForm { Streamed, Statement };
+  // On the file database: finds the rows and calls `read` with the statement that reads them, in
+  // the order of kSqlAsWritten. Streamed: the statement reads the pairs the streamed join found,
+  // kept in a table of the temporary database while `read` runs and dropped afterwards, also
+  // on error. Statement: the values are of a kind the streamed join does not compare exactly,
+  // or the patients would take too much memory; the statement is kSqlFileDatabase.
+  static FileForm ReadFileDatabaseRows(db::Connection& cn,
+                                       const std::function<void(const std::string& sql)>& read);
 };
 
 }  // namespace solvik3

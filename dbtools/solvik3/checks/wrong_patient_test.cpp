@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/ado.h"
@@ -56,8 +59,9 @@ TEST(WrongPatientNames, MatchingNamesAreFine) {
   EXPECT_TRUE(h.ReportLines().empty());
 }
 
-TEST(WrongPatientNames, RunFormGivesTheRowsOfTheWrittenStatementInItsOrder) {
-  CheckHarness h;
+// Patients and appointments with every kind of tie and Null the join meets: duplicate patient
+// numbers, names equal but for case or umlauts, findings on one day across patients.
+void AddJoinCases(CheckHarness& h) {
   AddPatient(h, 1, 100, "Muster");
   AddPatient(h, 2, 200, "Müller");
   AddPatient(h, 3, 300, Variant::Null());  // no name
@@ -92,15 +96,135 @@ TEST(WrongPatientNames, RunFormGivesTheRowsOfTheWrittenStatementInItsOrder) {
   add(21, "MUELLER", 45001);               // differs only in case from another finding's name
   add(21, "Mueller", 45001, 90000);        // a shift entry with a finding's number and name
   add("21", "Text", 45001);                // number given as text is stored as a number
-  add("abc", "Muster", 45001);             // a number that is no number joins nothing
+  add(51, "Niemand", 45001);               // no patient with that number
   AddAppointment(h.db(), {{"nr", ++nr},
                           {"patientnr", 11},
                           {"patientname", "X"},
                           {"datum", Variant::Null()}});  // day Null sorts first
+}
 
+using Form = clsTestWrongPatient::FileForm;
+
+// The rows the check reads on the file database, and the form that found them.
+std::pair<std::vector<std::string>, Form> FileDatabaseRows(CheckHarness& h) {
+  std::vector<std::string> rows;
+  const Form form = clsTestWrongPatient::ReadFileDatabaseRows(
+      *h.env().cn, [&](const std::string& sql) { rows = h.AllRows(sql); });
+  return {rows, form};
+}
+
+std::int64_t TemporaryTables(CheckHarness& h) {
+  return h.env()
+      .cn->OpenForwardOnly("SELECT count(*) FROM temp.sqlite_master")
+      ->Fields(0)
+      .Value()
+      .ToLongLong();
+}
+
+TEST(WrongPatientNames, FileDatabaseFormsGiveTheRowsOfTheWrittenStatementInItsOrder) {
+  struct Case {
+    const char* what;
+    std::function<void(CheckHarness&)> add;  // besides AddJoinCases
+    Form form;
+    std::size_t rows;
+  };
+  auto sql = [](std::string statement) {
+    return [statement](CheckHarness& h) { h.db().Exec(statement); };
+  };
+  const std::string appointment =
+      "INSERT INTO termine (nr,datum,leistungsnr,leistungsname,patientnr,patientname) "
+      "VALUES (900,45001,100,'Kontrolle',";
+  const std::vector<Case> cases = {
+      {"the join as it stands", [](CheckHarness&) {}, Form::Streamed, 12},
+      {"a patient number as text computes its key as the engine does",
+       sql("INSERT INTO patient (nr,patientnr,Name) VALUES (700,'abc','Text')"), Form::Streamed,
+       13},
+      {"an appointment's number that is no number", sql(appointment + "'abc','Muster')"),
+       Form::Statement, 12},
+      {"an appointment's number with a fraction", sql(appointment + "11.5,'Muster')"),
+       Form::Statement, 12},
+      {"a patient number with a fraction meets an appointment",
+       [&](CheckHarness& h) {
+         h.db().Exec("INSERT INTO patient (nr,patientnr,Name) VALUES (700,2.5,'Halb')");
+         h.db().Exec(appointment + "26,'Ganz')");
+       },
+       Form::Statement, 13},
+      {"a key beyond whole numbers",
+       sql("INSERT INTO patient (nr,patientnr,Name) VALUES (700,922337203685477581,'Gross')"),
+       Form::Statement, 12},
+      {"a patient name that is a blob meets an appointment",
+       sql("UPDATE patient SET Name=X'4D7573746572' WHERE nr=100"), Form::Statement, 13},
+      {"a patient name that is a blob and meets none",
+       sql("INSERT INTO patient (nr,patientnr,Name) VALUES (700,9,X'4D7573746572')"),
+       Form::Streamed, 12},
+      {"an appointment name that is a blob", sql(appointment + "11,X'4D7573746572')"),
+       Form::Statement, 13},
+      {"an appointment name that is a blob and meets no patient",
+       sql(appointment + "51,X'4D7573746572')"), Form::Streamed, 12},
+      {"names that are no UTF-8 compare by their bytes",
+       [&](CheckHarness& h) {
+         h.db().Exec(
+             "INSERT INTO patient (nr,patientnr,Name) VALUES (700,7,"
+             "CAST(X'4DFC6C6C6572' AS TEXT))");
+         h.db().Exec(appointment + "71,CAST(X'4DDC4C4C4552' AS TEXT))");
+         h.db().Exec(appointment + "71,'Müller')");
+       },
+       Form::Streamed, 14},
+      {"patient numbers far apart",
+       [&](CheckHarness& h) {
+         h.db().Exec("INSERT INTO patient (nr,patientnr,Name) VALUES (700,-900000000000000,'A')");
+         h.db().Exec("INSERT INTO patient (nr,patientnr,Name) VALUES (701,900000000000000,'B')");
+         h.db().Exec(appointment + "-8999999999999999,'X')");
+         h.db().Exec(appointment + "9000000000000001,'Y')");
+       },
+       Form::Streamed, 14},
+      {"appointments beyond one batch of lookups",
+       [&](CheckHarness& h) {
+         for (int i = 0; i < 200; ++i)
+           h.db().Exec("INSERT INTO termine (nr,datum,leistungsnr,patientnr,patientname) VALUES (" +
+                       std::to_string(1000 + i) + "," + std::to_string(45000 + i % 7) + ",100," +
+                       (i % 3 == 0 ? "21" : "11") + "," + (i % 2 ? "'Muster'" : "'Anders'") + ")");
+       },
+       Form::Streamed, 145},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CheckHarness h;
+    AddJoinCases(h);
+    c.add(h);
+    const std::vector<std::string> asWritten = h.AllRows(clsTestWrongPatient::kSqlAsWritten);
+    EXPECT_EQ(asWritten.size(), c.rows);
+    EXPECT_EQ(h.AllRows(clsTestWrongPatient::kSqlFileDatabase), asWritten);
+    const auto [rows, form] = FileDatabaseRows(h);
+    EXPECT_EQ(form, c.form);
+    EXPECT_EQ(rows, asWritten);
+    EXPECT_EQ(TemporaryTables(h), 0);
+  }
+}
+
+TEST(WrongPatientNames, StreamedJoinWithoutPatientsOrWithoutFindings) {
+  CheckHarness h;
+  AddAppointment(h.db(), {{"nr", 1}, {"patientnr", 11}, {"patientname", "Muster"}});
+  EXPECT_EQ(FileDatabaseRows(h), std::make_pair(Lines{}, Form::Streamed));
+  AddPatient(h, 1, 100, "MUSTER");
+  EXPECT_EQ(FileDatabaseRows(h), std::make_pair(Lines{}, Form::Streamed));
+}
+
+TEST(WrongPatientNames, StreamedJoinLeavesNoTableBehindOnErrorAndWorksReadOnly) {
+  CheckHarness h;
+  AddJoinCases(h);
   const std::vector<std::string> asWritten = h.AllRows(clsTestWrongPatient::kSqlAsWritten);
-  EXPECT_EQ(h.AllRows(clsTestWrongPatient::kSqlFileDatabase), asWritten);
-  EXPECT_EQ(asWritten.size(), 12u);
+  EXPECT_THROW(clsTestWrongPatient::ReadFileDatabaseRows(
+                   *h.env().cn, [](const std::string&) { throw std::runtime_error("Abbruch"); }),
+               std::runtime_error);
+  EXPECT_EQ(TemporaryTables(h), 0);
+
+  auto readOnly = std::make_shared<db::Connection>();
+  readOnly->SetCursorLocation(db::CursorLocation::Client);
+  readOnly->Open(h.db().ConnectionString() + ";Mode=Read");
+  h.env().cn = readOnly;
+  EXPECT_EQ(FileDatabaseRows(h), std::make_pair(asWritten, Form::Streamed));
+  EXPECT_EQ(TemporaryTables(h), 0);
 }
 
 }  // namespace
