@@ -4,10 +4,13 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "db/ado.h"
 #include "db/sqlite/functions.h"
@@ -70,9 +73,10 @@ bool clsTestWrongPatient::UsableForDBVersion(std::int32_t nDBVersion) const {
 // So the file database streams the join (ReadFileDatabaseRows): the patients are read once in
 // storage order into a table in memory, ordered by the number their appointments carry (the
 // engine computes patientnr * 10 + 1, so its arithmetic holds), and the appointments are read
-// once in storage order and looked up in it. The pairs whose names differ go into a table of
-// the temporary database, and one statement joins them back to their rows in the order of the
-// statement as written. Both tables are read once, whatever the size of the page cache.
+// once in storage order and looked up in it. What differs goes into a table of the temporary
+// database (patient, appointment number and name, see kFoundTable), and one statement reads the
+// rows of the findings from it in the order of the statement as written. Both tables are read
+// once, whatever the size of the page cache; only the findings are looked up by index.
 //
 // The streamed join compares as the engine does:
 // - The key: termine.patientnr has numeric affinity and the key expression none, so whole
@@ -83,9 +87,9 @@ bool clsTestWrongPatient::UsableForDBVersion(std::int32_t nDBVersion) const {
 //   adds the collation to a comparison of two columns for inequality; the explicit collation
 //   wins over any the columns are declared with). Two texts are compared by the function behind
 //   that collation, on the bytes the engine hands it (UTF-8; the streamed join requires the
-//   database's text to be UTF-8). Null on either side is no finding. A value that is no text
-//   (a blob, a number) or a column of numeric affinity (which would convert text that reads as
-//   a number) leaves the join to the statement, as soon as such a value meets a patient.
+//   database's text to be UTF-8). Null on either side is no finding. Both columns must have
+//   text affinity (so no affinity converts a side and neither holds numbers), else the
+//   statement runs; a blob leaves the join to the statement as soon as it meets a patient.
 // - Every patient with the key joins the appointment: equal keys stay in the table side by side.
 //
 // The order: as written, the engine's stable sort meets equal days in the order of the patient
@@ -136,28 +140,31 @@ constexpr const char* kSqlPrerequisites =
     "(SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('termine','patient') "
     "   AND sql NOT LIKE '%rowid%')";
 
-// A name as the streamed join takes it: text as its stored bytes, Null, or 0 for a value of
-// any other kind.
-#define KALIVO_NAME_AS_READ(column)                       \
-  "CASE typeof(" column ") WHEN 'text' THEN CAST(" column \
-  " AS BLOB) WHEN 'null' "                                \
-  "THEN NULL ELSE 0 END"
+// A name as the streamed join takes it: text as its stored bytes, Null, or 0 for a blob. A
+// column of text affinity holds no other kinds (numbers are stored as text), and every text sorts
+// before every blob, so one comparison tells them apart (typeof() costs a function call a row).
+#define KALIVO_NAME_AS_READ(column) \
+  "CASE WHEN " column ">=X'' THEN 0 ELSE CAST(" column " AS BLOB) END"
 
 constexpr const char* kSqlPatients =
     "SELECT patientnr * 10 + 1,_rowid_," KALIVO_NAME_AS_READ("name") " FROM patient";
 constexpr const char* kSqlAppointments =
-    "SELECT +patientnr,_rowid_," KALIVO_NAME_AS_READ("patientname") " FROM termine "
+    "SELECT patientnr," KALIVO_NAME_AS_READ("patientname") " FROM termine "
     "WHERE leistungsnr<90000";
 #undef KALIVO_NAME_AS_READ
 
-// The table of the temporary database with the pairs found (appointment row t, patient row p),
-// and the statement that reads their rows.
+// The table of the temporary database with what the streamed join found: each patient (row p)
+// with an appointment number k and the bytes n of an appointment name that differs from the
+// patient's. It stands for every appointment with that number and exactly that name, which the
+// statement reading the rows finds again through the index of the patient number; only the
+// numbers with findings are looked up there.
 constexpr const char* kFoundTable = "temp.solvik3_wrong_patient";
 constexpr const char* kSqlFound =
     "SELECT t.nr,t.datum,t.leistungsname,p.patientnr,p.nr,t.patientname,p.name "
     "FROM temp.solvik3_wrong_patient AS w CROSS JOIN termine AS t CROSS JOIN patient AS p "
-    "WHERE t._rowid_=w.t AND p._rowid_=w.p "
-    "ORDER BY +t.datum,w.p,w.t";
+    "WHERE t.patientnr=w.k AND CAST(t.patientname AS BLOB)=w.n AND t.leistungsnr<90000 "
+    "  AND p._rowid_=w.p "
+    "ORDER BY +t.datum,w.p,t._rowid_";
 
 // Memory the patients may take in the streamed join; more and the statement runs instead.
 constexpr std::size_t kPatientBudget = std::size_t{48} << 20;
@@ -175,14 +182,12 @@ bool WholeNumber(const Variant& v, std::int64_t& out) {
   return false;
 }
 
-// Whether a column declared with `type` has numeric affinity, by the engine's rules in their
-// order: INT; CHAR, CLOB or TEXT; BLOB or no type; anything else is numeric (REAL included).
-bool NumericAffinity(std::string_view type) {
+// Whether a column declared with `type` has text affinity, by the engine's rules in their order:
+// INT gives integer affinity, then CHAR, CLOB or TEXT give text.
+bool TextAffinity(std::string_view type) {
   const std::string up = runtime::ToUpperAscii(type);
   auto has = [&up](const char* part) { return up.find(part) != std::string::npos; };
-  if (has("INT")) return true;
-  if (has("CHAR") || has("CLOB") || has("TEXT")) return false;
-  return !(has("BLOB") || up.empty());
+  return !has("INT") && (has("CHAR") || has("CLOB") || has("TEXT"));
 }
 
 // Asks the processor to fetch the cache line at `p`. GCC 12 with optimisation left
@@ -195,6 +200,37 @@ inline void Prefetch(const void* p) {
   __builtin_prefetch(p);
 #endif
 }
+
+// Memory for the large tables of the lookups, in huge pages where the system gives them: the
+// lookups read them at random, and with small pages nearly each one also misses the address
+// cache of the processor.
+template <typename T>
+struct HugePages {
+  using value_type = T;
+  HugePages() = default;
+  template <typename U>
+  HugePages(const HugePages<U>&) {}
+
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = Rounded(n);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    madvise(p, bytes, MADV_HUGEPAGE);  // a hint; without it the pages stay small
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) { munmap(p, Rounded(n)); }
+
+  template <typename U>
+  bool operator==(const HugePages<U>&) const {
+    return true;
+  }
+
+ private:
+  static std::size_t Rounded(std::size_t n) {
+    constexpr std::size_t kPage = 4096;
+    return (n * sizeof(T) + kPage - 1) / kPage * kPage;
+  }
+};
 
 // The patients of the streamed join, ordered by key and then storage position, with a
 // directory of key ranges so that a lookup reads one or two cache lines of the table.
@@ -313,10 +349,11 @@ class PatientTable {
   }
 
   static constexpr std::size_t kRecentSlots = 4096;
-  std::vector<Patient> patients_;
+  std::vector<Patient, HugePages<Patient>> patients_;
   std::string names_;  // each name: its length (4 bytes) and its bytes
   std::vector<std::uint32_t> recent_;
-  std::vector<std::uint32_t> first_;  // first patient of each directory entry, and the end
+  std::vector<std::uint32_t, HugePages<std::uint32_t>>
+      first_;  // first patient of each directory entry, and the end
   std::int64_t min_ = 0;
   int shift_ = 0;
 };
@@ -328,8 +365,8 @@ std::optional<PatientTable> ReadPatients(db::Connection& cn) {
   const std::int64_t count = probe->Fields(0).Value().ToLongLong();
   const bool usable =
       NzText(probe->Fields(1).Value()) == "C3A4" &&
-      !NumericAffinity(NzText(probe->Fields(2).Value())) &&
-      !NumericAffinity(NzText(probe->Fields(3).Value())) &&
+      TextAffinity(NzText(probe->Fields(2).Value())) &&
+      TextAffinity(NzText(probe->Fields(3).Value())) &&
       probe->Fields(4).Value().ToLongLong() == 2 &&
       static_cast<std::uint64_t>(count) <= kPatientBudget / sizeof(PatientTable::Patient);
   probe->Close();
@@ -354,26 +391,35 @@ std::optional<PatientTable> ReadPatients(db::Connection& cn) {
   return table;
 }
 
-// The table of the temporary database with the pairs found, made empty at the start and dropped
-// at the end. The pairs are written in batches of one statement each.
-class FoundPairs {
+// The table of the temporary database with what was found (kFoundTable), made empty at the
+// start and dropped at the end. What is found is written in batches of one statement each; the
+// same finding again (another appointment with that number and name) is kept once.
+class Findings {
  public:
-  explicit FoundPairs(db::Connection& cn) : cn_(cn) {
+  explicit Findings(db::Connection& cn) : cn_(cn) {
     Drop();
-    cn_.Execute(std::string("CREATE TABLE ") + kFoundTable + " (t INTEGER, p INTEGER)");
+    cn_.Execute(std::string("CREATE TABLE ") + kFoundTable +
+                " (k INTEGER, n BLOB, p INTEGER, PRIMARY KEY (k, n, p)) WITHOUT ROWID");
   }
-  ~FoundPairs() {
+  ~Findings() {
     try {
       Drop();
     } catch (...) {  // a failing drop must not hide the error being handled
     }
   }
-  FoundPairs(const FoundPairs&) = delete;
-  FoundPairs& operator=(const FoundPairs&) = delete;
+  Findings(const Findings&) = delete;
+  Findings& operator=(const Findings&) = delete;
 
-  void Add(std::int64_t appointment, std::int64_t patient) {
-    batch_ += batch_.empty() ? std::string("INSERT INTO ") + kFoundTable + " VALUES " : ",";
-    batch_ += "(" + std::to_string(appointment) + "," + std::to_string(patient) + ")";
+  void Add(std::int64_t key, std::string_view name, std::uint32_t patient) {
+    static const char* const kHex = "0123456789ABCDEF";
+    batch_ += batch_.empty() ? std::string("INSERT OR IGNORE INTO ") + kFoundTable + " VALUES "
+                             : std::string(",");
+    batch_ += "(" + std::to_string(key) + ",X'";
+    for (const char c : name) {
+      batch_ += kHex[static_cast<unsigned char>(c) >> 4];
+      batch_ += kHex[static_cast<unsigned char>(c) & 15];
+    }
+    batch_ += "'," + std::to_string(patient) + ")";
     if (++batched_ == kBatch) Flush();
   }
   void Flush() {
@@ -392,19 +438,18 @@ class FoundPairs {
   int batched_ = 0;
 };
 
-// Streams the appointments against the patients and writes the pairs whose names differ.
-// False when a value meets the join that it does not compare exactly.
+// Streams the appointments against the patients and writes down each patient whose name differs
+// from an appointment's. False when a value meets the join that it does not compare exactly.
 //
 // The lookups read the patient table at random, and at this size nearly each read misses the
 // processor's caches. So the appointments go through in batches: while a batch is read, the
 // directory entries of its keys are fetched ahead; then the patients they point to; and a batch
 // is compared only after the next one has been read, when its patients have arrived. The order
-// in which pairs are found does not matter: the reading statement sorts them.
-bool StreamAppointments(db::Connection& cn, const PatientTable& patients, FoundPairs& found) {
+// in which findings are made does not matter: the reading statement sorts them.
+bool StreamAppointments(db::Connection& cn, const PatientTable& patients, Findings& found) {
   struct Appointment {
     std::int64_t key = 0;
-    std::int64_t rowid = 0;
-    bool text = false;  // otherwise a value that is no text
+    bool text = false;  // otherwise a blob
     std::string name;
   };
   constexpr std::size_t kBatch = 64;
@@ -417,7 +462,10 @@ bool StreamAppointments(db::Connection& cn, const PatientTable& patients, FoundP
       for (const PatientTable::Patient& p : patients.WithKey(a.key)) {
         if (p.name == PatientTable::kNullName) continue;  // Null is no finding
         if (!a.text || p.name == PatientTable::kOtherName) return false;
-        if (db::sqlite::CompareNoCase(a.name, patients.Name(p)) != 0) found.Add(a.rowid, p.rowid);
+        const std::string_view name = patients.Name(p);
+        // Equal bytes are equal in every collation; the comparison is for the rest.
+        if (a.name != name && db::sqlite::CompareNoCase(a.name, name) != 0)
+          found.Add(a.key, a.name, p.rowid);
       }
     }
     return true;
@@ -425,8 +473,7 @@ bool StreamAppointments(db::Connection& cn, const PatientTable& patients, FoundP
 
   auto rs = cn.OpenForwardOnly(kSqlAppointments);
   const db::Field& fKey = rs->Fields(0);
-  const db::Field& fRowid = rs->Fields(1);
-  const db::Field& fName = rs->Fields(2);
+  const db::Field& fName = rs->Fields(1);
   std::size_t current = 0;
   bool more = !rs->IsEOF();
   while (more) {
@@ -438,7 +485,7 @@ bool StreamAppointments(db::Connection& cn, const PatientTable& patients, FoundP
       const Variant& name = fName.Value();
       if (keyValue.IsNull() || name.IsNull()) continue;  // joins nothing, or no finding
       Appointment& a = batch[size];
-      if (!WholeNumber(keyValue, a.key) || !WholeNumber(fRowid.Value(), a.rowid)) return false;
+      if (!WholeNumber(keyValue, a.key)) return false;
       patients.PrefetchDirectory(a.key);
       const auto* text = std::get_if<std::string>(&name.Raw());
       a.text = text != nullptr;
@@ -460,7 +507,7 @@ bool StreamAppointments(db::Connection& cn, const PatientTable& patients, FoundP
 clsTestWrongPatient::FileForm clsTestWrongPatient::ReadFileDatabaseRows(
     db::Connection& cn, const std::function<void(const std::string& sql)>& read) {
   if (std::optional<PatientTable> patients = ReadPatients(cn)) {
-    FoundPairs found(cn);
+    Findings found(cn);
     const bool streamed = StreamAppointments(cn, *patients, found);
     patients.reset();
     if (streamed) {
