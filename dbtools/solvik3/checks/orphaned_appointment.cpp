@@ -1,6 +1,7 @@
 #include "dbtools/solvik3/checks/orphaned_appointment.h"
 
 #include "dbtools/solvik3/checks/appointment_common.h"
+#include "dbtools/solvik3/checks/server_queries.h"
 #include "dbtools/solvik3/environment.h"
 
 namespace solvik3 {
@@ -31,11 +32,13 @@ std::int32_t clsTestOrphanedAppointment::RunTest() {
   // is answered from one temporary index.
   const std::int64_t found = appointment::ListFoundRows(
       *env_,
-      "SELECT nr,datum,leistungsname,patientnr,patientname "
-      "FROM termine "
-      "WHERE termine.patientnr NOT IN ("
-      "  SELECT patientnr * 10 + 1 FROM patient WHERE patientnr IS NOT NULL) "
-      "AND (leistungsnr<90000) AND termine.patientnr>0",
+      server::IsPostgres(*env_->cn)
+          ? server::kOrphanedAppointmentsSql
+          : "SELECT nr,datum,leistungsname,patientnr,patientname "
+            "FROM termine "
+            "WHERE termine.patientnr NOT IN ("
+            "  SELECT patientnr * 10 + 1 FROM patient WHERE patientnr IS NOT NULL) "
+            "AND (leistungsnr<90000) AND termine.patientnr>0",
       appointment::AppointmentEntry);
   return found > 0 ? trWarning : trOk;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "dbtools/solvik3/checks/check_base.h"
 #include "runtime/text.h"
@@ -15,8 +16,58 @@ bool IsPostgres(const db::Connection& cn) {
   return runtime::StartsWithIgnoreCase(cn.Target().dbmsName, "PostgreSQL");
 }
 
+namespace {
+
+// The value of the number column `column` of `table` that splits its rows into halves of about
+// the same size: the middle of the server's histogram of the column. std::nullopt when the
+// server keeps none, or counts fewer than `splitFrom` rows. `table` and `column` are names of
+// the schema.
+std::optional<std::int64_t> MiddleValue(db::Connection& cn, const std::string& table,
+                                        const std::string& column, std::int64_t splitFrom) {
+  auto rs = cn.OpenRecordset(
+      "SELECT c.reltuples AS n, s.histogram_bounds::text AS bounds FROM pg_class c "
+      "JOIN pg_stats s ON s.schemaname = current_schema() AND s.tablename = '" +
+      table + "' AND s.attname = '" + column + "' WHERE c.oid = to_regclass('" + table + "')");
+  if (rs->IsEOF() || (*rs)["n"].IsNull() || (*rs)["bounds"].IsNull() ||
+      (*rs)["n"].ToDouble() < static_cast<double>(splitFrom))
+    return std::nullopt;
+  // "{b1,b2,...}", ascending.
+  std::vector<std::int64_t> bounds;
+  std::istringstream in((*rs)["bounds"].ToString());
+  in.ignore(1);
+  for (std::int64_t b = 0; in >> b; in.ignore(1)) bounds.push_back(b);
+  if (bounds.size() < 2) return std::nullopt;
+  return bounds[bounds.size() / 2];
+}
+
+// `read(cn, earlier)` on this connection and, at the same time, `read(second, later)` on a
+// second session opened like it (the server gives each statement one process: two halves take
+// two); both results, the earlier first. Without a second session (the server refuses one more,
+// say) this connection reads the later half too, so that an error of its statement shows here
+// as it would have.
+template <class Read>
+auto InTwoHalves(db::Connection& cn, const Read& read, const std::string& earlier,
+                 const std::string& later) {
+  auto onSecond = std::async(std::launch::async, [&cn, &read, later] {
+    auto second = std::make_shared<db::Connection>();
+    second->SetCursorLocation(cn.GetCursorLocation());
+    second->OpenLike(cn);
+    return read(*second, later);
+  });
+  auto first = read(cn, earlier);
+  decltype(first) rest;
+  try {
+    rest = onSecond.get();
+  } catch (const runtime::AppError&) {
+    rest = read(cn, later);
+  }
+  return std::pair(std::move(first), std::move(rest));
+}
+
+}  // namespace
+
 std::vector<std::int32_t> RepeatedNumbers(db::Connection& cn, const std::string& table,
-                                          const std::string& column) {
+                                          const std::string& column, std::int64_t splitFrom) {
   std::vector<std::int32_t> repeated;
   if (!IsPostgres(cn)) {
     // Read once, forward, in ascending order; only the repeated values are kept.
@@ -31,14 +82,29 @@ std::vector<std::int32_t> RepeatedNumbers(db::Connection& cn, const std::string&
   }
   // The server groups them. The Null group comes back too, so that reading it fails as in the
   // walk.
-  auto rs = cn.OpenRecordset("SELECT " + column + " AS v, COUNT(*) AS n FROM " + table +
-                             " GROUP BY " + column + " HAVING COUNT(*) > 1 OR " + column +
-                             " IS NULL ORDER BY " + column);
-  for (const db::Recordset& row : Rows(rs)) {
-    const std::int32_t value = row["v"].ToLong();
-    for (std::int64_t k = row["n"].ToLongLong(); k > 1; --k) repeated.push_back(value);
-  }
-  return repeated;
+  auto grouped = [&table, &column](db::Connection& on, const std::string& where) {
+    std::vector<std::int32_t> found;
+    auto rs = on.OpenRecordset("SELECT " + column + " AS v, COUNT(*) AS n FROM " + table + where +
+                               " GROUP BY " + column + " HAVING COUNT(*) > 1 OR " + column +
+                               " IS NULL ORDER BY " + column);
+    for (const db::Recordset& row : Rows(rs)) {
+      const std::int32_t value = row["v"].ToLong();
+      for (std::int64_t k = row["n"].ToLongLong(); k > 1; --k) found.push_back(value);
+    }
+    return found;
+  };
+  const std::optional<std::int64_t> middle = MiddleValue(cn, table, column, splitFrom);
+  if (!middle) return grouped(cn, "");
+  // The halves leave a Null out: reading one fails here as in the walk.
+  auto nulls = cn.OpenRecordset("SELECT " + column + " AS v FROM " + table + " WHERE " + column +
+                                " IS NULL");
+  if (!nulls->IsEOF()) repeated.push_back((*nulls)["v"].ToLong());
+  nulls->Close();
+  auto [lower, upper] =
+      InTwoHalves(cn, grouped, " WHERE " + column + " < " + std::to_string(*middle),
+                  " WHERE " + column + " >= " + std::to_string(*middle));
+  lower.insert(lower.end(), upper.begin(), upper.end());
+  return lower;
 }
 
 namespace {
@@ -97,27 +163,6 @@ std::optional<std::vector<Overlap>> OverlapsOn(db::Connection& cn, const std::st
   return found;
 }
 
-// The day that splits the appointments into halves of about the same size, from the server's
-// statistics of the column; std::nullopt when it has none, or fewer than `splitFrom`
-// appointments.
-std::optional<std::int32_t> MiddleDay(db::Connection& cn, std::int64_t splitFrom) {
-  auto rs = cn.OpenRecordset(
-      "SELECT c.reltuples AS n, s.histogram_bounds::text AS days FROM pg_class c "
-      "JOIN pg_stats s ON s.schemaname = current_schema() AND s.tablename = 'termine' "
-      " AND s.attname = 'datum' "
-      "WHERE c.oid = to_regclass('termine')");
-  if (rs->IsEOF() || (*rs)["n"].IsNull() || (*rs)["days"].IsNull() ||
-      (*rs)["n"].ToDouble() < static_cast<double>(splitFrom))
-    return std::nullopt;
-  // "{d1,d2,...}", ascending.
-  std::vector<std::int32_t> days;
-  std::istringstream in((*rs)["days"].ToString());
-  in.ignore(1);
-  for (std::int32_t day = 0; in >> day; in.ignore(1)) days.push_back(day);
-  if (days.size() < 2) return std::nullopt;
-  return days[days.size() / 2];
-}
-
 }  // namespace
 
 // As written, the join compares each appointment's number with 10 * patientnr + 1, a value the
@@ -136,32 +181,32 @@ const char* const kWrongPatientSql =
     "WHERE NOT (t.patientname = p.name) AND t.patientname <> p.name AND t.leistungsnr < 90000 "
     "ORDER BY t.datum NULLS FIRST, p.ctid, t.ctid";
 
+// Read as written, every appointment probes the patients. The numbers the appointments carry
+// are far fewer, and the index on them yields each once without reading the table: the server
+// looks up only those, and reads again only the appointments whose number has no patient. The
+// join is turned round as for the wrong-patient statement above, and exact (no overflow). The
+// rows come as the file database walks its index on the number: by number, then storage order.
+const char* const kOrphanedAppointmentsSql =
+    "SELECT nr, datum, leistungsname, patientnr, patientname FROM termine "
+    "WHERE patientnr IN ("
+    "  SELECT n.patientnr FROM (SELECT patientnr FROM termine WHERE patientnr > 0 "
+    "                          GROUP BY patientnr) n "
+    "  WHERE NOT EXISTS (SELECT 1 FROM patient p "
+    "                    WHERE p.patientnr = (CAST(n.patientnr AS BIGINT) - 1) / 10 "
+    "                      AND (CAST(n.patientnr AS BIGINT) - 1) % 10 = 0)) "
+    "AND leistungsnr < 90000 AND patientnr > 0 "
+    "ORDER BY patientnr, ctid";
+
 std::optional<std::vector<Overlap>> Overlaps(db::Connection& cn, std::int64_t splitFrom) {
   // A day of Null stops the walk; the halves below leave such rows out.
   if (!cn.OpenRecordset("SELECT nr FROM termine WHERE datum IS NULL AND leistungsnr < 90000")
            ->IsEOF())
     return std::nullopt;
-  const std::optional<std::int32_t> middle = MiddleDay(cn, splitFrom);
+  const std::optional<std::int64_t> middle = MiddleValue(cn, "termine", "datum", splitFrom);
   if (!middle) return OverlapsOn(cn, "");
-  // The window runs in one process of the server, so a large table takes two sessions: the
-  // later days on a second connection, at the same time as the earlier days on this one.
-  const std::string earlier = " AND datum < " + std::to_string(*middle);
-  const std::string later = " AND datum >= " + std::to_string(*middle);
-  auto onSecond = std::async(std::launch::async, [&cn, later] {
-    auto second = std::make_shared<db::Connection>();
-    second->SetCursorLocation(cn.GetCursorLocation());
-    second->OpenLike(cn);
-    return OverlapsOn(*second, later);
-  });
-  std::optional<std::vector<Overlap>> found = OverlapsOn(cn, earlier);
-  std::optional<std::vector<Overlap>> rest;
-  try {
-    rest = onSecond.get();
-  } catch (const runtime::AppError&) {
-    // No second session (the server refuses one more, say): this one reads the later days
-    // too, so that an error of its statement shows here as it would have.
-    rest = OverlapsOn(cn, later);
-  }
+  // The window runs in one process of the server: a large table goes in two halves of the days.
+  auto [found, rest] = InTwoHalves(cn, OverlapsOn, " AND datum < " + std::to_string(*middle),
+                                   " AND datum >= " + std::to_string(*middle));
   if (!found || !rest) return std::nullopt;
   found->insert(found->end(), std::make_move_iterator(rest->begin()),
                 std::make_move_iterator(rest->end()));

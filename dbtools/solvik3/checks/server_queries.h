@@ -20,10 +20,13 @@ bool IsPostgres(const db::Connection& cn);
 // The values of the number column `column` of `table` that occur more than once, ascending,
 // each as often as it repeats (a value found k times stands k - 1 times): the column read once
 // in ascending order, keeping each value equal to the one before; on PostgreSQL the server
-// groups them, with the same result. A Null value raises error 94 as reading it does. `table`
+// groups them, with the same result, from `splitFrom` rows on (as the server's statistics count
+// them) in two halves of the values at once, the upper one through a second connection opened
+// like `cn` (db::Connection::OpenLike). A Null value raises error 94 as reading it does. `table`
 // and `column` are names of the schema.
 std::vector<std::int32_t> RepeatedNumbers(db::Connection& cn, const std::string& table,
-                                          const std::string& column);
+                                          const std::string& column,
+                                          std::int64_t splitFrom = 200000);
 
 // An appointment that overlaps an earlier one in the same room on the same day.
 struct Overlap {
@@ -52,5 +55,10 @@ std::optional<std::vector<Overlap>> Overlaps(db::Connection& cn, std::int64_t sp
 // statement as written in the same positions, and its rows in the order of the file database:
 // by day (Null first), then storage order of patient, then of termine.
 extern const char* const kWrongPatientSql;
+
+// PostgreSQL: the statement of the check for appointments of missing internal patients
+// (patientnr > 0 and no patient numbered (patientnr - 1) / 10; shift entries left out), with the
+// columns of the statement the check writes, its rows by patientnr and then storage order.
+extern const char* const kOrphanedAppointmentsSql;
 
 }  // namespace solvik3::server

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -16,6 +17,7 @@
 #include "db/statement_observer.h"
 #include "dbtools/solvik3/checks/appt_overlappings.h"
 #include "dbtools/solvik3/checks/duplicate_appt_nrs.h"
+#include "dbtools/solvik3/checks/orphaned_appointment.h"
 #include "dbtools/solvik3/checks/server_queries.h"
 #include "dbtools/solvik3/checks/wrong_patient.h"
 #include "dbtools/solvik3/testing/check_fixtures.h"
@@ -132,6 +134,23 @@ class ServerQueries : public ::testing::Test {
                              {"patientname", "N" + std::to_string(nr)}});
   }
 
+  // Runs `work`, which reads the values of `column` in two halves at once: this connection
+  // reads the lower half only, the upper one comes from a second session.
+  void ExpectOnlyEarlierHalfHere(const std::string& column, const std::function<void()>& work) {
+    std::vector<std::string> statements;
+    db::ObserveStatements(
+        *server_cn_, [&](std::string_view sql, std::int64_t) { statements.emplace_back(sql); });
+    work();
+    db::ObserveStatements(*server_cn_, {});
+    auto any = [&](const std::string& part) {
+      return std::any_of(statements.begin(), statements.end(), [&](const std::string& sql) {
+        return sql.find(part) != std::string::npos;
+      });
+    };
+    EXPECT_TRUE(any(column + " < "));
+    EXPECT_FALSE(any(column + " >= "));
+  }
+
   static PrivatePostgres* server_;
   static std::shared_ptr<db::Connection> server_cn_;
   CheckHarness h_;
@@ -206,20 +225,10 @@ TEST_F(ServerQueries, OverlapsOfTwoHalvesOfTheDaysReadAtOnceAreThoseOfAllDays) {
   };
   const std::vector<std::string> whole =
       text(server::Overlaps(*server_cn_, std::numeric_limits<std::int64_t>::max()));
-  // This connection reads the earlier days only; the later ones come from a second session.
-  std::vector<std::string> statements;
-  db::ObserveStatements(*server_cn_,
-                        [&](std::string_view sql, std::int64_t) { statements.emplace_back(sql); });
-  const std::vector<std::string> halves = text(server::Overlaps(*server_cn_, 0));
-  db::ObserveStatements(*server_cn_, {});
+  std::vector<std::string> halves;
+  ExpectOnlyEarlierHalfHere("datum", [&] { halves = text(server::Overlaps(*server_cn_, 0)); });
   EXPECT_GT(whole.size(), 100u);
   EXPECT_EQ(halves, whole);
-  EXPECT_TRUE(std::any_of(statements.begin(), statements.end(), [](const std::string& sql) {
-    return sql.find("AND datum < ") != std::string::npos;
-  }));
-  EXPECT_FALSE(std::any_of(statements.begin(), statements.end(), [](const std::string& sql) {
-    return sql.find("AND datum >= ") != std::string::npos;
-  }));
 }
 
 TEST_F(ServerQueries, OverlapRowsThatStopTheWalkStopItOnBoth) {
@@ -292,11 +301,69 @@ TEST_F(ServerQueries, WrongPatientNames) {
   ExpectSameOnBoth<clsTestWrongPatient>();
 }
 
+TEST_F(ServerQueries, AppointmentsOfMissingPatients) {
+  std::int32_t patient = 100;
+  for (std::int32_t patientnr : {1, 2, -1, 0, 300000000})
+    AddPatient(h_, patientnr, ++patient, "P" + std::to_string(patientnr));
+  h_.db().Insert("patient", {{"nr", 99}, {"Name", "OhneNummer"}});  // a patient without number
+  struct Appointment {
+    Variant patientnr;
+    std::int32_t leistungsnr = 100;
+  };
+  // Storage order differs from the order of the numbers; several appointments of one missing
+  // patient.
+  const std::vector<Appointment> appointments = {{31},
+                                                 {11},
+                                                 {51},
+                                                 {21},
+                                                 {31},
+                                                 {12},
+                                                 {-9},
+                                                 {1},
+                                                 {0},
+                                                 {-19},
+                                                 {Variant::Null()},
+                                                 {41, 90000},
+                                                 {41},
+                                                 {2147483647},
+                                                 {31, 90001}};
+  std::int32_t nr = 100;
+  for (const Appointment& a : appointments)
+    AddAppointment(h_.db(), {{"nr", --nr},
+                             {"patientnr", a.patientnr},
+                             {"leistungsnr", a.leistungsnr},
+                             {"patientname", "N" + std::to_string(nr)}});
+  ExpectSameOnBoth<clsTestOrphanedAppointment>();
+  EXPECT_EQ(h_.ReportLines().size(), 7u);
+}
+
 TEST_F(ServerQueries, RepeatedAppointmentNumbers) {
   for (std::int32_t nr : {4, 1, 9, 4, 4, 2, 9, 7}) Add(nr, 10, 20, nr);
   ExpectSameOnBoth<clsTestDuplicateApptNrs>();
   AddAppointment(h_.db(), {{"nr", Variant::Null()}});
   ExpectSameOnBoth<clsTestDuplicateApptNrs>();
+}
+
+TEST_F(ServerQueries, RepeatedNumbersOfTwoHalvesReadAtOnceAreThoseOfAllNumbers) {
+  std::mt19937 random(5);
+  for (int i = 0; i < 3000; ++i) Add(std::uniform_int_distribution<int>(-50, 4000)(random), 10, 20);
+  CopyToServer();
+  server_cn_->Execute("ANALYZE termine");
+  const std::int64_t never = std::numeric_limits<std::int64_t>::max();
+  const std::vector<std::int32_t> whole =
+      server::RepeatedNumbers(*server_cn_, "termine", "nr", never);
+  std::vector<std::int32_t> halves;
+  ExpectOnlyEarlierHalfHere(
+      "nr", [&] { halves = server::RepeatedNumbers(*server_cn_, "termine", "nr", 0); });
+  EXPECT_GT(whole.size(), 500u);
+  EXPECT_EQ(halves, whole);
+  // A Null stops both as reading it stops the walk.
+  server_cn_->Execute("INSERT INTO termine (nr) VALUES (NULL)");
+  for (std::int64_t splitFrom : {std::int64_t{0}, never}) {
+    const auto caught =
+        CatchAppError([&] { server::RepeatedNumbers(*server_cn_, "termine", "nr", splitFrom); });
+    EXPECT_EQ(caught.number, 94);
+  }
 }
 
 }  // namespace
