@@ -126,6 +126,11 @@ class Connection : public runtime::Object, public std::enable_shared_from_this<C
   // Opens a target that db::ResolveConnection or db::FileDatabaseTarget made (DbLocator hands
   // one out); the user name and password are already inside it.
   void Open(const ConnectionTarget& target);
+  // Opens this connection to the database `other` is open on, as `other` was opened (with the
+  // password it was given, which `other` keeps to itself for this): a second session beside the
+  // first, e.g. for work that runs at the same time on a server. Error 3704 when `other` is
+  // closed.
+  void OpenLike(const Connection& other);
   void Close();  // no error when already closed
   int State() const;
   const std::string& ConnectionString() const;

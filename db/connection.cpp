@@ -252,16 +252,27 @@ void Connection::Open(const ConnectionTarget& target) {
   c.provider = target.engine == Engine::SQLiteFile ? detail::OpenSqlite(target, c.errors)
                                                    : detail::OpenOdbc(target, c.errors);
   c.target = target;
+  c.odbcString = target.odbcString;
   c.target.odbcString.clear();
   c.target.dbmsName = c.provider->DbmsName();
   c.transactionLevel = 0;
   if (c.changes) c.countStatements = !c.provider->CountChanges(c.changes.get());
 }
 
+void Connection::OpenLike(const Connection& other) {
+  const Impl& o = *other.impl_;
+  impl_->errors.Clear();
+  if (!o.provider) impl_->errors.RaiseOwn(kErrObjectClosed, kSourceConnection);
+  ConnectionTarget target = o.target;
+  target.odbcString = o.odbcString;
+  Open(target);
+}
+
 void Connection::Close() {
   Impl& c = *impl_;
   c.errors.Clear();
   if (!c.provider) return;
+  c.odbcString.clear();
   for (const std::weak_ptr<Recordset>& w : c.recordsets)
     if (std::shared_ptr<Recordset> rs = w.lock(); rs && rs->State() != adStateClosed) {
       rs->CancelUpdate();

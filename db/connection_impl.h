@@ -16,6 +16,7 @@ struct Connection::Impl {
   ErrorSink errors;
   std::unique_ptr<detail::Provider> provider;  // null while closed
   ConnectionTarget target;                     // of the latest Open, without odbcString
+  std::string odbcString;  // of the open connection, for OpenLike; may hold the password
   CursorLocation location = CursorLocation::Server;
   int transactionLevel = 0;
   std::vector<std::weak_ptr<Recordset>> recordsets;  // closed together with the connection

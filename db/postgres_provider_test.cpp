@@ -194,6 +194,32 @@ TEST_F(PostgresProvider, FewUnsortedRowsComeInStorageOrderNotInTheOrderOfAKey) {
   }
 }
 
+TEST_F(PostgresProvider, ASecondSessionOpenedLikeTheFirstWorksBesideIt) {
+  auto second = std::make_shared<Connection>();
+  second->OpenLike(*cn_);
+  EXPECT_EQ(second->ConnectionString(), cn_->ConnectionString());
+  EXPECT_EQ(second->Target().dbmsName, "PostgreSQL");
+  auto value = [](Connection& cn, const std::string& sql) {
+    return cn.OpenRecordset(sql)->Fields(0).Value().ToString();
+  };
+  EXPECT_NE(value(*second, "SELECT pg_backend_pid()"), value(*cn_, "SELECT pg_backend_pid()"));
+  // A change the first session has not committed yet stays its own.
+  cn_->BeginTrans();
+  cn_->Execute("DELETE FROM person WHERE typ = 1");
+  EXPECT_EQ(value(*second, "SELECT COUNT(*) FROM person"), "4");
+  cn_->CommitTrans();
+  EXPECT_EQ(value(*second, "SELECT COUNT(*) FROM person"), "2");
+  // Only an open connection can lend its way in.
+  second->Close();
+  auto third = std::make_shared<Connection>();
+  try {
+    third->OpenLike(*second);
+    ADD_FAILURE() << "opened like a closed connection";
+  } catch (const runtime::AppError& e) {
+    EXPECT_EQ(e.number, 3704);
+  }
+}
+
 TEST_F(PostgresProvider, CatalogueFollowsTheConnectionsOwnChanges) {
   // The catalogue is read once and kept; every change through the connection reads it anew.
   auto columns = [&] {

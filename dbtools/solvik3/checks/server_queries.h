@@ -41,7 +41,16 @@ struct Overlap {
 // with leistungsnr < 90000, in the order datum, zimmer, von and then storage order), worked out
 // by the server. std::nullopt when a row would stop that walk with an error (a Null among nr,
 // datum, zimmer, von, bis, or a time position outside 0 to 300): the check then walks the rows
-// itself, so that it fails as it always did.
-std::optional<std::vector<Overlap>> Overlaps(db::Connection& cn);
+// itself, so that it fails as it always did. From `splitFrom` appointments on (as the server's
+// statistics count them) the server works on two halves of the days at once, the later one
+// through a second connection opened like `cn` (db::Connection::OpenLike); without one, `cn`
+// reads both.
+std::optional<std::vector<Overlap>> Overlaps(db::Connection& cn, std::int64_t splitFrom = 200000);
+
+// PostgreSQL: the statement of the wrong-patient check (appointments whose name differs, case
+// ignored, from that of the patient numbered (patientnr - 1) / 10), with the columns of the
+// statement as written in the same positions, and its rows in the order of the file database:
+// by day (Null first), then storage order of patient, then of termine.
+extern const char* const kWrongPatientSql;
 
 }  // namespace solvik3::server

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "db/ado.h"
+#include "db/statement_observer.h"
 #include "dbtools/solvik3/checks/appt_overlappings.h"
 #include "dbtools/solvik3/checks/duplicate_appt_nrs.h"
+#include "dbtools/solvik3/checks/server_queries.h"
+#include "dbtools/solvik3/checks/wrong_patient.h"
 #include "dbtools/solvik3/testing/check_fixtures.h"
 #include "dbtools/solvik3/testing/check_harness.h"
 #include "platform/testing/private_postgres.h"
@@ -23,6 +28,7 @@ namespace solvik3 {
 namespace {
 
 using appointment_test::AddAppointment;
+using appointment_test::AddPatient;
 using appointment_test::kToday;
 using platform::testing::PrivatePostgres;
 using runtime::Variant;
@@ -57,26 +63,41 @@ class ServerQueries : public ::testing::Test {
     server_cn_->SetCursorLocation(db::CursorLocation::Client);
     server_cn_->Open(server_->OdbcString("checks"));
     for (const dbgen::detail::TableDef& table : dbgen::detail::Tables(35))
-      if (table.name == "termine")
+      if (table.name == "termine" || table.name == "patient")
         for (const std::string& sql : dbgen::detail::ServerTableStatements({table}))
           server_cn_->Execute(sql);
   }
   static void TearDownTestSuite() { server_cn_.reset(); }
 
-  // The appointments of the file, in storage order, as the only ones of the server.
+  // The appointments and patients of the file, in storage order, as the only ones of the
+  // server.
   void CopyToServer() {
-    server_cn_->Execute("DELETE FROM termine");
-    auto rows = h_.env().cn->OpenRecordset("SELECT * FROM termine ORDER BY rowid");
-    std::string columns, marks;
-    for (int f = 0; f < rows->FieldCount(); ++f) {
-      columns += (f ? ", " : "") + rows->Fields(f).Name();
-      marks += f ? ", ?" : "?";
+    for (const char* table : {"termine", "patient"}) {
+      server_cn_->Execute(std::string("DELETE FROM ") + table);
+      auto rows =
+          h_.env().cn->OpenRecordset(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
+      std::string columns, marks;
+      for (int f = 0; f < rows->FieldCount(); ++f) {
+        columns += (f ? ", " : "") + rows->Fields(f).Name();
+        marks += f ? ", ?" : "?";
+      }
+      for (; !rows->IsEOF(); rows->MoveNext()) {
+        std::vector<Variant> values;
+        for (int f = 0; f < rows->FieldCount(); ++f) values.push_back(rows->Fields(f).Value());
+        server_cn_->Execute(
+            std::string("INSERT INTO ") + table + " (" + columns + ") VALUES (" + marks + ")",
+            values);
+      }
     }
-    for (; !rows->IsEOF(); rows->MoveNext()) {
-      std::vector<Variant> values;
-      for (int f = 0; f < rows->FieldCount(); ++f) values.push_back(rows->Fields(f).Value());
-      server_cn_->Execute("INSERT INTO termine (" + columns + ") VALUES (" + marks + ")", values);
-    }
+  }
+
+  // The rows of `sql` on the server.
+  std::vector<std::string> ServerRows(const std::string& sql) {
+    std::shared_ptr<db::Connection> fileCn = h_.env().cn;
+    h_.env().cn = server_cn_;
+    std::vector<std::string> rows = h_.AllRows(sql);
+    h_.env().cn = fileCn;
+    return rows;
   }
 
   Outcome Run(ISolvikTest& check) {
@@ -162,12 +183,49 @@ TEST_F(ServerQueries, OverlapsOfRandomDays) {
   }
 }
 
+TEST_F(ServerQueries, OverlapsOfTwoHalvesOfTheDaysReadAtOnceAreThoseOfAllDays) {
+  std::mt19937 random(11);
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const int von = pick(1, 288);
+    Add(pick(-1, 3000), von, pick(0, 20) == 0 ? von - 1 : von + pick(0, 12), pick(0, 2),
+        kToday + pick(0, 299));
+  }
+  CopyToServer();
+  server_cn_->Execute("ANALYZE termine");
+  auto text = [](const std::optional<std::vector<server::Overlap>>& found) {
+    std::vector<std::string> lines;
+    if (!found) lines.push_back("(stopped)");
+    for (const server::Overlap& o : found.value_or(std::vector<server::Overlap>{}))
+      lines.push_back(::testing::PrintToString(std::vector<std::int32_t>{o.nr, o.datum, o.zimmer,
+                                                                         o.von, o.bis, o.partner}) +
+                      o.patientname.ToString());
+    return lines;
+  };
+  const std::vector<std::string> whole =
+      text(server::Overlaps(*server_cn_, std::numeric_limits<std::int64_t>::max()));
+  // This connection reads the earlier days only; the later ones come from a second session.
+  std::vector<std::string> statements;
+  db::ObserveStatements(*server_cn_,
+                        [&](std::string_view sql, std::int64_t) { statements.emplace_back(sql); });
+  const std::vector<std::string> halves = text(server::Overlaps(*server_cn_, 0));
+  db::ObserveStatements(*server_cn_, {});
+  EXPECT_GT(whole.size(), 100u);
+  EXPECT_EQ(halves, whole);
+  EXPECT_TRUE(std::any_of(statements.begin(), statements.end(), [](const std::string& sql) {
+    return sql.find("AND datum < ") != std::string::npos;
+  }));
+  EXPECT_FALSE(std::any_of(statements.begin(), statements.end(), [](const std::string& sql) {
+    return sql.find("AND datum >= ") != std::string::npos;
+  }));
+}
+
 TEST_F(ServerQueries, OverlapRowsThatStopTheWalkStopItOnBoth) {
-  const std::vector<std::pair<const char*, Variant>> bad = {{"von", Variant(-1)},
-                                                            {"bis", Variant(301)},
-                                                            {"von", Variant::Null()},
-                                                            {"nr", Variant::Null()},
-                                                            {"zimmer", Variant::Null()}};
+  const std::vector<std::pair<const char*, Variant>> bad = {
+      {"von", Variant(-1)},    {"bis", Variant(301)},       {"von", Variant::Null()},
+      {"nr", Variant::Null()}, {"zimmer", Variant::Null()}, {"datum", Variant::Null()}};
   for (const auto& [column, value] : bad) {
     SCOPED_TRACE(column);
     h_.db().Exec("DELETE FROM termine");
@@ -176,6 +234,62 @@ TEST_F(ServerQueries, OverlapRowsThatStopTheWalkStopItOnBoth) {
     AddAppointment(h_.db(), {{"nr", 3}, {"von", 30}, {"bis", 40}, {column, value}});
     ExpectSameOnBoth<clsTestApptOverlappings>();
   }
+}
+
+TEST_F(ServerQueries, WrongPatientNames) {
+  struct Patient {
+    std::int32_t patientnr;
+    Variant name;
+  };
+  // Two patients share the number 4; patient 3 has no name.
+  const std::vector<Patient> patients = {{1, "Muster"}, {2, "Müller"}, {3, Variant::Null()},
+                                         {4, "Weber"},  {4, "Webers"}, {-1, "Negativ"},
+                                         {0, "Null"}};
+  for (std::size_t k = 0; k < patients.size(); ++k)
+    AddPatient(h_, patients[k].patientnr, static_cast<std::int32_t>(100 + k), patients[k].name);
+  struct Appointment {
+    Variant patientnr, name, datum;
+    std::int32_t leistungsnr = 100;
+  };
+  const std::vector<Appointment> appointments = {
+      {11, "muster", 45000},            // case only: no finding
+      {11, "Mustermann", 45001},        // a finding
+      {21, "MÜLLER", 45001},            // an umlaut in other case: no finding
+      {21, "Mueller", 45001},           // a finding on a day with others
+      {21, "Muller", 44000},            // a finding on an earlier day
+      {31, "Irgendwer", 45002},         // a patient without name: no finding
+      {11, Variant::Null(), 45002},     // an appointment without name: no finding
+      {41, "Webers", 45001},            // differs from one of the two patients 4
+      {41, "Weg", 45001},               // differs from both
+      {-9, "Anders", 45003},            // patient -1
+      {1, "Anders", 45003},             // patient 0
+      {Variant::Null(), "X", 45003},    // no patient number: joins nothing
+      {12, "Anders", 45003},            // no number of the form 10 * p + 1
+      {-19, "Anders", 45003},           // no patient -2
+      {11, "Schicht", 45001, 90000},    // shift entries are left out
+      {21, "Abc", 45001},               // same day, stored after a later patient's finding
+      {21, "Mueller", 44999},           // the same number and name again
+      {11, "Nachts", Variant::Null()},  // a day of Null sorts first
+  };
+  std::int32_t nr = 0;
+  for (const Appointment& a : appointments)
+    AddAppointment(h_.db(), {{"nr", ++nr},
+                             {"patientnr", a.patientnr},
+                             {"patientname", a.name},
+                             {"datum", a.datum},
+                             {"leistungsnr", a.leistungsnr}});
+  ExpectSameOnBoth<clsTestWrongPatient>();
+  // The rows are those of the statement as written.
+  std::vector<std::string> asWritten = ServerRows(clsTestWrongPatient::kSqlAsWritten);
+  std::vector<std::string> onServer = ServerRows(server::kWrongPatientSql);
+  EXPECT_EQ(onServer.size(), 11u);
+  std::sort(asWritten.begin(), asWritten.end());
+  std::sort(onServer.begin(), onServer.end());
+  EXPECT_EQ(onServer, asWritten);
+  // A patient number too large for 10 * p + 1 in the column's type stops the statement as
+  // written on the server, but neither the file database nor this form.
+  AddPatient(h_, 300000000, 200, "Gross");
+  ExpectSameOnBoth<clsTestWrongPatient>();
 }
 
 TEST_F(ServerQueries, RepeatedAppointmentNumbers) {

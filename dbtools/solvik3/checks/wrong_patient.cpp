@@ -16,6 +16,7 @@
 #include "db/sqlite/functions.h"
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/checks/appointment_common.h"
+#include "dbtools/solvik3/checks/server_queries.h"
 #include "dbtools/solvik3/environment.h"
 #include "runtime/text.h"
 
@@ -550,7 +551,7 @@ std::int32_t clsTestWrongPatient::RunTest() {
   if (cn.Target().IsFileDatabase()) {
     ReadFileDatabaseRows(cn, list);
   } else {
-    list(kSqlAsWritten);
+    list(server::IsPostgres(cn) ? server::kWrongPatientSql : kSqlAsWritten);
   }
   return found > 0 ? trWarning : trOk;
 }
