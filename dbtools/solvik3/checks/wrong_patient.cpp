@@ -97,6 +97,9 @@ bool clsTestWrongPatient::UsableForDBVersion(std::int32_t nDBVersion) const {
 // which is storage order of termine; the sort keys day, patient position and appointment
 // position give that order again.
 //
+// Where the streamed join cannot be exact, the statement form kSqlFileDatabase runs; where a
+// table does not address its rows by _rowid_ (which both forms use), the statement as written.
+//
 // The statement form (kSqlFileDatabase) is a sort-merge join. The appointments are read once in
 // storage order and sorted into their distinct pairs of patient number and name (g); the
 // patients are sorted by the number their appointments carry (p). Each pair then looks its
@@ -129,7 +132,7 @@ const char* const clsTestWrongPatient::kSqlFileDatabase =
 
 namespace {
 
-// Whether the database allows the streamed join: the patients' count, the bytes of a text
+// What the database allows (see Prerequisites): the patients' count, the bytes of a text
 // ("C3A4" in UTF-8), the declared types of the two name columns, and how many of the two tables
 // are ordinary tables whose rows are addressed by _rowid_ (no column of that name, not WITHOUT
 // ROWID, not a view).
@@ -358,20 +361,31 @@ class PatientTable {
   int shift_ = 0;
 };
 
-// Reads the patients; nullopt when the streamed join cannot be exact or would take too much
-// memory.
-std::optional<PatientTable> ReadPatients(db::Connection& cn) {
+// What the database allows: the statement forms and the streamed join need rows addressed by
+// _rowid_; the streamed join also text of text affinity in UTF-8 and patients that fit memory.
+struct Prerequisites {
+  bool rowids = false;
+  bool streamed = false;
+  std::int64_t patients = 0;
+};
+
+Prerequisites ReadPrerequisites(db::Connection& cn) {
   auto probe = cn.OpenForwardOnly(kSqlPrerequisites);
-  const std::int64_t count = probe->Fields(0).Value().ToLongLong();
-  const bool usable =
-      NzText(probe->Fields(1).Value()) == "C3A4" &&
+  Prerequisites p;
+  p.patients = probe->Fields(0).Value().ToLongLong();
+  p.rowids = probe->Fields(4).Value().ToLongLong() == 2;
+  p.streamed =
+      p.rowids && NzText(probe->Fields(1).Value()) == "C3A4" &&
       TextAffinity(NzText(probe->Fields(2).Value())) &&
       TextAffinity(NzText(probe->Fields(3).Value())) &&
-      probe->Fields(4).Value().ToLongLong() == 2 &&
-      static_cast<std::uint64_t>(count) <= kPatientBudget / sizeof(PatientTable::Patient);
+      static_cast<std::uint64_t>(p.patients) <= kPatientBudget / sizeof(PatientTable::Patient);
   probe->Close();
-  if (!usable) return std::nullopt;
+  return p;
+}
 
+// Reads the patients; nullopt when the streamed join cannot be exact or would take too much
+// memory.
+std::optional<PatientTable> ReadPatients(db::Connection& cn, std::int64_t count) {
   PatientTable table;
   table.Reserve(static_cast<std::size_t>(count));
   auto rs = cn.OpenForwardOnly(kSqlPatients);
@@ -420,7 +434,7 @@ class Findings {
       batch_ += kHex[static_cast<unsigned char>(c) & 15];
     }
     batch_ += "'," + std::to_string(patient) + ")";
-    if (++batched_ == kBatch) Flush();
+    if (++batched_ == kBatch || batch_.size() >= kBatchBytes) Flush();
   }
   void Flush() {
     if (batch_.empty()) return;
@@ -433,6 +447,7 @@ class Findings {
   void Drop() { cn_.Execute(std::string("DROP TABLE IF EXISTS ") + kFoundTable); }
 
   static constexpr int kBatch = 500;
+  static constexpr std::size_t kBatchBytes = std::size_t{1} << 20;  // names may be long
   db::Connection& cn_;
   std::string batch_;
   int batched_ = 0;
@@ -506,7 +521,14 @@ bool StreamAppointments(db::Connection& cn, const PatientTable& patients, Findin
 
 clsTestWrongPatient::FileForm clsTestWrongPatient::ReadFileDatabaseRows(
     db::Connection& cn, const std::function<void(const std::string& sql)>& read) {
-  if (std::optional<PatientTable> patients = ReadPatients(cn)) {
+  const Prerequisites prerequisites = ReadPrerequisites(cn);
+  if (!prerequisites.rowids) {
+    read(kSqlAsWritten);
+    return FileForm::Statement;
+  }
+  std::optional<PatientTable> patients;
+  if (prerequisites.streamed) patients = ReadPatients(cn, prerequisites.patients);
+  if (patients) {
     Findings found(cn);
     const bool streamed = StreamAppointments(cn, *patients, found);
     patients.reset();

@@ -127,6 +127,7 @@ TEST(WrongPatientNames, FileDatabaseFormsGiveTheRowsOfTheWrittenStatementInItsOr
     std::function<void(CheckHarness&)> add;  // besides AddJoinCases
     Form form;
     std::size_t rows;
+    bool sortMerge = true;  // the sort-merge statement can run (it needs _rowid_)
   };
   auto sql = [](std::string statement) {
     return [statement](CheckHarness& h) { h.db().Exec(statement); };
@@ -178,6 +179,17 @@ TEST(WrongPatientNames, FileDatabaseFormsGiveTheRowsOfTheWrittenStatementInItsOr
          h.db().Exec(appointment + "9000000000000001,'Y')");
        },
        Form::Streamed, 14},
+      {"a name column of numeric affinity",
+       sql("CREATE TABLE kopie AS SELECT * FROM patient; DROP TABLE patient; "
+           "CREATE TABLE patient (nr INTEGER PRIMARY KEY, patientnr LONG, Name NUMERIC, "
+           "vorname TEXT(50)); INSERT INTO patient SELECT nr,patientnr,Name,vorname FROM kopie"),
+       Form::Statement, 12},
+      {"patients without row numbers",
+       sql("CREATE TABLE kopie AS SELECT * FROM patient; DROP TABLE patient; "
+           "CREATE TABLE patient (nr INTEGER PRIMARY KEY, patientnr LONG, Name TEXT(50), "
+           "vorname TEXT(50)) WITHOUT ROWID; "
+           "INSERT INTO patient SELECT nr,patientnr,Name,vorname FROM kopie"),
+       Form::Statement, 12, false},
       {"appointments beyond one batch of lookups",
        [&](CheckHarness& h) {
          for (int i = 0; i < 200; ++i)
@@ -194,7 +206,9 @@ TEST(WrongPatientNames, FileDatabaseFormsGiveTheRowsOfTheWrittenStatementInItsOr
     c.add(h);
     const std::vector<std::string> asWritten = h.AllRows(clsTestWrongPatient::kSqlAsWritten);
     EXPECT_EQ(asWritten.size(), c.rows);
-    EXPECT_EQ(h.AllRows(clsTestWrongPatient::kSqlFileDatabase), asWritten);
+    if (c.sortMerge) {
+      EXPECT_EQ(h.AllRows(clsTestWrongPatient::kSqlFileDatabase), asWritten);
+    }
     const auto [rows, form] = FileDatabaseRows(h);
     EXPECT_EQ(form, c.form);
     EXPECT_EQ(rows, asWritten);
