@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "dbtools/solvik3/checks/check_base.h"
@@ -20,10 +21,11 @@ namespace {
 
 // The value of the number column `column` of `table` that splits its rows into halves of about
 // the same size: the middle of the server's histogram of the column. std::nullopt when the
-// server keeps none, or counts fewer than `splitFrom` rows. `table` and `column` are names of
-// the schema.
+// server keeps none, or counts fewer than `splitFrom` rows, and inside a transaction, whose
+// changes a second session would not see. `table` and `column` are names of the schema.
 std::optional<std::int64_t> MiddleValue(db::Connection& cn, const std::string& table,
                                         const std::string& column, std::int64_t splitFrom) {
+  if (cn.TransactionLevel() > 0) return std::nullopt;
   auto rs = cn.OpenRecordset(
       "SELECT c.reltuples AS n, s.histogram_bounds::text AS bounds FROM pg_class c "
       "JOIN pg_stats s ON s.schemaname = current_schema() AND s.tablename = '" +
@@ -48,20 +50,28 @@ std::optional<std::int64_t> MiddleValue(db::Connection& cn, const std::string& t
 template <class Read>
 auto InTwoHalves(db::Connection& cn, const Read& read, const std::string& earlier,
                  const std::string& later) {
-  auto onSecond = std::async(std::launch::async, [&cn, &read, later] {
-    auto second = std::make_shared<db::Connection>();
-    second->SetCursorLocation(cn.GetCursorLocation());
-    second->OpenLike(cn);
-    return read(*second, later);
-  });
-  auto first = read(cn, earlier);
-  decltype(first) rest;
+  std::future<decltype(read(cn, later))> onSecond;
   try {
-    rest = onSecond.get();
-  } catch (const runtime::AppError&) {
-    rest = read(cn, later);
+    onSecond = std::async(std::launch::async, [&cn, &read, later] {
+      auto second = std::make_shared<db::Connection>();
+      second->SetCursorLocation(cn.GetCursorLocation());
+      second->OpenLike(cn);
+      return read(*second, later);
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: one after the other.
   }
-  return std::pair(std::move(first), std::move(rest));
+  auto first = read(cn, earlier);
+  std::optional<decltype(first)> rest;
+  if (onSecond.valid()) {
+    try {
+      rest = onSecond.get();
+    } catch (const runtime::AppError&) {
+      // Read again below.
+    }
+  }
+  if (!rest) rest = read(cn, later);
+  return std::pair(std::move(first), std::move(*rest));
 }
 
 }  // namespace

@@ -357,6 +357,15 @@ TEST_F(ServerQueries, RepeatedNumbersOfTwoHalvesReadAtOnceAreThoseOfAllNumbers) 
       "nr", [&] { halves = server::RepeatedNumbers(*server_cn_, "termine", "nr", 0); });
   EXPECT_GT(whole.size(), 500u);
   EXPECT_EQ(halves, whole);
+  // Inside a transaction a second session would miss its changes: this one reads all.
+  server_cn_->BeginTrans();
+  server_cn_->Execute("INSERT INTO termine (nr) VALUES (5000), (5000)");
+  const std::vector<std::int32_t> changed =
+      server::RepeatedNumbers(*server_cn_, "termine", "nr", 0);
+  server_cn_->RollbackTrans();
+  ASSERT_FALSE(changed.empty());
+  EXPECT_EQ(changed.back(), 5000);
+  EXPECT_EQ(changed.size(), whole.size() + 1);
   // A Null stops both as reading it stops the walk.
   server_cn_->Execute("INSERT INTO termine (nr) VALUES (NULL)");
   for (std::int64_t splitFrom : {std::int64_t{0}, never}) {
