@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <limits>
 #include <new>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -18,6 +22,7 @@
 #include "dbtools/solvik3/checks/appointment_common.h"
 #include "dbtools/solvik3/checks/server_queries.h"
 #include "dbtools/solvik3/environment.h"
+#include "runtime/app_error.h"
 #include "runtime/text.h"
 
 namespace solvik3 {
@@ -459,15 +464,22 @@ class Findings {
   int batched_ = 0;
 };
 
-// Streams the appointments against the patients and writes down each patient whose name differs
-// from an appointment's. False when a value meets the join that it does not compare exactly.
+// How a stream of appointments ended: every one compared, a value met that the streamed join
+// does not compare exactly, or the sink would take no more.
+enum class Stream { kDone, kInexact, kFull };
+
+// Streams the appointments that `sql` reads (kSqlAppointments, perhaps with a range of rows)
+// against the patients and hands `sink(key, name, patient)` each patient whose name differs from
+// an appointment's; a sink that returns false ends the stream (kFull).
 //
 // The lookups read the patient table at random, and at this size nearly each read misses the
 // processor's caches. So the appointments go through in batches: while a batch is read, the
 // directory entries of its keys are fetched ahead; then the patients they point to; and a batch
 // is compared only after the next one has been read, when its patients have arrived. The order
 // in which findings are made does not matter: the reading statement sorts them.
-bool StreamAppointments(db::Connection& cn, const PatientTable& patients, Findings& found) {
+template <typename Sink>
+Stream StreamAppointments(db::Connection& cn, const std::string& sql,
+                          const PatientTable& patients, Sink&& sink) {
   struct Appointment {
     std::int64_t key = 0;
     bool text = false;  // otherwise a blob
@@ -482,17 +494,18 @@ bool StreamAppointments(db::Connection& cn, const PatientTable& patients, Findin
       const Appointment& a = batch[i];
       for (const PatientTable::Patient& p : patients.WithKey(a.key)) {
         if (p.name == PatientTable::kNullName) continue;  // Null is no finding
-        if (!a.text || p.name == PatientTable::kOtherName) return false;
+        if (!a.text || p.name == PatientTable::kOtherName) return Stream::kInexact;
         const std::string_view name = patients.Name(p);
         // Equal bytes are equal in every collation; the comparison is for the rest.
-        if (a.name != name && db::sqlite::CompareNoCase(a.name, name) != 0)
-          found.Add(a.key, a.name, p.rowid);
+        if (a.name != name && db::sqlite::CompareNoCase(a.name, name) != 0 &&
+            !sink(a.key, std::string_view(a.name), p.rowid))
+          return Stream::kFull;
       }
     }
-    return true;
+    return Stream::kDone;
   };
 
-  auto rs = cn.OpenForwardOnly(kSqlAppointments);
+  auto rs = cn.OpenForwardOnly(sql);
   const db::Field& fKey = rs->Fields(0);
   const db::Field& fName = rs->Fields(1);
   std::size_t current = 0;
@@ -506,7 +519,7 @@ bool StreamAppointments(db::Connection& cn, const PatientTable& patients, Findin
       const Variant& name = fName.Value();
       if (keyValue.IsNull() || name.IsNull()) continue;  // joins nothing, or no finding
       Appointment& a = batch[size];
-      if (!WholeNumber(keyValue, a.key)) return false;
+      if (!WholeNumber(keyValue, a.key)) return Stream::kInexact;
       patients.PrefetchDirectory(a.key);
       const auto* text = std::get_if<std::string>(&name.Raw());
       a.text = text != nullptr;
@@ -515,18 +528,109 @@ bool StreamAppointments(db::Connection& cn, const PatientTable& patients, Findin
     }
     for (std::size_t i = 0; i < size; ++i) patients.PrefetchPatients(batch[i].key);
     current = 1 - current;
-    if (!compare(batches[current], sizes[current])) return false;
+    if (const Stream s = compare(batches[current], sizes[current]); s != Stream::kDone) return s;
     sizes[current] = 0;
   }
-  if (!compare(batches[1 - current], sizes[1 - current])) return false;
+  return compare(batches[1 - current], sizes[1 - current]);
+}
+
+// The first row of the later half of the appointments by row number, where a second session
+// may read that half at the same time: a table of at least `splitFrom` rows, and no transaction
+// open on `cn` (a second session would not see its changes).
+std::optional<std::int64_t> MiddleRow(db::Connection& cn, std::int64_t splitFrom) {
+  if (cn.TransactionLevel() != 0) return std::nullopt;
+  // Each in a statement of its own: the engine reads a minimum or a maximum of the row number from
+  // the end of the table only where it is the statement's single aggregate.
+  auto rs = cn.OpenForwardOnly(
+      "SELECT (SELECT min(_rowid_) FROM termine),(SELECT max(_rowid_) FROM termine)");
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  if (!WholeNumber(rs->Fields(0).Value(), first) || !WholeNumber(rs->Fields(1).Value(), last) ||
+      last - first + 1 < splitFrom)
+    return std::nullopt;
+  return first + (last - first) / 2 + 1;
+}
+
+// What a second session found in its half, for this session to write into the table of
+// findings; kept in memory up to kSecondHalfBudget bytes of names.
+struct Finding {
+  std::int64_t key;
+  std::string name;
+  std::uint32_t patient;
+};
+constexpr std::size_t kSecondHalfBudget = std::size_t{8} << 20;
+
+// Streams every appointment against the patients into `found`; false where a value meets the
+// join that it does not compare exactly. A table of `splitFrom` rows or more is read in two
+// halves at once, the later through a second session on another thread (a scan of the file
+// takes one core, and the lookups are independent); where that session cannot be had, or finds
+// more than its budget holds, this session reads that half itself.
+bool StreamAllAppointments(db::Connection& cn, const PatientTable& patients, Findings& found,
+                           std::int64_t splitFrom, bool& inHalves) {
+  auto toTable = [&found](std::int64_t key, std::string_view name, std::uint32_t patient) {
+    found.Add(key, name, patient);
+    return true;
+  };
+  inHalves = false;
+  const std::optional<std::int64_t> middle = MiddleRow(cn, splitFrom);
+  if (!middle) {
+    const bool exact = StreamAppointments(cn, kSqlAppointments, patients, toTable) == Stream::kDone;
+    found.Flush();
+    return exact;
+  }
+  const std::string earlier =
+      std::string(kSqlAppointments) + " AND _rowid_<" + std::to_string(*middle);
+  const std::string later =
+      std::string(kSqlAppointments) + " AND _rowid_>=" + std::to_string(*middle);
+  // The second session is opened here, so that the other thread never touches this one.
+  std::shared_ptr<db::Connection> second;
+  try {
+    second = std::make_shared<db::Connection>();
+    second->OpenLike(cn);
+  } catch (const runtime::AppError&) {
+    second.reset();
+  }
+  std::future<std::pair<Stream, std::vector<Finding>>> onSecond;
+  if (second) try {
+    onSecond = std::async(std::launch::async, [second, &patients, later] {
+      std::vector<Finding> kept;
+      std::size_t bytes = 0;
+      const Stream s = StreamAppointments(
+          *second, later, patients,
+          [&](std::int64_t key, std::string_view name, std::uint32_t patient) {
+            bytes += sizeof(Finding) + name.size();
+            if (bytes > kSecondHalfBudget) return false;
+            kept.push_back({key, std::string(name), patient});
+            return true;
+          });
+      return std::make_pair(s, std::move(kept));
+    });
+  } catch (const std::system_error&) {  // no thread: one after the other
+  }
+  const bool exact = StreamAppointments(cn, earlier, patients, toTable) == Stream::kDone;
+  std::optional<Stream> ofLater;
+  if (onSecond.valid()) {
+    try {
+      auto [s, kept] = onSecond.get();
+      if (s != Stream::kFull) {
+        for (const Finding& f : kept) found.Add(f.key, f.name, f.patient);
+        ofLater = s;
+        inHalves = true;
+      }
+    } catch (const runtime::AppError&) {  // the second session failed: this one reads its half
+    }
+  }
+  if (!exact) return false;
+  if (!ofLater) ofLater = StreamAppointments(cn, later, patients, toTable);
   found.Flush();
-  return true;
+  return *ofLater == Stream::kDone;
 }
 
 }  // namespace
 
 clsTestWrongPatient::FileForm clsTestWrongPatient::ReadFileDatabaseRows(
-    db::Connection& cn, const std::function<void(const std::string& sql)>& read) {
+    db::Connection& cn, const std::function<void(const std::string& sql)>& read,
+    std::int64_t splitFrom) {
   const Prerequisites prerequisites = ReadPrerequisites(cn);
   if (!prerequisites.rowids) {
     read(kSqlAsWritten);
@@ -536,11 +640,12 @@ clsTestWrongPatient::FileForm clsTestWrongPatient::ReadFileDatabaseRows(
   if (prerequisites.streamed) patients = ReadPatients(cn, prerequisites.patients);
   if (patients) {
     Findings found(cn);
-    const bool streamed = StreamAppointments(cn, *patients, found);
+    bool inHalves = false;
+    const bool streamed = StreamAllAppointments(cn, *patients, found, splitFrom, inHalves);
     patients.reset();
     if (streamed) {
       read(kSqlFound);
-      return FileForm::Streamed;
+      return inHalves ? FileForm::StreamedInHalves : FileForm::Streamed;
     }
   }
   read(kSqlFileDatabase);

@@ -105,11 +105,13 @@ void AddJoinCases(CheckHarness& h) {
 
 using Form = clsTestWrongPatient::FileForm;
 
-// The rows the check reads on the file database, and the form that found them.
-std::pair<std::vector<std::string>, Form> FileDatabaseRows(CheckHarness& h) {
+// The rows the check reads on the file database, and the form that found them; from
+// `splitFrom` appointments on, the streamed join reads them in two halves at once.
+std::pair<std::vector<std::string>, Form> FileDatabaseRows(CheckHarness& h,
+                                                           std::int64_t splitFrom = 1000000) {
   std::vector<std::string> rows;
   const Form form = clsTestWrongPatient::ReadFileDatabaseRows(
-      *h.env().cn, [&](const std::string& sql) { rows = h.AllRows(sql); });
+      *h.env().cn, [&](const std::string& sql) { rows = h.AllRows(sql); }, splitFrom);
   return {rows, form};
 }
 
@@ -213,7 +215,26 @@ TEST(WrongPatientNames, FileDatabaseFormsGiveTheRowsOfTheWrittenStatementInItsOr
     EXPECT_EQ(form, c.form);
     EXPECT_EQ(rows, asWritten);
     EXPECT_EQ(TemporaryTables(h), 0);
+    // The same in two halves at once: what either half meets decides the form.
+    const auto [inHalves, halvesForm] = FileDatabaseRows(h, 1);
+    EXPECT_EQ(halvesForm, c.form == Form::Streamed ? Form::StreamedInHalves : c.form);
+    EXPECT_EQ(inHalves, asWritten);
+    EXPECT_EQ(TemporaryTables(h), 0);
   }
+}
+
+TEST(WrongPatientNames, NoSecondSessionInsideATransaction) {
+  CheckHarness h;
+  AddJoinCases(h);
+  const std::vector<std::string> before = h.AllRows(clsTestWrongPatient::kSqlAsWritten);
+  h.env().cn->BeginTrans();
+  h.env().cn->Execute("UPDATE termine SET patientname='Geaendert' WHERE patientnr=11");
+  const std::vector<std::string> changed = h.AllRows(clsTestWrongPatient::kSqlAsWritten);
+  ASSERT_NE(changed, before);
+  // A second session would read the later half as it was before the transaction.
+  EXPECT_EQ(FileDatabaseRows(h, 1), std::make_pair(changed, Form::Streamed));
+  h.env().cn->RollbackTrans();
+  EXPECT_EQ(FileDatabaseRows(h, 1), std::make_pair(before, Form::StreamedInHalves));
 }
 
 TEST(WrongPatientNames, StreamedJoinWithoutPatientsOrWithoutFindings) {
@@ -238,6 +259,7 @@ TEST(WrongPatientNames, StreamedJoinLeavesNoTableBehindOnErrorAndWorksReadOnly) 
   readOnly->Open(h.db().ConnectionString() + ";Mode=Read");
   h.env().cn = readOnly;
   EXPECT_EQ(FileDatabaseRows(h), std::make_pair(asWritten, Form::Streamed));
+  EXPECT_EQ(FileDatabaseRows(h, 1), std::make_pair(asWritten, Form::StreamedInHalves));
   EXPECT_EQ(TemporaryTables(h), 0);
 }
 
