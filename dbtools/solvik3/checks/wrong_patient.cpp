@@ -290,12 +290,18 @@ class PatientTable {
   }
 
   // Lookups in two steps ahead of WithKey, so that the reads of many lookups overlap: the
-  // directory entry of `key`, then (once that is read) the first patient it points to.
+  // directory entry of `key`, then (once that is read) the first and last patient it points to.
   void PrefetchDirectory(std::int64_t key) const {
     if (InRange(key)) Prefetch(first_.data() + Bucket(key));
   }
   void PrefetchPatients(std::int64_t key) const {
-    if (InRange(key)) Prefetch(patients_.data() + first_[Bucket(key)]);
+    if (!InRange(key)) return;
+    const std::size_t b = static_cast<std::size_t>(Bucket(key));
+    const std::uint32_t first = first_[b];
+    const std::uint32_t end = first_[b + 1];
+    if (end == first) return;
+    Prefetch(patients_.data() + first);
+    if (end > first + 1) Prefetch(patients_.data() + end - 1);
   }
 
   // The patients with `key`, in storage order.
