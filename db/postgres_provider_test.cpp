@@ -192,6 +192,16 @@ TEST_F(PostgresProvider, FewUnsortedRowsComeInStorageOrderNotInTheOrderOfAKey) {
       EXPECT_EQ(seen, expected);
     }
   }
+  // A result of one aggregated row has no positions to sort by, wherever the aggregate stands.
+  for (const char* sql : {"SELECT COALESCE(MAX(n), 0) AS m FROM zahl WHERE n % 30000 = 0",
+                          "SELECT string_agg(n::text, ',') AS m FROM zahl WHERE n > 199998"}) {
+    SCOPED_TRACE(sql);
+    for (auto rs : {cn_->OpenRecordset(sql, CursorType::Static, LockType::ReadOnly),
+                    cn_->OpenForwardOnly(sql)}) {
+      ASSERT_FALSE(rs->IsEOF());
+      EXPECT_FALSE(rs->Fields(0).Value().IsNull());
+    }
+  }
 }
 
 TEST_F(PostgresProvider, ASecondSessionOpenedLikeTheFirstWorksBesideIt) {

@@ -912,14 +912,39 @@ std::optional<std::string> WithRowLimit(std::string_view sql, int rows) {
   return AppendClause(sql, toks, sig, " LIMIT " + std::to_string(rows));
 }
 
+namespace {
+
+// Whether the select list calls an aggregate anywhere, also inside another function
+// (COALESCE(MAX(nr), 0)) or a subquery: a row position cannot sort such a result. The server's
+// own aggregates count too, not only those the programs write.
+bool SelectListAggregates(const std::vector<Token>& toks, const std::vector<Sig>& sig) {
+  static constexpr std::string_view kAggregates =
+      "|COUNT|SUM|AVG|MIN|MAX|TOTAL|FIRST|LAST|STDEV|STDEVP|VAR|VARP|STDDEV|VARIANCE|"
+      "GROUP_CONCAT|STRING_AGG|ARRAY_AGG|BOOL_AND|BOOL_OR|EVERY|BIT_AND|BIT_OR|BIT_XOR|"
+      "JSON_AGG|JSONB_AGG|JSON_OBJECT_AGG|JSONB_OBJECT_AGG|XMLAGG|MODE|STDDEV_POP|STDDEV_SAMP|"
+      "VAR_POP|VAR_SAMP|CORR|COVAR_POP|COVAR_SAMP|PERCENTILE_CONT|PERCENTILE_DISC|RANGE_AGG|"
+      "RANGE_INTERSECT_AGG|";
+  for (std::size_t k = 1; k + 1 < sig.size(); ++k) {
+    const Token& t = toks[sig[k].index];
+    if (sig[k].depth == 0 && IsWord(t, "FROM")) break;
+    if (t.kind != TokenKind::Word || toks[sig[k + 1].index].kind != TokenKind::Open) continue;
+    if (kAggregates.find("|" + runtime::ToUpperAscii(t.text) + "|") != std::string_view::npos)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<StorageOrderedSelect> InStorageOrder(std::string_view sql) {
   if (HasDefinedOrder(sql) || !WithRowLimit(sql, 1)) return std::nullopt;
   const std::optional<SingleTableSelect> single = AnalyzeSingleTable(sql);
   if (!single) return std::nullopt;
   std::vector<Token> toks = Tokenize(sql);
+  const std::vector<Sig> sig = Significant(toks);
+  if (SelectListAggregates(toks, sig)) return std::nullopt;
   return StorageOrderedSelect{
-      single->tableName,
-      AppendClause(sql, toks, Significant(toks), " ORDER BY " + single->qualifier + ".ctid")};
+      single->tableName, AppendClause(sql, toks, sig, " ORDER BY " + single->qualifier + ".ctid")};
 }
 
 std::optional<SingleTableSelect> AnalyzeSingleTable(std::string_view sql) {

@@ -281,6 +281,13 @@ TEST(SqlDialect, SortsAnUnorderedSelectOfOneTableByPosition) {
        "\"Termine\""},
       {"SELECT a FROM t ORDER BY a", nullptr},
       {"SELECT COUNT(*) FROM t", nullptr},
+      // an aggregate inside another function or of the server's own makes one row too
+      {"SELECT COALESCE(MAX(nr), 0) FROM t WHERE a > 1", nullptr},
+      {"SELECT 1 + count(*) AS n FROM t", nullptr},
+      {"SELECT string_agg(a, ',') FROM t", nullptr},
+      {"SELECT bool_or(a > 1) FROM t", nullptr},
+      {"SELECT COALESCE(a, 0), UPPER(b) FROM t",
+       "SELECT COALESCE(a, 0), UPPER(b) FROM t ORDER BY t.ctid", "t"},
       {"SELECT a, COUNT(*) FROM t GROUP BY a", nullptr},
       {"SELECT DISTINCT a FROM t", nullptr},
       {"SELECT a, ROW_NUMBER() OVER (ORDER BY b) FROM t", nullptr},
