@@ -1,14 +1,13 @@
 #include "dbtools/solvik3/checks/server_queries.h"
 
-#include <future>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
-#include <system_error>
 #include <utility>
 
 #include "dbtools/solvik3/checks/check_base.h"
+#include "dbtools/solvik3/checks/two_sessions.h"
 #include "runtime/text.h"
 
 namespace solvik3::server {
@@ -21,11 +20,10 @@ namespace {
 
 // The value of the number column `column` of `table` that splits its rows into halves of about
 // the same size: the middle of the server's histogram of the column. std::nullopt when the
-// server keeps none, or counts fewer than `splitFrom` rows, and inside a transaction, whose
-// changes a second session would not see. `table` and `column` are names of the schema.
+// server keeps none, or counts fewer than `splitFrom` rows. `table` and `column` are names of the
+// schema.
 std::optional<std::int64_t> MiddleValue(db::Connection& cn, const std::string& table,
                                         const std::string& column, std::int64_t splitFrom) {
-  if (cn.TransactionLevel() > 0) return std::nullopt;
   auto rs = cn.OpenRecordset(
       "SELECT c.reltuples AS n, s.histogram_bounds::text AS bounds FROM pg_class c "
       "JOIN pg_stats s ON s.schemaname = current_schema() AND s.tablename = '" +
@@ -40,38 +38,6 @@ std::optional<std::int64_t> MiddleValue(db::Connection& cn, const std::string& t
   for (std::int64_t b = 0; in >> b; in.ignore(1)) bounds.push_back(b);
   if (bounds.size() < 2) return std::nullopt;
   return bounds[bounds.size() / 2];
-}
-
-// `read(cn, earlier)` on this connection and, at the same time, `read(second, later)` on a
-// second session opened like it (the server gives each statement one process: two halves take
-// two); both results, the earlier first. Without a second session (the server refuses one more,
-// say) this connection reads the later half too, so that an error of its statement shows here
-// as it would have.
-template <class Read>
-auto InTwoHalves(db::Connection& cn, const Read& read, const std::string& earlier,
-                 const std::string& later) {
-  std::future<decltype(read(cn, later))> onSecond;
-  try {
-    onSecond = std::async(std::launch::async, [&cn, &read, later] {
-      auto second = std::make_shared<db::Connection>();
-      second->SetCursorLocation(cn.GetCursorLocation());
-      second->OpenLike(cn);
-      return read(*second, later);
-    });
-  } catch (const std::system_error&) {
-    // No thread to spare: one after the other.
-  }
-  auto first = read(cn, earlier);
-  std::optional<decltype(first)> rest;
-  if (onSecond.valid()) {
-    try {
-      rest = onSecond.get();
-    } catch (const runtime::AppError&) {
-      // Read again below.
-    }
-  }
-  if (!rest) rest = read(cn, later);
-  return std::pair(std::move(first), std::move(*rest));
 }
 
 }  // namespace
@@ -110,9 +76,14 @@ std::vector<std::int32_t> RepeatedNumbers(db::Connection& cn, const std::string&
                                 " IS NULL");
   if (!nulls->IsEOF()) repeated.push_back((*nulls)["v"].ToLong());
   nulls->Close();
-  auto [lower, upper] =
-      InTwoHalves(cn, grouped, " WHERE " + column + " < " + std::to_string(*middle),
-                  " WHERE " + column + " >= " + std::to_string(*middle));
+  auto [lower, upper] = InTwoHalves(
+      cn,
+      [&](db::Connection& on) {
+        return grouped(on, " WHERE " + column + " < " + std::to_string(*middle));
+      },
+      [&](db::Connection& on) {
+        return grouped(on, " WHERE " + column + " >= " + std::to_string(*middle));
+      });
   lower.insert(lower.end(), upper.begin(), upper.end());
   return lower;
 }
@@ -215,8 +186,10 @@ std::optional<std::vector<Overlap>> Overlaps(db::Connection& cn, std::int64_t sp
   const std::optional<std::int64_t> middle = MiddleValue(cn, "termine", "datum", splitFrom);
   if (!middle) return OverlapsOn(cn, "");
   // The window runs in one process of the server: a large table goes in two halves of the days.
-  auto [found, rest] = InTwoHalves(cn, OverlapsOn, " AND datum < " + std::to_string(*middle),
-                                   " AND datum >= " + std::to_string(*middle));
+  const std::string day = std::to_string(*middle);
+  auto [found, rest] = InTwoHalves(
+      cn, [&day](db::Connection& on) { return OverlapsOn(on, " AND datum < " + day); },
+      [&day](db::Connection& on) { return OverlapsOn(on, " AND datum >= " + day); });
   if (!found || !rest) return std::nullopt;
   found->insert(found->end(), std::make_move_iterator(rest->begin()),
                 std::make_move_iterator(rest->end()));

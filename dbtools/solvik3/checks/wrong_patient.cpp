@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <future>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -21,8 +19,8 @@
 #include "dbtools/common/string_tools.h"
 #include "dbtools/solvik3/checks/appointment_common.h"
 #include "dbtools/solvik3/checks/server_queries.h"
+#include "dbtools/solvik3/checks/two_sessions.h"
 #include "dbtools/solvik3/environment.h"
-#include "runtime/app_error.h"
 #include "runtime/text.h"
 
 namespace solvik3 {
@@ -534,11 +532,9 @@ Stream StreamAppointments(db::Connection& cn, const std::string& sql,
   return compare(batches[1 - current], sizes[1 - current]);
 }
 
-// The first row of the later half of the appointments by row number, where a second session
-// may read that half at the same time: a table of at least `splitFrom` rows, and no transaction
-// open on `cn` (a second session would not see its changes).
+// The first row of the later half of the appointments by row number, for a table of at least
+// `splitFrom` rows.
 std::optional<std::int64_t> MiddleRow(db::Connection& cn, std::int64_t splitFrom) {
-  if (cn.TransactionLevel() != 0) return std::nullopt;
   // Each in a statement of its own: the engine reads a minimum or a maximum of the row number from
   // the end of the table only where it is the statement's single aggregate.
   auto rs = cn.OpenForwardOnly(
@@ -552,7 +548,7 @@ std::optional<std::int64_t> MiddleRow(db::Connection& cn, std::int64_t splitFrom
 }
 
 // What a second session found in its half, for this session to write into the table of
-// findings; kept in memory up to kSecondHalfBudget bytes of names.
+// findings; kept in memory up to kSecondHalfBudget bytes.
 struct Finding {
   std::int64_t key;
   std::string name;
@@ -562,9 +558,9 @@ constexpr std::size_t kSecondHalfBudget = std::size_t{8} << 20;
 
 // Streams every appointment against the patients into `found`; false where a value meets the
 // join that it does not compare exactly. A table of `splitFrom` rows or more is read in two
-// halves at once, the later through a second session on another thread (a scan of the file
-// takes one core, and the lookups are independent); where that session cannot be had, or finds
-// more than its budget holds, this session reads that half itself.
+// halves at once (InTwoHalves; the lookups are independent), `inHalves` then true; what the
+// second session finds comes back in memory, and where that outgrows its budget, this session
+// reads that half again itself.
 bool StreamAllAppointments(db::Connection& cn, const PatientTable& patients, Findings& found,
                            std::int64_t splitFrom, bool& inHalves) {
   auto toTable = [&found](std::int64_t key, std::string_view name, std::uint32_t patient) {
@@ -582,48 +578,36 @@ bool StreamAllAppointments(db::Connection& cn, const PatientTable& patients, Fin
       std::string(kSqlAppointments) + " AND _rowid_<" + std::to_string(*middle);
   const std::string later =
       std::string(kSqlAppointments) + " AND _rowid_>=" + std::to_string(*middle);
-  // The second session is opened here, so that the other thread never touches this one.
-  std::shared_ptr<db::Connection> second;
-  try {
-    second = std::make_shared<db::Connection>();
-    second->OpenLike(cn);
-  } catch (const runtime::AppError&) {
-    second.reset();
+  bool onSecond = false;  // where the later half was read last; the future orders the write
+  auto [ofEarlier, ofLater] = InTwoHalves(
+      cn, [&](db::Connection& on) { return StreamAppointments(on, earlier, patients, toTable); },
+      [&](db::Connection& on) {
+        std::pair<Stream, std::vector<Finding>> result;
+        onSecond = &on != &cn;
+        if (!onSecond) {
+          result.first = StreamAppointments(on, later, patients, toTable);
+          return result;
+        }
+        std::size_t bytes = 0;
+        result.first = StreamAppointments(
+            on, later, patients, [&](std::int64_t key, std::string_view name, std::uint32_t p) {
+              bytes += sizeof(Finding) + name.size();
+              if (bytes > kSecondHalfBudget) return false;
+              result.second.push_back({key, std::string(name), p});
+              return true;
+            });
+        return result;
+      });
+  if (ofEarlier != Stream::kDone) return false;
+  Stream rest = ofLater.first;
+  if (rest == Stream::kFull) {
+    rest = StreamAppointments(cn, later, patients, toTable);
+  } else {
+    for (const Finding& f : ofLater.second) found.Add(f.key, f.name, f.patient);
+    inHalves = onSecond;
   }
-  std::future<std::pair<Stream, std::vector<Finding>>> onSecond;
-  if (second) try {
-    onSecond = std::async(std::launch::async, [second, &patients, later] {
-      std::vector<Finding> kept;
-      std::size_t bytes = 0;
-      const Stream s = StreamAppointments(
-          *second, later, patients,
-          [&](std::int64_t key, std::string_view name, std::uint32_t patient) {
-            bytes += sizeof(Finding) + name.size();
-            if (bytes > kSecondHalfBudget) return false;
-            kept.push_back({key, std::string(name), patient});
-            return true;
-          });
-      return std::make_pair(s, std::move(kept));
-    });
-  } catch (const std::system_error&) {  // no thread: one after the other
-  }
-  const bool exact = StreamAppointments(cn, earlier, patients, toTable) == Stream::kDone;
-  std::optional<Stream> ofLater;
-  if (onSecond.valid()) {
-    try {
-      auto [s, kept] = onSecond.get();
-      if (s != Stream::kFull) {
-        for (const Finding& f : kept) found.Add(f.key, f.name, f.patient);
-        ofLater = s;
-        inHalves = true;
-      }
-    } catch (const runtime::AppError&) {  // the second session failed: this one reads its half
-    }
-  }
-  if (!exact) return false;
-  if (!ofLater) ofLater = StreamAppointments(cn, later, patients, toTable);
   found.Flush();
-  return *ofLater == Stream::kDone;
+  return rest == Stream::kDone;
 }
 
 }  // namespace
