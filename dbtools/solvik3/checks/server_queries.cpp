@@ -44,9 +44,9 @@ std::optional<std::int64_t> MiddleValue(db::Connection& cn, const std::string& t
 
 std::vector<std::int32_t> RepeatedNumbers(db::Connection& cn, const std::string& table,
                                           const std::string& column, std::int64_t splitFrom) {
-  std::vector<std::int32_t> repeated;
   if (!IsPostgres(cn)) {
     // Read once, forward, in ascending order; only the repeated values are kept.
+    std::vector<std::int32_t> repeated;
     auto rs = cn.OpenForwardOnly("SELECT " + column + " FROM " + table + " ORDER BY " + column);
     std::optional<std::int32_t> previous;
     for (const db::Recordset& row : Rows(rs)) {
@@ -71,15 +71,12 @@ std::vector<std::int32_t> RepeatedNumbers(db::Connection& cn, const std::string&
   };
   const std::optional<std::int64_t> middle = MiddleValue(cn, table, column, splitFrom);
   if (!middle) return grouped(cn, "");
-  // The halves leave a Null out: reading one fails here as in the walk.
-  auto nulls = cn.OpenRecordset("SELECT " + column + " AS v FROM " + table + " WHERE " + column +
-                                " IS NULL");
-  if (!nulls->IsEOF()) repeated.push_back((*nulls)["v"].ToLong());
-  nulls->Close();
+  // The earlier half takes the Null group along, so that reading it fails here as well.
   auto [lower, upper] = InTwoHalves(
       cn,
       [&](db::Connection& on) {
-        return grouped(on, " WHERE " + column + " < " + std::to_string(*middle));
+        return grouped(on, " WHERE " + column + " < " + std::to_string(*middle) + " OR " + column +
+                               " IS NULL");
       },
       [&](db::Connection& on) {
         return grouped(on, " WHERE " + column + " >= " + std::to_string(*middle));
