@@ -7,7 +7,7 @@
 // The transfer's waits cannot be untimed: a client must read the host-active word at least every
 // 200 ms, and a host that clears it need not wake anybody. So both benchmarks also measure the
 // same ping-pong with every wait bounded by a 200 ms step, as those waits are. On a virtual
-// machine the kernel's timer for a bounded wait is dear (about an eighth of a round trip with
+// machine the kernel's timer for a bounded wait is dear (measured here: 8 % of a round trip with
 // both processes on one CPU); the difference is a floor that the transfer's protocol sets
 // beneath the bare yardstick.
 
